@@ -1,0 +1,551 @@
+#include "platform/core/Value.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+namespace rt {
+
+namespace {
+
+const Value& undefinedValue() {
+    static const Value v;
+    return v;
+}
+
+const std::string& emptyString() {
+    static const std::string s;
+    return s;
+}
+
+bool isJsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+}  // namespace
+
+bool Object::has(std::string_view key) const { return index_.count(std::string(key)) != 0; }
+
+const Value& Object::get(std::string_view key) const {
+    auto it = index_.find(std::string(key));
+    return it == index_.end() ? undefinedValue() : entries_[it->second].second;
+}
+
+void Object::set(std::string key, Value value) {
+    auto it = index_.find(key);
+    if (it != index_.end()) {
+        entries_[it->second].second = std::move(value);
+        return;
+    }
+    index_.emplace(key, entries_.size());
+    entries_.emplace_back(std::move(key), std::move(value));
+}
+
+bool Object::erase(std::string_view key) {
+    auto it = index_.find(std::string(key));
+    if (it == index_.end()) {
+        return false;
+    }
+    std::size_t pos = it->second;
+    index_.erase(it);
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(pos));
+    for (auto& [k, i] : index_) {
+        if (i > pos) {
+            --i;
+        }
+    }
+    return true;
+}
+
+Value::Value(Array a) : type_(Type::Array), array_(std::make_shared<Array>(std::move(a))) {}
+Value::Value(Object o) : type_(Type::Object), object_(std::make_shared<Object>(std::move(o))) {}
+Value::Value(std::shared_ptr<Array> a) : type_(a ? Type::Array : Type::Null), array_(std::move(a)) {}
+Value::Value(std::shared_ptr<Object> o)
+    : type_(o ? Type::Object : Type::Null), object_(std::move(o)) {}
+
+Value Value::array(std::initializer_list<Value> items) { return Value(Array(items)); }
+
+Value Value::object(std::initializer_list<std::pair<std::string, Value>> entries) {
+    Object o;
+    for (const auto& [k, v] : entries) {
+        o.set(k, v);
+    }
+    return Value(std::move(o));
+}
+
+Value Value::date(double msSinceEpoch) {
+    Value v;
+    v.type_ = Type::Date;
+    v.number_ = msSinceEpoch;
+    return v;
+}
+
+Value Value::xml(std::string text) {
+    Value v(std::move(text));
+    v.type_ = Type::Xml;
+    return v;
+}
+
+Value Value::bytes(ByteArray data) {
+    Value v;
+    v.type_ = Type::Bytes;
+    v.bytes_ = std::make_shared<ByteArray>(std::move(data));
+    return v;
+}
+
+bool Value::toBoolean() const {
+    switch (type_) {
+        case Type::Undefined:
+        case Type::Null:
+            return false;
+        case Type::Boolean:
+            return number_ != 0;
+        case Type::Number:
+            return number_ != 0 && !std::isnan(number_);
+        case Type::String:
+            return !string_->empty();
+        default:
+            return true;
+    }
+}
+
+double Value::toNumber() const {
+    switch (type_) {
+        case Type::Undefined:
+            return std::numeric_limits<double>::quiet_NaN();
+        case Type::Null:
+            return 0;
+        case Type::Boolean:
+        case Type::Number:
+        case Type::Date:
+            return number_;
+        case Type::String:
+        case Type::Xml:
+            return stringToNumber(*string_);
+        case Type::Array:
+            // The runtime converts an array through its text: [] -> 0, [5] -> 5, [1,2] -> NaN.
+            return stringToNumber(toString());
+        default:
+            return std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
+std::int32_t Value::toInt() const { return static_cast<std::int32_t>(toUint()); }
+
+std::uint32_t Value::toUint() const {
+    double n = toNumber();
+    if (!std::isfinite(n)) {
+        return 0;
+    }
+    double t = std::trunc(n);
+    double m = std::fmod(t, 4294967296.0);
+    if (m < 0) {
+        m += 4294967296.0;
+    }
+    return static_cast<std::uint32_t>(m);
+}
+
+std::string Value::toString() const {
+    switch (type_) {
+        case Type::Undefined:
+            return "undefined";
+        case Type::Null:
+            return "null";
+        case Type::Boolean:
+            return number_ != 0 ? "true" : "false";
+        case Type::Number:
+            return numberToString(number_);
+        case Type::String:
+        case Type::Xml:
+            return *string_;
+        case Type::Array: {
+            std::string out;
+            for (std::size_t i = 0; i < array_->size(); ++i) {
+                if (i > 0) {
+                    out += ',';
+                }
+                const Value& e = (*array_)[i];
+                if (!e.isNullish()) {
+                    out += e.toString();
+                }
+            }
+            return out;
+        }
+        case Type::Object:
+            return "[object " + (object_->className.empty() ? "Object" : object_->className) +
+                   "]";
+        case Type::Date:
+            return numberToString(number_);
+        case Type::Bytes:
+            return std::string(bytes_->begin(), bytes_->end());
+    }
+    return {};
+}
+
+const std::string& Value::asString() const { return string_ ? *string_ : emptyString(); }
+
+const Array& Value::asArray() const {
+    static const Array empty;
+    return array_ ? *array_ : empty;
+}
+
+Array& Value::asArray() {
+    if (!array_) {
+        array_ = std::make_shared<Array>();
+        if (isNullish()) {
+            type_ = Type::Array;
+        }
+    }
+    return *array_;
+}
+
+const Object& Value::asObject() const {
+    static const Object empty;
+    return object_ ? *object_ : empty;
+}
+
+Object& Value::asObject() {
+    if (!object_) {
+        object_ = std::make_shared<Object>();
+        if (isNullish()) {
+            type_ = Type::Object;
+        }
+    }
+    return *object_;
+}
+
+const ByteArray& Value::asBytes() const {
+    static const ByteArray empty;
+    return bytes_ ? *bytes_ : empty;
+}
+
+ByteArray& Value::asBytes() {
+    if (!bytes_) {
+        bytes_ = std::make_shared<ByteArray>();
+        if (isNullish()) {
+            type_ = Type::Bytes;
+        }
+    }
+    return *bytes_;
+}
+
+const Value& Value::operator[](std::string_view key) const {
+    if (type_ != Type::Object) {
+        return undefinedValue();
+    }
+    return object_->get(key);
+}
+
+const Value& Value::operator[](std::size_t index) const {
+    if (type_ != Type::Array || index >= array_->size()) {
+        return undefinedValue();
+    }
+    return (*array_)[index];
+}
+
+bool Value::has(std::string_view key) const { return type_ == Type::Object && object_->has(key); }
+
+Value& Value::set(std::string key, Value value) {
+    if (type_ != Type::Object) {
+        *this = Value(Object{});
+    }
+    object_->set(std::move(key), std::move(value));
+    return *this;
+}
+
+Value& Value::push(Value value) {
+    if (type_ != Type::Array) {
+        *this = Value(Array{});
+    }
+    array_->push_back(std::move(value));
+    return *this;
+}
+
+std::size_t Value::size() const {
+    switch (type_) {
+        case Type::Array:
+            return array_->size();
+        case Type::Object:
+            return object_->size();
+        case Type::String:
+        case Type::Xml:
+            return string_->size();
+        case Type::Bytes:
+            return bytes_->size();
+        default:
+            return 0;
+    }
+}
+
+bool Value::strictEquals(const Value& other) const {
+    if (type_ != other.type_) {
+        return false;
+    }
+    switch (type_) {
+        case Type::Undefined:
+        case Type::Null:
+            return true;
+        case Type::Boolean:
+        case Type::Number:
+        case Type::Date:
+            return number_ == other.number_;
+        case Type::String:
+        case Type::Xml:
+            return *string_ == *other.string_;
+        case Type::Array:
+            return array_ == other.array_;
+        case Type::Object:
+            return object_ == other.object_;
+        case Type::Bytes:
+            return bytes_ == other.bytes_;
+    }
+    return false;
+}
+
+Value Value::clone() const {
+    switch (type_) {
+        case Type::Array: {
+            Array copy;
+            copy.reserve(array_->size());
+            for (const auto& e : *array_) {
+                copy.push_back(e.clone());
+            }
+            return Value(std::move(copy));
+        }
+        case Type::Object: {
+            Object copy;
+            copy.className = object_->className;
+            for (const auto& [k, v] : *object_) {
+                copy.set(k, v.clone());
+            }
+            return Value(std::move(copy));
+        }
+        case Type::Bytes:
+            return bytes(*bytes_);
+        default:
+            return *this;
+    }
+}
+
+namespace {
+
+Value fromJson(const nlohmann::ordered_json& j) {
+    switch (j.type()) {
+        case nlohmann::ordered_json::value_t::null:
+            return Value(nullptr);
+        case nlohmann::ordered_json::value_t::boolean:
+            return Value(j.get<bool>());
+        case nlohmann::ordered_json::value_t::number_integer:
+            return Value(static_cast<double>(j.get<std::int64_t>()));
+        case nlohmann::ordered_json::value_t::number_unsigned:
+            return Value(static_cast<double>(j.get<std::uint64_t>()));
+        case nlohmann::ordered_json::value_t::number_float:
+            return Value(j.get<double>());
+        case nlohmann::ordered_json::value_t::string:
+            return Value(j.get<std::string>());
+        case nlohmann::ordered_json::value_t::array: {
+            Array a;
+            a.reserve(j.size());
+            for (const auto& e : j) {
+                a.push_back(fromJson(e));
+            }
+            return Value(std::move(a));
+        }
+        case nlohmann::ordered_json::value_t::object: {
+            Object o;
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                o.set(it.key(), fromJson(it.value()));
+            }
+            return Value(std::move(o));
+        }
+        default:
+            return Value();
+    }
+}
+
+nlohmann::ordered_json toJsonValue(const Value& v, int depth) {
+    if (depth > 256) {
+        return nullptr;
+    }
+    switch (v.type()) {
+        case Value::Type::Undefined:
+        case Value::Type::Null:
+            return nullptr;
+        case Value::Type::Boolean:
+            return v.toBoolean();
+        case Value::Type::Number: {
+            double n = v.asNumber();
+            if (!std::isfinite(n)) {
+                return nullptr;
+            }
+            if (std::trunc(n) == n && std::fabs(n) < 9007199254740992.0) {
+                return static_cast<std::int64_t>(n);
+            }
+            return n;
+        }
+        case Value::Type::Date:
+            return v.asNumber();
+        case Value::Type::String:
+        case Value::Type::Xml:
+            return v.asString();
+        case Value::Type::Array: {
+            auto a = nlohmann::ordered_json::array();
+            for (const auto& e : v.asArray()) {
+                a.push_back(toJsonValue(e, depth + 1));
+            }
+            return a;
+        }
+        case Value::Type::Object: {
+            auto o = nlohmann::ordered_json::object();
+            for (const auto& [k, e] : v.asObject()) {
+                // The runtime's JSON writer leaves out undefined members.
+                if (!e.isUndefined()) {
+                    o[k] = toJsonValue(e, depth + 1);
+                }
+            }
+            return o;
+        }
+        case Value::Type::Bytes:
+            return nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<Value> Value::parseJson(std::string_view text) {
+    // The depth cap keeps hostile input from exhausting the stack.
+    int depth = 0;
+    bool tooDeep = false;
+    auto cb = [&](int d, nlohmann::ordered_json::parse_event_t, nlohmann::ordered_json&) {
+        depth = d;
+        if (depth > 512) {
+            tooDeep = true;
+            return false;
+        }
+        return true;
+    };
+    auto j = nlohmann::ordered_json::parse(text.begin(), text.end(), cb, false);
+    if (tooDeep || j.is_discarded()) {
+        return std::nullopt;
+    }
+    return fromJson(j);
+}
+
+std::string Value::toJson() const { return toJsonValue(*this, 0).dump(); }
+
+std::string Value::numberToString(double n) {
+    if (std::isnan(n)) {
+        return "NaN";
+    }
+    if (std::isinf(n)) {
+        return n > 0 ? "Infinity" : "-Infinity";
+    }
+    if (n == 0) {
+        return "0";
+    }
+    std::string sign;
+    if (n < 0) {
+        sign = "-";
+        n = -n;
+    }
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::scientific);
+    std::string sci(buf, res.ptr);
+    auto ePos = sci.find('e');
+    std::string digits;
+    for (std::size_t i = 0; i < ePos; ++i) {
+        if (sci[i] != '.') {
+            digits += sci[i];
+        }
+    }
+    int exp10 = std::stoi(sci.substr(ePos + 1));
+    int k = static_cast<int>(digits.size());
+    int pointPos = exp10 + 1;  // position of the decimal point after the first digit group
+    std::string out;
+    if (k <= pointPos && pointPos <= 21) {
+        out = digits + std::string(static_cast<std::size_t>(pointPos - k), '0');
+    } else if (0 < pointPos && pointPos <= 21) {
+        out = digits.substr(0, static_cast<std::size_t>(pointPos)) + "." +
+              digits.substr(static_cast<std::size_t>(pointPos));
+    } else if (-6 < pointPos && pointPos <= 0) {
+        out = "0." + std::string(static_cast<std::size_t>(-pointPos), '0') + digits;
+    } else {
+        int e = pointPos - 1;
+        std::string expText = (e < 0 ? "-" : "+") + std::to_string(e < 0 ? -e : e);
+        out = digits.substr(0, 1);
+        if (k > 1) {
+            out += "." + digits.substr(1);
+        }
+        out += "e" + expText;
+    }
+    return sign + out;
+}
+
+double Value::stringToNumber(std::string_view s) {
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && isJsSpace(s[b])) {
+        ++b;
+    }
+    while (e > b && isJsSpace(s[e - 1])) {
+        --e;
+    }
+    s = s.substr(b, e - b);
+    if (s.empty()) {
+        return 0;
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    bool negative = false;
+    std::string_view body = s;
+    if (body[0] == '+' || body[0] == '-') {
+        negative = body[0] == '-';
+        body.remove_prefix(1);
+    }
+    if (body == "Infinity") {
+        return negative ? -std::numeric_limits<double>::infinity()
+                        : std::numeric_limits<double>::infinity();
+    }
+    if (body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X')) {
+        double v = 0;
+        for (char c : body.substr(2)) {
+            int d;
+            if (c >= '0' && c <= '9') {
+                d = c - '0';
+            } else if (c >= 'a' && c <= 'f') {
+                d = c - 'a' + 10;
+            } else if (c >= 'A' && c <= 'F') {
+                d = c - 'A' + 10;
+            } else {
+                return nan;
+            }
+            v = v * 16 + d;
+        }
+        return negative ? -v : v;
+    }
+    for (char c : body) {
+        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' ||
+              c == '-')) {
+            return nan;
+        }
+    }
+    if (body.empty() || body == ".") {
+        return nan;
+    }
+    double v = 0;
+    auto res = std::from_chars(body.data(), body.data() + body.size(), v);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Overflow reads as infinity, underflow as zero, as the runtime does.
+        bool tiny = body.find_first_of("123456789") == std::string_view::npos ||
+                    body.find("e-") != std::string_view::npos ||
+                    body.find("E-") != std::string_view::npos;
+        v = tiny ? 0 : std::numeric_limits<double>::infinity();
+    } else if (res.ec != std::errc() || res.ptr != body.data() + body.size()) {
+        return nan;
+    }
+    return negative ? -v : v;
+}
+
+}  // namespace rt

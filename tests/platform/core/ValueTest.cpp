@@ -1,0 +1,82 @@
+#include "platform/core/Value.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+using rt::Value;
+
+TEST(ValueTest, NumberToTextFollowsTheRuntime) {
+    struct Case {
+        double n;
+        const char* text;
+    } cases[] = {
+        {0, "0"},        {1, "1"},          {-1, "-1"},           {0.5, "0.5"},
+        {0.1 + 0.2, "0.30000000000000004"}, {1e21, "1e+21"},      {1e20, "100000000000000000000"},
+        {1.5e-7, "1.5e-7"},                 {0.000001, "0.000001"}, {123.456, "123.456"},
+        {NAN, "NaN"},    {INFINITY, "Infinity"}, {-INFINITY, "-Infinity"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Value(c.n).toString(), c.text) << c.text;
+    }
+}
+
+TEST(ValueTest, TextToNumberFollowsTheRuntime) {
+    struct Case {
+        const char* text;
+        double n;
+    } cases[] = {{"", 0},       {"  12 ", 12}, {"0x1F", 31},    {"-3.5", -3.5},
+                 {"1e3", 1000}, {"+7", 7},     {"Infinity", INFINITY}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Value(c.text).toNumber(), c.n) << c.text;
+    }
+    for (const char* bad : {"abc", "12px", "inf", "nan", ".", "1,5"}) {
+        EXPECT_TRUE(std::isnan(Value(bad).toNumber())) << bad;
+    }
+    EXPECT_TRUE(std::isnan(Value().toNumber()));
+    EXPECT_EQ(Value(nullptr).toNumber(), 0);
+    EXPECT_EQ(Value(true).toNumber(), 1);
+}
+
+TEST(ValueTest, ToIntWrapsAt32Bits) {
+    EXPECT_EQ(Value(3.9).toInt(), 3);
+    EXPECT_EQ(Value(-3.9).toInt(), -3);
+    EXPECT_EQ(Value(4294967297.0).toInt(), 1);
+    EXPECT_EQ(Value(2147483648.0).toInt(), -2147483648);
+    EXPECT_EQ(Value(NAN).toInt(), 0);
+    EXPECT_EQ(Value("42").toInt(), 42);
+}
+
+TEST(ValueTest, Truthiness) {
+    EXPECT_FALSE(Value().toBoolean());
+    EXPECT_FALSE(Value(nullptr).toBoolean());
+    EXPECT_FALSE(Value(0).toBoolean());
+    EXPECT_FALSE(Value(NAN).toBoolean());
+    EXPECT_FALSE(Value("").toBoolean());
+    EXPECT_TRUE(Value("0").toBoolean());
+    EXPECT_TRUE(Value::object().toBoolean());
+    EXPECT_TRUE(Value::array().toBoolean());
+}
+
+TEST(ValueTest, ArraysAndObjectsAreSharedByReference) {
+    Value a = Value::object({{"x", 1}});
+    Value b = a;
+    b.asObject().set("x", 2);
+    EXPECT_EQ(a["x"].toInt(), 2);
+    Value c = a.clone();
+    c.asObject().set("x", 3);
+    EXPECT_EQ(a["x"].toInt(), 2);
+    EXPECT_TRUE(a.strictEquals(b));
+    EXPECT_FALSE(a.strictEquals(c));
+    EXPECT_EQ(Value::array({1, "a", nullptr, 2.5}).toString(), "1,a,,2.5");
+}
+
+TEST(ValueTest, JsonRoundTripKeepsOrderAndTypes) {
+    auto v = Value::parseJson(R"({"b":1,"a":"x","c":[true,null,1.5],"d":{}})");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->asObject().entries().front().first, "b");
+    EXPECT_TRUE((*v)["c"][0].isBoolean());
+    EXPECT_TRUE((*v)["c"][1].isNull());
+    EXPECT_EQ(v->toJson(), R"({"b":1,"a":"x","c":[true,null,1.5],"d":{}})");
+    EXPECT_FALSE(Value::parseJson("{bad"));
+    EXPECT_FALSE(Value::parseJson(std::string(100000, '[')));
+}

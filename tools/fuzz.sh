@@ -1,0 +1,24 @@
+#!/bin/sh
+# Builds the libFuzzer targets with clang and runs each for a bounded time.
+#   tools/fuzz.sh [seconds per target, default 30]
+set -eu
+cd "$(dirname "$0")/.."
+./tools/install-deps.sh
+secs=${1:-30}
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELTO_FUZZ=ON -DVELTO_TESTS=OFF -DVELTO_BENCH=OFF
+cmake --build build-fuzz -j "$(nproc)"
+found=0
+for f in build-fuzz/*Fuzz; do
+  [ -x "$f" ] || continue
+  found=1
+  name=$(basename "$f")
+  corpus="fuzz/corpus/$name"
+  mkdir -p build-fuzz/corpus-$name
+  if [ -d "$corpus" ]; then
+    "$f" -max_total_time="$secs" -rss_limit_mb=2048 build-fuzz/corpus-$name "$corpus"
+  else
+    "$f" -max_total_time="$secs" -rss_limit_mb=2048 build-fuzz/corpus-$name
+  fi
+done
+[ "$found" = 1 ] || echo "fuzz: no fuzz targets"
