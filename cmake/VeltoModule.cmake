@@ -33,8 +33,11 @@ function(velto_module NAME)
   if(VELTO_TESTS AND tsrcs)
     add_executable(${NAME}_tests ${tsrcs})
     target_link_libraries(${NAME}_tests PRIVATE ${NAME} velto_test_support GTest::gmock_main)
+    # One variable per property: gtest_discover_tests splits a list value into two arguments,
+    # which would leave VELTO_BINARY_DIR unset.
     gtest_discover_tests(${NAME}_tests DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "VELTO_SOURCE_DIR=${PROJECT_SOURCE_DIR};VELTO_BINARY_DIR=${PROJECT_BINARY_DIR}")
+      PROPERTIES ENVIRONMENT "VELTO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      ENVIRONMENT_MODIFICATION "VELTO_BINARY_DIR=set:${PROJECT_BINARY_DIR}")
   endif()
 endfunction()
 

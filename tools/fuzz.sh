@@ -5,9 +5,15 @@ set -eu
 cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
 secs=${1:-30}
+# Tests stay configured (the shared test helpers need GoogleTest found) but are not built.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELTO_FUZZ=ON -DVELTO_TESTS=OFF -DVELTO_BENCH=OFF
-cmake --build build-fuzz -j "$(nproc)"
+  -DVELTO_FUZZ=ON -DVELTO_TESTS=ON -DVELTO_BENCH=OFF
+# Only the fuzz programs: the rest of the tree may be mid-change and is not needed here.
+targets=$(for s in fuzz/*Fuzz.cpp; do [ -e "$s" ] && basename "$s" .cpp; done)
+if [ -n "$targets" ]; then
+  # shellcheck disable=SC2086
+  cmake --build build-fuzz -j "$(nproc)" --target $targets
+fi
 found=0
 for f in build-fuzz/*Fuzz; do
   [ -x "$f" ] || continue

@@ -21,6 +21,11 @@ void FramePumps::remove(std::uint64_t id) {
             e.end());
 }
 
+bool FramePumps::has(std::uint64_t id) {
+    const auto& e = entries();
+    return std::any_of(e.begin(), e.end(), [id](const Entry& x) { return x.id == id; });
+}
+
 void FramePumps::runAll() {
     // A pump may add or remove pumps: walk the ids present at the start and skip removed ones.
     std::vector<std::uint64_t> ids;
@@ -37,6 +42,8 @@ void FramePumps::runAll() {
     }
 }
 
-void FramePumps::clear() { entries().clear(); }
+void FramePumps::clear() {
+    entries().clear();
+}
 
 }  // namespace rt

@@ -434,7 +434,11 @@ std::optional<Value> Value::parseJson(std::string_view text) {
     return fromJson(j);
 }
 
-std::string Value::toJson() const { return toJsonValue(*this, 0).dump(); }
+std::string Value::toJson() const {
+    // Text from outside may hold invalid UTF-8: it is replaced (U+FFFD) rather than thrown on.
+    return toJsonValue(*this, 0).dump(-1, ' ', false,
+                                      nlohmann::ordered_json::error_handler_t::replace);
+}
 
 std::string Value::numberToString(double n) {
     if (std::isnan(n)) {

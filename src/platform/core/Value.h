@@ -24,11 +24,13 @@ public:
     const Value& get(std::string_view key) const;
     void set(std::string key, Value value);
     bool erase(std::string_view key);
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+    using Entries = std::vector<std::pair<std::string, Value>>;
+    // Defined below Value: their bodies need it complete (clang insists).
+    std::size_t size() const;
+    bool empty() const;
     const std::vector<std::pair<std::string, Value>>& entries() const { return entries_; }
-    auto begin() const { return entries_.begin(); }
-    auto end() const { return entries_.end(); }
+    Entries::const_iterator begin() const;
+    Entries::const_iterator end() const;
 
     std::string className;  // "" for an anonymous object
 
@@ -140,5 +142,10 @@ private:
     std::shared_ptr<Object> object_;
     std::shared_ptr<ByteArray> bytes_;
 };
+
+inline std::size_t Object::size() const { return entries_.size(); }
+inline bool Object::empty() const { return entries_.empty(); }
+inline Object::Entries::const_iterator Object::begin() const { return entries_.begin(); }
+inline Object::Entries::const_iterator Object::end() const { return entries_.end(); }
 
 }  // namespace rt

@@ -80,3 +80,8 @@ TEST(ValueTest, JsonRoundTripKeepsOrderAndTypes) {
     EXPECT_FALSE(Value::parseJson("{bad"));
     EXPECT_FALSE(Value::parseJson(std::string(100000, '[')));
 }
+
+TEST(ValueTest, JsonOfInvalidUtf8IsReplacedNotThrown) {
+    Value v = Value::object({{"k", std::string("a\x9f" "b")}});
+    EXPECT_EQ(v.toJson(), "{\"k\":\"a\xEF\xBF\xBD" "b\"}");
+}

@@ -1,0 +1,81 @@
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "platform/amf/Amf3Reader.h"
+#include "platform/amf/Amf3Writer.h"
+#include "platform/core/Value.h"
+
+namespace {
+
+// A player profile as a remoting reply carries it: about sixty fields of every kind, nested
+// statistics, and lists of friends and items (about 20 KB in AMF3).
+rt::Value profile() {
+    rt::Object p;
+    p.className = "com.example.PlayerProfile";
+    for (int i = 0; i < 20; ++i) {
+        p.set("count" + std::to_string(i), i * 37);
+        p.set("label" + std::to_string(i), "value of field " + std::to_string(i));
+        p.set("ratio" + std::to_string(i), i / 7.0);
+    }
+    p.set("pseudo", "Player One");
+    p.set("registered", rt::Value::date(1700000000000.0));
+    p.set("admin", false);
+    rt::Value stats = rt::Value::object();
+    for (int round = 1; round <= 5; ++round) {
+        stats.set("round" + std::to_string(round),
+                  rt::Value::object({{"played", round * 11}, {"won", round * 3}, {"best", 0.5}}));
+    }
+    p.set("stats", stats);
+    rt::Value friends = rt::Value::array();
+    for (int i = 0; i < 300; ++i) {
+        rt::Object f;
+        f.className = "com.example.Friend";
+        f.set("userId", 100000 + i * 7919);
+        f.set("pseudo", "friend_" + std::to_string(i));
+        f.set("level", i % 60);
+        f.set("online", i % 3 == 0);
+        f.set("avatar", "https://img.example/a/" + std::to_string(i * 31) + ".png");
+        f.set("score", 1234.5 + i);
+        friends.push(rt::Value(std::move(f)));
+    }
+    p.set("friends", friends);
+    rt::Value items = rt::Value::array();
+    for (int i = 0; i < 200; ++i) {
+        items.push(i * 3);
+    }
+    p.set("items", items);
+    return rt::Value(std::move(p));
+}
+
+void BM_Amf3Encode(benchmark::State& state) {
+    rt::Value v = profile();
+    std::size_t size = 0;
+    for (auto _ : state) {
+        auto bytes = rt::amf::Amf3Writer::encode(v);
+        size = bytes.size();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    state.counters["encodedBytes"] = static_cast<double>(size);
+}
+
+void BM_Amf3Decode(benchmark::State& state) {
+    auto bytes = rt::amf::Amf3Writer::encode(profile());
+    for (auto _ : state) {
+        auto r = rt::amf::Amf3Reader::decode(bytes);
+        if (!r) {
+            state.SkipWithError(r.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(r.value().size());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    state.counters["encodedBytes"] = static_cast<double>(bytes.size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_Amf3Encode);
+BENCHMARK(BM_Amf3Decode);
+BENCHMARK_MAIN();

@@ -1,0 +1,77 @@
+#include "DevServer.h"
+
+#include "ServiceAreas.h"
+#include "StaticFiles.h"
+
+namespace devserver {
+
+DevServer::DevServer(std::filesystem::path dataDir)
+    : state_(std::move(dataDir)), json_(state_), gateway_(state_) {
+    http_.set_payload_max_length(MAX_BODY_BYTES);
+    ServiceAreas::installAll(*this);
+}
+
+DevServer::~DevServer() {
+    stop();
+}
+
+void DevServer::addComponent(std::unique_ptr<DevComponent> component) {
+    components_.push_back(std::move(component));
+}
+
+bool DevServer::start(int port) {
+    if (!installed_) {
+        installed_ = true;
+        json_.install(http_, [this](const httplib::Request& r) { return baseUrlFor(r); });
+        gateway_.install(http_);
+        StaticFiles::install(http_, state_);
+    }
+    port_ = port == 0 ? http_.bind_to_any_port("127.0.0.1") : port;
+    if (port_ <= 0 || (port != 0 && !http_.bind_to_port("127.0.0.1", port))) {
+        port_ = 0;
+        return false;
+    }
+    finished_ = false;
+    thread_ = std::thread([this] {
+        http_.listen_after_bind();
+        finished_ = true;
+    });
+    // stop() only takes effect once the accept loop runs.
+    while (!http_.is_running() && !finished_) {
+        std::this_thread::yield();
+    }
+    for (auto& c : components_) {
+        if (!c->start(*this)) {
+            stop();
+            return false;
+        }
+    }
+    return true;
+}
+
+void DevServer::stop() {
+    for (auto it = components_.rbegin(); it != components_.rend(); ++it) {
+        (*it)->stop();
+    }
+    if (thread_.joinable()) {
+        http_.stop();
+        thread_.join();
+    }
+}
+
+std::string DevServer::baseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/";
+}
+
+std::string DevServer::baseUrlFor(const httplib::Request& request) const {
+    std::string host = request.get_header_value("Host");
+    std::string suffix = ":" + std::to_string(port_);
+    for (const char* name : {"127.0.0.1", "localhost"}) {
+        if (host == name + suffix) {
+            return "http://" + host + "/";
+        }
+    }
+    return baseUrl();
+}
+
+}  // namespace devserver

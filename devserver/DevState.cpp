@@ -1,0 +1,99 @@
+#include "DevState.h"
+
+namespace devserver {
+
+DevState::DevState(std::filesystem::path dataDir) : dataDir_(std::move(dataDir)) {}
+
+void DevState::addSession(const std::string& key, double userId) {
+    std::lock_guard lock(mutex_);
+    sessions_[key] = userId;
+}
+
+void DevState::removeSession(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    sessions_.erase(key);
+}
+
+std::optional<double> DevState::sessionUser(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    auto it = sessions_.find(key);
+    if (key.empty() || it == sessions_.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+bool DevState::maintenance() const {
+    std::lock_guard lock(mutex_);
+    return maintenance_;
+}
+
+void DevState::setMaintenance(bool on) {
+    std::lock_guard lock(mutex_);
+    maintenance_ = on;
+}
+
+void DevState::setFailGetConfig(int n) {
+    std::lock_guard lock(mutex_);
+    failGetConfig_ = n < 0 ? 0 : n;
+}
+
+bool DevState::takeGetConfigFailure() {
+    std::lock_guard lock(mutex_);
+    if (failGetConfig_ <= 0) {
+        return false;
+    }
+    --failGetConfig_;
+    return true;
+}
+
+int DevState::slowMs() const {
+    std::lock_guard lock(mutex_);
+    return slowMs_;
+}
+
+void DevState::setSlowMs(int ms) {
+    std::lock_guard lock(mutex_);
+    slowMs_ = ms < 0 ? 0 : ms;
+}
+
+void DevState::setConfigOverride(const std::string& key, rt::Value value) {
+    std::lock_guard lock(mutex_);
+    overrides_.set(key, value.clone());
+}
+
+void DevState::clearConfigOverrides() {
+    std::lock_guard lock(mutex_);
+    overrides_ = rt::Object();
+}
+
+rt::Object DevState::configOverrides() const {
+    std::lock_guard lock(mutex_);
+    rt::Object copy;
+    for (const auto& [k, v] : overrides_) {
+        copy.set(k, v.clone());
+    }
+    return copy;
+}
+
+int DevState::gamePort() const {
+    std::lock_guard lock(mutex_);
+    return gamePort_;
+}
+
+void DevState::setGamePort(int port) {
+    std::lock_guard lock(mutex_);
+    gamePort_ = port;
+}
+
+int DevState::buddyPort() const {
+    std::lock_guard lock(mutex_);
+    return buddyPort_;
+}
+
+void DevState::setBuddyPort(int port) {
+    std::lock_guard lock(mutex_);
+    buddyPort_ = port;
+}
+
+}  // namespace devserver

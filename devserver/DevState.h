@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/core/Value.h"
+
+namespace devserver {
+
+// What the development server knows and what tests may change through the control endpoint.
+// Shared by the request threads of every listener, so every access takes the lock.
+class DevState {
+  public:
+    explicit DevState(std::filesystem::path dataDir);
+
+    const std::filesystem::path& dataDir() const { return dataDir_; }
+
+    // Session keys (the client's authKey) and the user each belongs to.
+    void addSession(const std::string& key, double userId);
+    void removeSession(const std::string& key);
+    std::optional<double> sessionUser(const std::string& key) const;
+
+    bool maintenance() const;
+    void setMaintenance(bool on);
+    // The next n getConfig calls fail.
+    void setFailGetConfig(int n);
+    // True when this call is one of them (and counts it).
+    bool takeGetConfigFailure();
+    // Delay before every reply of the HTTP service and the gateway.
+    int slowMs() const;
+    void setSlowMs(int ms);
+
+    // Configuration keys answered by getConfig over the built-in ones; a null value removes
+    // the key from the reply.
+    void setConfigOverride(const std::string& key, rt::Value value);
+    void clearConfigOverrides();
+    // A copy, safe to use outside the lock.
+    rt::Object configOverrides() const;
+
+    // Ports of the real-time listeners, announced in the configuration.
+    int gamePort() const;
+    void setGamePort(int port);
+    int buddyPort() const;
+    void setBuddyPort(int port);
+
+  private:
+    const std::filesystem::path dataDir_;
+    mutable std::mutex mutex_;
+    std::map<std::string, double> sessions_;
+    bool maintenance_ = false;
+    int failGetConfig_ = 0;
+    int slowMs_ = 0;
+    rt::Object overrides_;
+    int gamePort_ = 9339;
+    int buddyPort_ = 9340;
+};
+
+}  // namespace devserver

@@ -1,0 +1,15 @@
+#include "ServiceAreas.h"
+
+#include "services/ConfigArea.h"
+#include "services/ControlArea.h"
+#include "services/SystemArea.h"
+
+namespace devserver {
+
+void ServiceAreas::installAll(DevServer& server) {
+    ConfigArea::install(server);
+    SystemArea::install(server);
+    ControlArea::install(server);
+}
+
+}  // namespace devserver

@@ -1,0 +1,1021 @@
+#include "classes/LiveGame.h"
+
+#include <algorithm>
+
+#include "classes/GameAchievements.h"
+#include "classes/LiveGameHooks.h"
+#include "classes/Payload.h"
+#include "platform/core/Clock.h"
+#include "utils/Config.h"
+#include "utils/Device.h"
+#include "utils/LocalStorage.h"
+#include "utils/Log.h"
+#include "utils/Texts.h"
+#include "utils/Updater.h"
+
+namespace velto {
+
+namespace {
+
+LiveGame* currentGame = nullptr;
+
+LiveGameHooks& hooks() {
+    return LiveGameHooks::current();
+}
+
+template <class Fn, class... A>
+void call(const Fn& fn, A&&... args) {
+    if (fn) {
+        fn(std::forward<A>(args)...);
+    }
+}
+
+// Player names and other outside text that reach a markup field.
+std::string escapeMarkup(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+void track(const std::string& page) {
+    call(hooks().trackPageview, "play", page);
+}
+
+void sendReport(const std::string& type, std::function<void(const rt::Value&)> done) {
+    if (hooks().sendFlashLogs) {
+        hooks().sendFlashLogs(type, std::move(done));
+    } else if (done) {
+        done(rt::Value());
+    }
+}
+
+}  // namespace
+
+LiveGame* LiveGame::instance() {
+    return currentGame;
+}
+
+LiveGame::LiveGame(GameData gameData, IGameConnection& connection)
+    : gameData_(std::move(gameData)), connection_(connection) {
+    currentGame = this;
+    chrono_ = std::make_unique<GameChrono>();
+    chrono_->onEvent.add(
+        [this](const std::string& event) {
+            // The local player's time ran out.
+            if (event == GameChrono::EVENT_COMPLETE &&
+                (state_ == STATE_BUZZ_TIME || state_ == STATE_SQUARE_TIME)) {
+                setState(STATE_WAITING_RESULT);
+            }
+        },
+        this);
+    for (int slot = 0; slot < MAX_PLAYERS; ++slot) {
+        pupitres_.push_back(std::make_shared<Pupitre>(slot, this));
+    }
+    call(hooks().hideConnectionWarning);
+    if (Config::DEBUG()) {
+        call(hooks().trackMemory, static_cast<const void*>(this), "game");
+    }
+    connectionListeners_.emplace_back(connection_.onCommandReceived().add(
+        [this](const std::string& command, const rt::Value& params) {
+            onGameCommand(command, params);
+        },
+        this));
+    connectionListeners_.emplace_back(connection_.onGameJoined().add(
+        [this] {
+            if (rejoinPending_) {
+                rejoinPending_ = false;
+                Log::info("[LiveGame::onGameJoined]", "rejoined game", gameId_);
+            }
+        },
+        this));
+    connectionListeners_.emplace_back(connection_.onConnectionFailed().add(
+        [this](const std::string& reason, const rt::Value& title) {
+            onRejoinFailed(reason, title);
+        },
+        this));
+}
+
+LiveGame::~LiveGame() {
+    if (!disposed_) {
+        dispose();
+    }
+    Updater::timer().clearEvents(this);
+    if (currentGame == this) {
+        currentGame = nullptr;
+    }
+}
+
+// ---- state machine
+
+bool LiveGame::acceptState(const std::string& s) {
+    if (s == state_) {
+        return false;
+    }
+    if (!myPupitre_ && s != STATE_CLOSED) {
+        return false;
+    }
+    if (s == STATE_DISCONNECTED) {
+        return true;
+    }
+    if (s == STATE_SQUARE_TIME) {
+        bool from = state_ == STATE_BUZZ_TIME || (round_ >= 3 && state_ == STATE_WAITING_RESULT);
+        if (!from) {
+            return false;
+        }
+    }
+    if ((s == STATE_SQUARE_TIME || s == STATE_BUZZ_TIME) && myPupitre_ && myPupitre_->isCorrect) {
+        return false;
+    }
+    if ((state_ == STATE_LOSE || state_ == STATE_WIN || state_ == STATE_END_GAME) &&
+        s != STATE_CLOSED) {
+        return false;
+    }
+    if (s == STATE_INACTIVE && state_ != STATE_BUZZ_TIME) {
+        return false;
+    }
+    if (s == STATE_NEXT_ROUND && myPupitre_ && myPupitre_->state() == Pupitre::STATE_DISQUALIFIED) {
+        return false;
+    }
+    return true;
+}
+
+void LiveGame::setState(const std::string& newState) {
+    if (!acceptState(newState)) {
+        return;
+    }
+    // In the duel a player may answer again within the same question.
+    if (round_ == 3 && answerSent_ && newState != STATE_DISCONNECTED) {
+        if (newState == STATE_BUZZ_TIME) {
+            answerSent_ = false;
+            canBuzz_ = true;
+        } else if (newState == STATE_SQUARE_TIME) {
+            answerSent_ = false;
+        }
+    }
+    Log::info("[LiveGame::setState]", state_ + " -> " + newState);
+    state_ = newState;
+    call(hooks().setGlobalValue, "gameState", rt::Value(state_));
+    call(hooks().setGlobalValue, "gameRound", rt::Value(round_));
+    call(hooks().setGlobalValue, "questOrder", rt::Value(questOrder_));
+    enterState(newState);
+    onStateChanged.dispatch(newState);
+}
+
+void LiveGame::enterState(const std::string& s) {
+    if (s == STATE_INITIALIZED) {
+        call(hooks().setBuddyStatus, "playing_0");
+        call(hooks().prepareAd, "afterGame");
+    } else if (s == STATE_READY) {
+        Log::info("[LiveGame::ready]", "gameId", gameId_);
+        if (aliveInterval_ != 0) {
+            Updater::timer().clearEvent(aliveInterval_);
+            aliveInterval_ = 0;
+        }
+        onMasterStatus.dispatch(0, 0);
+    } else if (s == STATE_NEXT_ROUND) {
+        prepareRound();
+    } else if (s == STATE_WAITING_QUESTION) {
+        forEachPupitre([](Pupitre& p) { p.resetBeforeQuestion(); });
+        answerSent_ = false;
+        canBuzz_ = true;
+    } else if (s == STATE_BUZZ_TIME) {
+        if (myPupitre_) {
+            myPupitre_->resetBeforeQuestion();
+        }
+        if (round_ == 3) {
+            answerSent_ = false;
+            canBuzz_ = true;
+        }
+    } else if (s == STATE_REVEAL) {
+        // A judgement still in its display delay belongs to this question: it must reach its
+        // desk before the reveal marks the desks right or wrong.
+        flushJudgements();
+        forEachPupitre([](Pupitre& p) { p.reveal(); });
+        afterQuestionAchievements();
+        if (chrono_) {
+            chrono_->stop();
+        }
+        // Only a game still showing this reveal goes back to waiting: a later command may
+        // have moved it on in the meantime.
+        Updater::timer().addEventFromNow(
+            6000,
+            [this] {
+                if (state_ == STATE_REVEAL) {
+                    setState(STATE_WAITING_QUESTION);
+                }
+            },
+            this);
+    } else if (s == STATE_END_ROUND) {
+        endOfRoundMessages();
+    } else if (s == STATE_LOSE) {
+        isEnded_ = true;
+        call(hooks().lockProfile, false);
+        hasWon_ = false;
+        if (round_ < 3) {
+            scheduleGameMessage(8000, "ROUND" + std::to_string(round_) + "_EQUALITY", "BOTTOM",
+                                6000);
+        } else {
+            track("M3End");
+        }
+        onOkToLeave.dispatch(true);
+    } else if (s == STATE_WIN) {
+        isEnded_ = true;
+        call(hooks().lockProfile, false);
+        rt::Value stats = GamePlayer::me()->stats;
+        double won = Payload::num(stats["nbGamesWon"]) + 1;
+        stats.set("nbGamesWon", won);
+        hasWon_ = true;
+        GameAchievements::afterWin(won, hooks().unlockAchievement);
+        if (round_ == 3) {
+            track("M3End");
+        }
+        onOkToLeave.dispatch(true);
+    } else if (s == STATE_END_GAME) {
+        isEnded_ = true;
+        call(hooks().engagementAction, "endGame");
+        showGameMessage(Texts::get("LIVEGAME_END_GAME_MESSAGE"), "NORMAL",
+                        GameMessage::DEFAULT_DURATION);
+    } else if (s == STATE_DISCONNECTED) {
+        forEachPupitre([](Pupitre& p) { p.dispose(); });
+    }
+}
+
+void LiveGame::endOfRoundMessages() {
+    if (pupitres_.size() < 2) {
+        return;
+    }
+    if (round_ == 3) {
+        const PupitrePtr& first = pupitres_[0];
+        const PupitrePtr& second = pupitres_[1];
+        bool alone = (myPupitre_ == first && !second->player()) ||
+                     (myPupitre_ == second && !first->player());
+        if (alone) {
+            scheduleGameMessage(6000, "ROUND3_ALONE", "BOTTOM", 5000);
+        } else if (first->score == second->score || (first->score <= 0 && second->score <= 0)) {
+            scheduleGameMessage(6000, "ROUND3_EQUALITY", "BOTTOM", 5000);
+        }
+    } else {
+        showGameMessage(Texts::get("LIVEGAME_END_ROUND_MESSAGE", round_), "NORMAL",
+                        GameMessage::DEFAULT_DURATION);
+    }
+}
+
+// ---- desks
+
+void LiveGame::seat(GamePlayerPtr player) {
+    if (!player) {
+        return;
+    }
+    if (getPupitre(player->AMFUserId)) {
+        Log::info("[LiveGame::addPlayer]", "player is already in game", player->toString());
+        return;
+    }
+    auto free = std::find_if(pupitres_.begin(), pupitres_.end(),
+                             [](const PupitrePtr& p) { return !p->player(); });
+    if (free == pupitres_.end()) {
+        Log::info("[LiveGame::addPlayer]", "game is full, cannot add player", player->toString());
+        return;
+    }
+    (*free)->setPlayer(player);
+    if (player->isMe()) {
+        myPupitre_ = *free;
+    }
+    onNewPlayer.dispatch(player);
+}
+
+void LiveGame::removePlayer(const rt::Value& params) {
+    if (params["AMFUserId"].isNullish()) {
+        return;
+    }
+    PupitrePtr desk = getPupitre(params["AMFUserId"].toInt());
+    if (!desk) {
+        return;
+    }
+    GamePlayerPtr player = desk->player();
+    onPlayerDisconnected.dispatch(player);
+    desk->setPlayer(nullptr);
+}
+
+PupitrePtr LiveGame::getPupitre(std::int32_t userId) const {
+    for (const PupitrePtr& p : pupitres_) {
+        if (p->player() && p->player()->AMFUserId == userId) {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+int LiveGame::getNbPlayers() const {
+    return static_cast<int>(
+        std::count_if(pupitres_.begin(), pupitres_.end(),
+                      [](const PupitrePtr& p) { return p->player() != nullptr; }));
+}
+
+std::vector<GamePlayerPtr> LiveGame::getPlayers(bool excludeMe) const {
+    std::vector<GamePlayerPtr> out;
+    for (const PupitrePtr& p : pupitres_) {
+        if (p->player() && !(excludeMe && p->player()->isMe())) {
+            out.push_back(p->player());
+        }
+    }
+    return out;
+}
+
+std::vector<std::int32_t> LiveGame::getUserIdList(bool excludeMe) const {
+    std::vector<std::int32_t> out;
+    for (const GamePlayerPtr& player : getPlayers(excludeMe)) {
+        if (player->AMFUserId != 0) {
+            out.push_back(player->AMFUserId);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> LiveGame::getFuidList(bool excludeMe) const {
+    std::vector<std::string> out;
+    for (const GamePlayerPtr& player : getPlayers(excludeMe)) {
+        if (player->fuid && !player->fuid->empty()) {
+            out.push_back(*player->fuid);
+        }
+    }
+    return out;
+}
+
+void LiveGame::forEachPupitre(const std::function<void(Pupitre&)>& operation) const {
+    // A copy: an operation may reach code that replaces the list.
+    std::vector<PupitrePtr> desks = pupitres_;
+    for (const PupitrePtr& p : desks) {
+        operation(*p);
+    }
+}
+
+std::string LiveGame::gameCodeUrl() const {
+    std::string url = Config::getStr("PRIVATE_GAME_URL").value_or("");
+    if (auto at = url.find("$CODE"); at != std::string::npos) {
+        url.replace(at, 5, gameCode_);
+    }
+    return url;
+}
+
+// ---- commands
+
+void LiveGame::onGameCommand(const std::string& command, const rt::Value& params) {
+    if (disposed_) {
+        return;
+    }
+    if (command == "initGame") {
+        initGame(params);
+    } else if (command == "addPlayer") {
+        seat(GamePlayer::fromGameRecord(params));
+    } else if (command == "removePlayer") {
+        removePlayer(params);
+    } else if (command == "startGame") {
+        startGame();
+    } else if (command == "startRound") {
+        startRound(params);
+    } else if (command == "startCountdown") {
+        onCountdown.dispatch(Payload::num(params));
+    } else if (command == "startChrono") {
+        chrono_->start(Payload::num(params));
+    } else if (command == "adjustChrono") {
+        chrono_->adjust(Payload::num(params));
+    } else if (command == "stopChrono") {
+        chrono_->stop();
+    } else if (command == "pauseChrono") {
+        if (params.isNullish()) {
+            chrono_->pause();
+        } else {
+            chrono_->pause(Payload::num(params));
+        }
+    } else if (command == "resumeChrono") {
+        chrono_->resume();
+    } else if (command == "initQuestion") {
+        initQuestion(params);
+    } else if (command == "startQuestion") {
+        startQuestion(params);
+    } else if (command == "setState") {
+        setState(Payload::text(params));
+    } else if (command == "onBuzz") {
+        if (!params.isNullish()) {
+            handleBuzz(BuzzNotice::fromValue(params));
+        }
+    } else if (command == "onAnswer") {
+        if (!params.isNullish()) {
+            handleAnswer(AnswerResult::fromValue(params));
+        }
+    } else if (command == "altAnswers") {
+        if (!currentExtract_) {
+            Log::info("[LiveGame::altAnswers]", "no current question, ignored");
+            return;
+        }
+        currentExtract_->altAnswers.clear();
+        if (params.isArray()) {
+            for (const rt::Value& label : params.asArray()) {
+                currentExtract_->altAnswers.push_back(Payload::text(label));
+            }
+        }
+        setState(STATE_SQUARE_TIME);
+    } else if (command == "setScore") {
+        PupitrePtr desk = getPupitre(Payload::integer(params["AMFUserId"]));
+        if (desk && !params["score"].isNullish()) {
+            double score = Payload::num(params["score"]);
+            if (score != desk->score) {
+                desk->score = score;
+                desk->pointsAdded.dispatch(PointsEvent::fromValue(params));
+            }
+        }
+    } else if (command == "reveal") {
+        handleReveal(params);
+    } else if (command == "result") {
+        if (params.isArray()) {
+            for (const rt::Value& item : params.asArray()) {
+                ResultEntry entry = ResultEntry::fromValue(item);
+                if (PupitrePtr desk = getPupitre(entry.AMFUserId)) {
+                    desk->setResult(entry);
+                }
+            }
+        }
+    } else if (command == "messageReceived") {
+        handleMessage(GameMessage::fromValue(params));
+    } else if (command == "setError") {
+        handleError(params);
+    } else if (command == "okToLeave") {
+        onOkToLeave.dispatch(params["ok"].toBoolean());
+    } else if (command == "setQualifiedList") {
+        qualify(params);
+    } else if (command == "gameResult") {
+        if (!params.isNullish()) {
+            rewards_ = GameRewards::fromValue(params);
+            setState(rewards_->win ? STATE_WIN : STATE_LOSE);
+        }
+    } else if (command == "abuseWarning") {
+        LocalStorage::setUserOption("abuse_warning", true);
+    } else if (command == "disableChat") {
+        onChatDisabled.dispatch(params.toBoolean());
+    } else if (command == "setMasterStatus") {
+        masterUserId_ = Payload::integer(params["AMFUserId"]);
+        onMasterStatus.dispatch(masterUserId_, Payload::integer(params["level"]));
+    } else if (command == "showPopup") {
+        showPopupCommand(params);
+    } else if (command == "setCharged") {
+        charged_ = params.isString() && params.asString() == "Y";
+    } else if (command == "setGameId") {
+        gameId_ = Payload::num(params, gameId_);
+    } else if (command == "preloadStream") {
+        preloadStream(params);
+    } else {
+        Log::info("[LiveGame::onGameCommand]", "unhandled command", command);
+    }
+}
+
+void LiveGame::initGame(const rt::Value& params) {
+    if (state_ != STATE_CREATED) {
+        return;
+    }
+    gameId_ = Payload::num(params["gameId"], -1);
+    std::string playlistId = Payload::text(params["playlistId"]);
+    rt::Value known = hooks().getPlaylist ? hooks().getPlaylist(playlistId) : rt::Value::null();
+    playlist_ = known.isNullish() ? rt::Value::object({{"id", params["playlistId"]},
+                                                       {"playlistLbl", params["playlistLbl"]}})
+                                  : known;
+    if (params["players"].isArray()) {
+        GamePlayerPtr me = GamePlayer::me();
+        for (const rt::Value& info : params["players"].asArray()) {
+            if (Payload::integer(info["AMFUserId"]) == me->AMFUserId) {
+                seat(me);
+            } else {
+                seat(GamePlayer::fromGameRecord(info));
+            }
+        }
+    }
+    gameCode_ = Payload::text(params["privateId"]);
+    setState(STATE_INITIALIZED);
+    track("enterRoom");
+    nextWaitingIsTip_ = false;
+    Updater::timer().addEventFromNow(
+        1000, [this] { waitingRoomMessage(); }, this);
+    aliveInterval_ = Updater::timer().addInterval(
+        60000, 0, [this] { send("alive"); }, {}, this);
+}
+
+void LiveGame::waitingRoomMessage() {
+    if (state_ != STATE_INITIALIZED) {
+        return;
+    }
+    std::int32_t me = GamePlayer::me()->AMFUserId;
+    if (me != 0 && masterUserId_ == me) {
+        showGameMessage(Texts::getRandom("LIVEGAME_FRIENDS_MESSAGE"), "NORMAL", 9000);
+    } else if (nextWaitingIsTip_) {
+        showGameMessage(Texts::getRandom("LIVEGAME_TIP_MESSAGE"), "NORMAL", 7000);
+        nextWaitingIsTip_ = false;
+    } else {
+        showGameMessage(Texts::get("LIVEGAME_WAITING_PLAYERS_MESSAGE"), "NORMAL", 7000);
+        nextWaitingIsTip_ = true;
+    }
+    Updater::timer().addEventFromNow(
+        10000, [this] { waitingRoomMessage(); }, this);
+}
+
+void LiveGame::startGame() {
+    if (state_ != STATE_INITIALIZED) {
+        return;
+    }
+    round_ = 0;
+    chrono_->stop();
+    if (GamePlayer::me()->nbTokens == 0) {
+        track("lastFreeGameStarted");
+    }
+    setState(STATE_READY);
+}
+
+void LiveGame::startRound(const rt::Value& params) {
+    round_ = Payload::integer(params);
+    track("M" + std::to_string(round_) + "Beg");
+    call(hooks().lockProfile, true);
+    setState(STATE_NEXT_ROUND);
+}
+
+void LiveGame::prepareRound() {
+    std::vector<PupitrePtr> desks = pupitres_;
+    for (const PupitrePtr& p : desks) {
+        if (round_ == 1 || round_ == 2) {
+            p->score = 0;
+        } else if (round_ == 3) {
+            p->score = MAX_DUEL_ENERGY;
+        }
+    }
+    Updater::timer().addEventFromNow(
+        1000,
+        [desks] {
+            for (const PupitrePtr& p : desks) {
+                p->resetBeforeRound();
+            }
+        },
+        this);
+    if (round_ == 3 && !Device::isMobile()) {
+        Updater::timer().addEventFromNow(
+            1100,
+            [desks] {
+                for (const PupitrePtr& p : desks) {
+                    p->reload();
+                }
+            },
+            this);
+    }
+    call(hooks().engagementAction, "startRound" + std::to_string(round_));
+}
+
+void LiveGame::initQuestion(const rt::Value& params) {
+    if (state_ != STATE_WAITING_QUESTION) {
+        setState(STATE_WAITING_QUESTION);
+    }
+    questOrder_ = Payload::integer(params["questOrder"]);
+    currentExtract_ = std::make_shared<Extract>(params);
+    allExtracts_.push_back(currentExtract_);
+    onQuestionInit.dispatch();
+}
+
+void LiveGame::startQuestion(const rt::Value& params) {
+    if (disposed_) {
+        return;
+    }
+    double countdown = Payload::num(params["countdown"]);
+    if (countdown != 0) {
+        onCountdown.dispatch(countdown);
+        // The same payload, without its countdown, starts the question once it has run.
+        rt::Value later = rt::Value::object();
+        if (params.isObject()) {
+            for (const auto& [key, value] : params.asObject()) {
+                if (key != "countdown") {
+                    later.set(key, value);
+                }
+            }
+        }
+        Updater::timer().addEventFromNow(
+            countdown, [this, later] { startQuestion(later); }, this);
+        return;
+    }
+    onQuestionStart.dispatch();
+    setState(STATE_BUZZ_TIME);
+    chrono_->start(Payload::num(params["totalTime"]));
+    maxBuzzTime_ = Payload::num(params["maxBuzzTime"]);
+}
+
+void LiveGame::handleBuzz(const BuzzNotice& notice) {
+    if (PupitrePtr desk = getPupitre(notice.AMFUserId)) {
+        desk->buzz(notice.isStrong(), notice.time);
+        if (desk == myPupitre_) {
+            if (notice.isStrong()) {
+                setState(STATE_ANSWER_TIME);
+            } else {
+                if (state_ != STATE_INACTIVE && state_ != STATE_ANSWER_TIME) {
+                    setState(STATE_BUZZ_TIME);
+                    if (currentExtract_ && currentExtract_->hasChoices()) {
+                        setState(STATE_SQUARE_TIME);
+                    }
+                }
+                canBuzz_ = true;
+            }
+        }
+    }
+    if (notice.pauseTime != 0) {
+        chrono_->pause(notice.pauseTime);
+    } else {
+        chrono_->adjust(notice.timeLeft);
+    }
+}
+
+void LiveGame::handleAnswer(const AnswerResult& result) {
+    if (PupitrePtr desk = getPupitre(result.AMFUserId)) {
+        bool mine = desk == myPupitre_;
+        auto& timer = Updater::timer();
+        // The id is known only once scheduled, so the callback finds its entry by a shared id.
+        auto id = std::make_shared<std::uint32_t>(0);
+        auto fire = [this, id] { applyJudgement(*id); };
+        *id = mine ? timer.addEventFromNow(500, fire, this) : timer.addEventNextFrame(fire, this);
+        judgements_.push_back({*id, desk, result, mine});
+    }
+    if (result.resumeTime != 0) {
+        chrono_->resume(result.resumeTime);
+        if (state_ != STATE_ANSWER_TIME && state_ != STATE_WAITING_RESULT) {
+            setState(STATE_BUZZ_TIME);
+        }
+    }
+}
+
+void LiveGame::applyJudgement(std::uint32_t event) {
+    auto it = std::find_if(judgements_.begin(), judgements_.end(),
+                           [event](const PendingJudgement& j) { return j.event == event; });
+    if (it == judgements_.end()) {
+        return;
+    }
+    PendingJudgement j = std::move(*it);
+    judgements_.erase(it);
+    j.desk->setAnswerResult(j.result);
+    if (j.result.success) {
+        j.desk->setState(Pupitre::STATE_ANSWERED);
+    }
+    if (j.mine) {
+        onAnswerResult.dispatch(j.result);
+        if (j.result.penalty != 0) {
+            onPenalty.dispatch(j.result.penalty);
+        }
+    }
+}
+
+void LiveGame::flushJudgements() {
+    while (!judgements_.empty()) {
+        std::uint32_t event = judgements_.front().event;
+        Updater::timer().clearEvent(event);
+        applyJudgement(event);
+    }
+}
+
+void LiveGame::handleReveal(const rt::Value& params) {
+    if (currentExtract_) {
+        const rt::Value& answer = params["correctAnswer"];
+        currentExtract_->correctAnswer =
+            answer.isNullish() ? std::nullopt : std::optional<std::string>(answer.toString());
+        currentExtract_->correctAnswerId = Payload::integer(params["correctAnswerId"]);
+    }
+    setState(STATE_REVEAL);
+}
+
+void LiveGame::handleMessage(const GameMessage& message) {
+    GamePlayerPtr player;
+    if (message.sender != 0) {
+        PupitrePtr desk = getPupitre(message.sender);
+        if (!desk) {
+            Log::info("[LiveGame::messageReceived]", "player not found", message.sender);
+            return;
+        }
+        player = desk->player();
+    } else {
+        Log::info("[LiveGame::messageReceived]", message.type, escapeMarkup(message.message));
+    }
+    onMessageReceived.dispatch(message.message, player, message.duration, message.type);
+}
+
+void LiveGame::showGameMessage(const std::string& text, const std::string& type, double duration) {
+    GameMessage m;
+    m.message = text;
+    m.type = type;
+    m.duration = duration;
+    handleMessage(m);
+}
+
+void LiveGame::scheduleGameMessage(double delay, const std::string& textId, const std::string& type,
+                                   double duration) {
+    Updater::timer().addEventFromNow(
+        delay,
+        [this, textId, type, duration] { showGameMessage(Texts::get(textId), type, duration); },
+        this);
+}
+
+void LiveGame::showPopupCommand(const rt::Value& params) {
+    rt::Array values = params["params"].isArray() ? params["params"].asArray() : rt::Array{};
+    GamePopup popup;
+    popup.popupId = "popup_game_message";
+    popup.message = Texts::get(Payload::text(params["message"]), values);
+    popup.title = Texts::get(Payload::text(params["title"]), values);
+    if (!params["closeLabel"].isNullish()) {
+        popup.closeLabel = params["closeLabel"].toString();
+    }
+    call(hooks().showPopup, popup);
+}
+
+void LiveGame::preloadStream(const rt::Value& params) {
+    if (!Config::getBoolean("PRELOAD_STREAM") || Payload::text(params["url"]).empty()) {
+        return;
+    }
+    int buffer = params["bufferSize"].isNullish() ? 3000 : params["bufferSize"].toInt();
+    call(hooks().preloadSound, params["url"].toString(),
+         "extract-" + Payload::text(params["extractId"]), buffer);
+}
+
+// ---- qualification and errors
+
+void LiveGame::qualify(const rt::Value& params) {
+    if (params.isObject()) {
+        std::vector<PupitrePtr> qualified;
+        for (const PupitrePtr& desk : std::vector<PupitrePtr>(pupitres_)) {
+            if (desk->player() && params[std::to_string(desk->player()->AMFUserId)].toBoolean()) {
+                qualified.push_back(desk);
+            } else {
+                desk->disqualify();
+            }
+        }
+        if (round_ < 3) {
+            for (std::size_t i = 0; i < qualified.size(); ++i) {
+                qualified[i]->slot = static_cast<std::int32_t>(i);
+                qualified[i]->qualify();
+            }
+            pupitres_ = qualified;
+            if (!qualified.empty()) {
+                rt::Array pseudos;
+                for (const PupitrePtr& desk : qualified) {
+                    // Pseudos are the players' own text and the banner shows markup.
+                    pseudos.emplace_back(escapeMarkup(desk->player()->pseudo()));
+                }
+                std::string id = "QUALIFIED_MESSAGE_P" + std::to_string(qualified.size());
+                Updater::timer().addEventFromNow(
+                    100,
+                    [this, id, pseudos] {
+                        onMessageReceived.dispatch(Texts::get(id, pseudos), nullptr, 4000.0,
+                                                   "QUALIF");
+                    },
+                    this);
+            }
+        } else if (!qualified.empty()) {
+            qualified.front()->qualify();
+        }
+    }
+    setState(STATE_QUALIF);
+}
+
+void LiveGame::handleError(const rt::Value& params) {
+    std::string message = Payload::text(params["message"]);
+    std::string title = Payload::text(params["title"]);
+    if (message == "DISCONNECTED" && connection_.loggedIn() && !isEnded_ && !isClosing_ &&
+        round_ > 0) {
+        Log::info("[LiveGame::setError]", "connection lost, rejoining game", gameId_);
+        rejoinPending_ = true;
+        connection_.rejoin(gameId_);
+        return;
+    }
+    double lastInvoke = hooks().lastInvoke ? hooks().lastInvoke() : 0;
+    bool longAfterInvoke = lastInvoke == 0 || rt::Clock::current().now() - lastInvoke > 15000;
+    if (!isClosing_ && !isEnded_ && longAfterInvoke) {
+        reportAndClose(message, title);
+    }
+    if (title == "DISCONNECTED") {
+        setState(STATE_DISCONNECTED);
+    }
+}
+
+void LiveGame::onRejoinFailed(const std::string& reason, const rt::Value& title) {
+    if (!rejoinPending_ || disposed_) {
+        return;
+    }
+    // A game whose rejoin failed has no connection left: the player is told and taken home
+    // rather than left in front of a game that can no longer move.
+    Log::info("[LiveGame::onRejoinFailed]", reason);
+    rejoinPending_ = false;
+    if (!isClosing_) {
+        reportAndClose(reason, Payload::text(title));
+    }
+    setState(STATE_DISCONNECTED);
+}
+
+void LiveGame::reportAndClose(const std::string& message, const std::string& title) {
+    // One report per game: a second error while the first is on its way changes nothing.
+    if (errorReported_) {
+        return;
+    }
+    errorReported_ = true;
+    rejoinPending_ = false;
+    std::string type = !message.empty() ? message : "SFS-" + (title.empty() ? "ERROR" : title);
+    std::weak_ptr<int> life = life_;
+    sendReport(type, [this, life, message, title](const rt::Value& reply) {
+        if (life.expired()) {
+            return;
+        }
+        if (Payload::text(reply["refund"]) == "Y") {
+            GamePopup popup;
+            popup.popupId = "popup_refund_ok";
+            popup.message = Texts::get("POPUP_REFUND_OK_MSG");
+            popup.title = Texts::get("POPUP_REFUND_OK_TITLE");
+            popup.queued = true;
+            popup.onClosed = [] { call(hooks().refreshProfile); };
+            call(hooks().showPopup, popup);
+        } else {
+            call(hooks().showError, message, title, "game_error");
+        }
+        closeGame("ERROR");
+    });
+}
+
+// ---- player actions
+
+double LiveGame::elapsed() const {
+    return chrono_ ? rt::Clock::current().now() - chrono_->startTimeTs() : 0;
+}
+
+bool LiveGame::buzz() {
+    if (disposed_) {
+        return true;
+    }
+    double since = elapsed();
+    bool open = state_ == STATE_BUZZ_TIME || state_ == STATE_INACTIVE;
+    if (!open || !canBuzz_ || since < Config::getNum("MIN_BUZZ_TIME")) {
+        return true;
+    }
+    double timeLeft = chrono_->msTimeLeft();
+    send("buzz", rt::Value::object({{"clientTimeLeft", timeLeft}}));
+    canBuzz_ = false;
+    if ((round_ == 1 || round_ == 2) && maxBuzzTime_ > 0 && since < maxBuzzTime_) {
+        BuzzNotice own;
+        own.AMFUserId = GamePlayer::me()->AMFUserId;
+        own.buzzType = BuzzNotice::STRONG;
+        own.time = since;
+        own.timeLeft = timeLeft;
+        handleBuzz(own);
+    }
+    return true;
+}
+
+void LiveGame::answer(const std::string& label, int answerId) {
+    if (disposed_) {
+        return;
+    }
+    double since = elapsed();
+    if ((state_ != STATE_ANSWER_TIME && state_ != STATE_SQUARE_TIME) || answerSent_) {
+        return;
+    }
+    answerSent_ = true;
+    rt::Value params = rt::Value::object({{"answerLabel", label}, {"clientTime", since}});
+    if (answerId >= 0) {
+        params.set("answerId", answerId);
+    }
+    send("answer", params);
+    if (myPupitre_) {
+        myPupitre_->setAnswer(label);
+    }
+    setState(STATE_WAITING_RESULT);
+}
+
+void LiveGame::sendChatMessage(const std::string& text) {
+    send("chat", rt::Value::object({{"text", text}}));
+    onMessageReceived.dispatch(text, GamePlayer::me(), std::nullopt, "");
+}
+
+void LiveGame::closeGame(const std::string& reason, bool retry) {
+    // Closing twice would dispose twice and take the player home twice.
+    if (isClosing_) {
+        return;
+    }
+    isClosing_ = true;
+    if (reason == "EXIT") {
+        send("quit", rt::Value::object({{"reason", "EXIT"}}));
+    } else {
+        connection_.disconnect();
+    }
+    std::string endReport = Config::getStr("END_GAME_REPORT").value_or("");
+    if (!endReport.empty()) {
+        sendReport(endReport, {});
+    }
+    bool ended = isEnded_;
+    bool won = hasWon_;
+    int round = round_;
+    dispose();
+    if (currentGame == this) {
+        currentGame = nullptr;
+    }
+    call(hooks().lockProfile, false);
+    call(hooks().resetFriendsScores);
+    track("close");
+    if (retry) {
+        track("retry");
+    }
+
+    // The way home outlives the game: it captures nothing of it.
+    auto wayHome = [retry] {
+        call(hooks().wait, "");
+        call(hooks().showAd, "afterGame");
+        call(hooks().navigate, "home", rt::Value::object({{"playGame", retry}}));
+    };
+    bool counts = false;
+    std::string origin;
+    if (ended) {
+        origin = won ? "victory" : "defeatM" + std::to_string(round);
+        counts = won ? Config::getBoolean("RATE_AFTER_VICTORY")
+                     : Config::getBoolean("RATE_AFTER_DEFEAT_M" + std::to_string(round));
+    }
+    if (counts && hooks().rateCounter) {
+        hooks().rateCounter(wayHome, origin);
+    } else {
+        call(hooks().wait, "");
+        Updater::timer().addEventNextFrame(wayHome);
+    }
+}
+
+void LiveGame::send(const std::string& command, rt::Value params) {
+    connection_.sendCommand(command, params);
+}
+
+// ---- achievements
+
+void LiveGame::afterQuestionAchievements() {
+    if (!myPupitre_ || !myPupitre_->isCorrect) {
+        return;
+    }
+    ++correctAnswersCount_;
+    GameAchievements::Question q;
+    q.round = round_;
+    q.mine = myPupitre_.get();
+    q.desks = &pupitres_;
+    q.topicId = currentExtract_ ? currentExtract_->topicId : 0;
+    q.correctAnswersCount = correctAnswersCount_;
+    GameAchievements::afterQuestion(q, GamePlayer::me()->stats, hooks().unlockAchievement);
+}
+
+// ---- disposal
+
+void LiveGame::dispose() {
+    if (disposed_) {
+        return;
+    }
+    setState(STATE_CLOSED);
+    disposed_ = true;
+    forEachPupitre([](Pupitre& p) { p.dispose(); });
+    pupitres_.clear();
+    connectionListeners_.clear();
+    onMessageReceived.removeAll();
+    onStateChanged.removeAll();
+    onQuestionStart.removeAll();
+    onQuestionInit.removeAll();
+    onOkToLeave.removeAll();
+    onPenalty.removeAll();
+    onAnswerResult.removeAll();
+    onNewPlayer.removeAll();
+    onMasterStatus.removeAll();
+    onPlayerDisconnected.removeAll();
+    onChatDisabled.removeAll();
+    onTextInput.removeAll();
+    onCountdown.removeAll();
+    myPupitre_.reset();
+    currentExtract_.reset();
+    judgements_.clear();
+    if (chrono_) {
+        chrono_->dispose();
+        chrono_.reset();
+    }
+    Updater::timer().clearEvents(this);
+    aliveInterval_ = 0;
+    call(hooks().setGlobalValue, "gameState", rt::Value::null());
+    call(hooks().setGlobalValue, "gameRound", rt::Value(0));
+    call(hooks().setGlobalValue, "questOrder", rt::Value(0));
+}
+
+}  // namespace velto

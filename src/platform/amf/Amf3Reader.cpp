@@ -1,0 +1,390 @@
+#include "platform/amf/Amf3Reader.h"
+
+#include <new>
+
+#include "platform/amf/AmfError.h"
+
+namespace rt::amf {
+
+namespace {
+
+// The runtime names an index key by its decimal text.
+std::string indexKey(std::size_t i) {
+    return std::to_string(i);
+}
+
+}  // namespace
+
+Amf3Reader::Amf3Reader(const std::uint8_t* data, std::size_t size, DecodeLimits limits)
+    : own_(data, size), in_(&own_), left_(limits) {}
+
+Amf3Reader::Amf3Reader(ByteReader& in, DecodeLimits limits)
+    : own_(nullptr, 0), in_(&in), left_(limits) {}
+
+Result<rt::Value> Amf3Reader::decode(const std::uint8_t* data, std::size_t size,
+                                     DecodeLimits limits) {
+    Amf3Reader reader(data, size, limits);
+    auto r = reader.read();
+    if (r && !reader.atEnd()) {
+        return Result<rt::Value>::fail("trailing bytes after the value at byte " +
+                                       std::to_string(reader.position()));
+    }
+    return r;
+}
+
+Result<rt::Value> Amf3Reader::read() {
+    if (!error_.empty()) {
+        return Result<rt::Value>::fail(error_);
+    }
+    try {
+        return Result<rt::Value>::ok(value(0));
+    } catch (const AmfError& e) {
+        error_ = e.what();
+    } catch (const std::bad_alloc&) {
+        error_ = "out of memory";
+    } catch (const std::length_error&) {
+        error_ = "out of memory";
+    }
+    return Result<rt::Value>::fail(error_);
+}
+
+void Amf3Reader::resetReferences() {
+    strings_.clear();
+    objects_.clear();
+    traits_.clear();
+}
+
+void Amf3Reader::charge(std::size_t elements, std::size_t bytes) {
+    if (elements > left_.maxElements) {
+        throw AmfError("too many elements");
+    }
+    if (bytes > left_.maxBytes) {
+        throw AmfError("too many bytes of text or data");
+    }
+    left_.maxElements -= elements;
+    left_.maxBytes -= bytes;
+}
+
+std::uint32_t Amf3Reader::length(std::uint32_t header, std::size_t unitSize) {
+    std::uint32_t n = header >> 1;
+    // Checked before anything is allocated for the items.
+    if (unitSize != 0 && n > in_->remaining() / unitSize) {
+        throw AmfError("length " + std::to_string(n) + " beyond the input at byte " +
+                       std::to_string(in_->position()));
+    }
+    return n;
+}
+
+std::string Amf3Reader::utf8vr() {
+    std::uint32_t h = in_->u29();
+    if ((h & 1) == 0) {
+        std::uint32_t i = h >> 1;
+        if (i >= strings_.size()) {
+            throw AmfError("string reference " + std::to_string(i) + " out of range");
+        }
+        const auto& s = strings_[i].asString();
+        charge(0, s.size());
+        return s;
+    }
+    std::uint32_t n = length(h, 1);
+    if (n == 0) {
+        return {};
+    }
+    charge(0, n);
+    std::string s(in_->bytes(n));
+    strings_.emplace_back(s);
+    return s;
+}
+
+rt::Value Amf3Reader::stringValue() {
+    std::uint32_t h = in_->u29();
+    if ((h & 1) == 0) {
+        std::uint32_t i = h >> 1;
+        if (i >= strings_.size()) {
+            throw AmfError("string reference " + std::to_string(i) + " out of range");
+        }
+        charge(0, strings_[i].asString().size());
+        return strings_[i];
+    }
+    std::uint32_t n = length(h, 1);
+    if (n == 0) {
+        return rt::Value(std::string());
+    }
+    charge(0, n);
+    rt::Value s(std::string(in_->bytes(n)));
+    strings_.push_back(s);
+    return s;
+}
+
+rt::Value Amf3Reader::reference(std::uint32_t header) {
+    std::uint32_t i = header >> 1;
+    if (i >= objects_.size()) {
+        throw AmfError("object reference " + std::to_string(i) + " out of range");
+    }
+    if (objects_[i].open) {
+        throw AmfError("cyclic object reference " + std::to_string(i));
+    }
+    charge(objects_[i].elements, objects_[i].bytes);
+    return objects_[i].value;
+}
+
+std::size_t Amf3Reader::reserve(const rt::Value& placeholder) {
+    // The budget left now; close() turns it into what reading the object took.
+    objects_.push_back({placeholder, true, left_.maxElements, left_.maxBytes});
+    return objects_.size() - 1;
+}
+
+const rt::Value& Amf3Reader::close(std::size_t slot) {
+    Entry& e = objects_[slot];
+    e.open = false;
+    e.elements -= left_.maxElements;
+    e.bytes -= left_.maxBytes;
+    return e.value;
+}
+
+rt::Value Amf3Reader::remember(rt::Value v, std::size_t bytes) {
+    objects_.push_back({v, false, 1, bytes});
+    return v;
+}
+
+rt::Value Amf3Reader::value(int depth) {
+    if (depth > left_.maxDepth) {
+        throw AmfError("values nested deeper than " + std::to_string(left_.maxDepth));
+    }
+    charge(1, 0);
+    std::size_t at = in_->position();
+    std::uint8_t marker = in_->u8();
+    switch (marker) {
+        case 0x00:
+            return rt::Value();
+        case 0x01:
+            return rt::Value(nullptr);
+        case 0x02:
+            return rt::Value(false);
+        case 0x03:
+            return rt::Value(true);
+        case 0x04: {
+            std::uint32_t u = in_->u29();
+            // Bit 28 is the sign of the 29-bit integer.
+            auto n = static_cast<std::int32_t>(u);
+            if (u & 0x10000000) {
+                n -= 0x20000000;
+            }
+            return rt::Value(n);
+        }
+        case 0x05:
+            return rt::Value(in_->f64());
+        case 0x06:
+            return stringValue();
+        case 0x07:
+        case 0x0B:
+            return text(true);
+        case 0x08:
+            return date();
+        case 0x09:
+            return array(depth);
+        case 0x0A:
+            return object(depth);
+        case 0x0C:
+            return byteArray();
+        case 0x0D:
+        case 0x0E:
+        case 0x0F:
+        case 0x10:
+            return vector(marker, depth);
+        case 0x11:
+            return dictionary(depth);
+        default:
+            throw AmfError("unknown AMF3 marker " + std::to_string(marker) + " at byte " +
+                           std::to_string(at));
+    }
+}
+
+rt::Value Amf3Reader::text(bool xml) {
+    std::uint32_t h = in_->u29();
+    if ((h & 1) == 0) {
+        return reference(h);
+    }
+    std::uint32_t n = length(h, 1);
+    charge(0, n);
+    std::string s(in_->bytes(n));
+    return remember(xml ? rt::Value::xml(std::move(s)) : rt::Value(std::move(s)), n);
+}
+
+rt::Value Amf3Reader::date() {
+    std::uint32_t h = in_->u29();
+    if ((h & 1) == 0) {
+        return reference(h);
+    }
+    return remember(rt::Value::date(in_->f64()), 0);
+}
+
+rt::Value Amf3Reader::byteArray() {
+    std::uint32_t h = in_->u29();
+    if ((h & 1) == 0) {
+        return reference(h);
+    }
+    std::uint32_t n = length(h, 1);
+    charge(0, n);
+    auto view = in_->bytes(n);
+    return remember(rt::Value::bytes(rt::ByteArray(view.begin(), view.end())), n);
+}
+
+rt::Value Amf3Reader::array(int depth) {
+    std::uint32_t h = in_->u29();
+    if ((h & 1) == 0) {
+        return reference(h);
+    }
+    std::uint32_t dense = length(h, 1);
+    std::string key = utf8vr();
+    if (key.empty()) {
+        if (dense > left_.maxElements) {
+            throw AmfError("too many elements");
+        }
+        auto items = std::make_shared<rt::Array>();
+        items->reserve(dense);
+        std::size_t slot = reserve(rt::Value(items));
+        for (std::uint32_t i = 0; i < dense; ++i) {
+            items->push_back(value(depth + 1));
+        }
+        return close(slot);
+    }
+    // Named members make the array an object, as the runtime shows such an array.
+    auto members = std::make_shared<rt::Object>();
+    std::size_t slot = reserve(rt::Value(members));
+    while (!key.empty()) {
+        rt::Value member = value(depth + 1);
+        members->set(std::move(key), std::move(member));
+        key = utf8vr();
+    }
+    for (std::uint32_t i = 0; i < dense; ++i) {
+        members->set(indexKey(i), value(depth + 1));
+    }
+    return close(slot);
+}
+
+const Amf3Reader::Traits& Amf3Reader::traits(std::uint32_t header) {
+    if ((header & 3) == 1) {
+        std::uint32_t i = header >> 2;
+        if (i >= traits_.size()) {
+            throw AmfError("traits reference " + std::to_string(i) + " out of range");
+        }
+        return traits_[i];
+    }
+    Traits t;
+    if ((header & 7) == 7) {
+        t.externalizable = true;
+        t.className = utf8vr();
+    } else {
+        t.dynamic = (header & 8) != 0;
+        std::uint32_t count = header >> 4;
+        if (count > in_->remaining()) {
+            throw AmfError("sealed member count " + std::to_string(count) + " beyond the input");
+        }
+        t.className = utf8vr();
+        t.sealed.reserve(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            t.sealed.push_back(utf8vr());
+        }
+    }
+    traits_.push_back(std::move(t));
+    return traits_.back();
+}
+
+rt::Value Amf3Reader::object(int depth) {
+    std::uint32_t h = in_->u29();
+    if ((h & 1) == 0) {
+        return reference(h);
+    }
+    // Copied: reading the members may add traits and move the table.
+    Traits t = traits(h);
+    if (t.externalizable) {
+        if (t.className != "flex.messaging.io.ArrayCollection" &&
+            t.className != "flex.messaging.io.ObjectProxy") {
+            throw AmfError("externalizable class \"" + t.className + "\" is not supported");
+        }
+        std::size_t slot = reserve(rt::Value(nullptr));
+        rt::Value wrapped = value(depth + 1);
+        objects_[slot].value = wrapped;
+        return close(slot);
+    }
+    auto members = std::make_shared<rt::Object>();
+    members->className = t.className;
+    charge(0, t.className.size());
+    std::size_t slot = reserve(rt::Value(members));
+    for (const auto& name : t.sealed) {
+        charge(0, name.size());
+        members->set(name, value(depth + 1));
+    }
+    if (t.dynamic) {
+        for (std::string key = utf8vr(); !key.empty(); key = utf8vr()) {
+            rt::Value member = value(depth + 1);
+            members->set(std::move(key), std::move(member));
+        }
+    }
+    return close(slot);
+}
+
+rt::Value Amf3Reader::vector(std::uint8_t marker, int depth) {
+    std::uint32_t h = in_->u29();
+    if ((h & 1) == 0) {
+        return reference(h);
+    }
+    std::size_t unit = marker == 0x0F ? 8 : marker == 0x10 ? 1 : 4;
+    std::uint32_t count = length(h, unit);
+    in_->u8();  // fixed-length flag: nothing to keep
+    if (marker == 0x10) {
+        utf8vr();  // item type name: the runtime's arrays are untyped
+    }
+    if (count > left_.maxElements) {
+        throw AmfError("too many elements");
+    }
+    if (marker != 0x10) {
+        charge(count, 0);
+    }
+    auto items = std::make_shared<rt::Array>();
+    items->reserve(count);
+    std::size_t slot = reserve(rt::Value(items));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        switch (marker) {
+            case 0x0D:
+                items->emplace_back(static_cast<std::int32_t>(in_->u32()));
+                break;
+            case 0x0E:
+                items->emplace_back(in_->u32());
+                break;
+            case 0x0F:
+                items->emplace_back(in_->f64());
+                break;
+            default:
+                items->push_back(value(depth + 1));
+                break;
+        }
+    }
+    return close(slot);
+}
+
+rt::Value Amf3Reader::dictionary(int depth) {
+    std::uint32_t h = in_->u29();
+    if ((h & 1) == 0) {
+        return reference(h);
+    }
+    std::uint32_t count = length(h, 2);
+    in_->u8();  // weak keys: nothing to keep
+    auto members = std::make_shared<rt::Object>();
+    std::size_t slot = reserve(rt::Value(members));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        rt::Value k = value(depth + 1);
+        // Only simple keys have a text of their own; converting a whole structure could be
+        // arbitrarily costly.
+        std::string key = k.isArray() || k.isObject() || k.isBytes()
+                              ? std::string("[object Object]")
+                              : k.toString();
+        charge(0, key.size());
+        rt::Value member = value(depth + 1);
+        members->set(std::move(key), std::move(member));
+    }
+    return close(slot);
+}
+
+}  // namespace rt::amf

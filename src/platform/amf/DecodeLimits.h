@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+
+namespace rt::amf {
+
+// Bounds a decoder keeps to on outside bytes. Readers count down a copy of these as they go, so
+// a limit holds for everything one reader (or one remoting packet) decodes.
+struct DecodeLimits {
+    // Nested arrays and objects below the top value.
+    int maxDepth = 256;
+    // Values and members created in all.
+    std::size_t maxElements = std::size_t{1} << 20;
+    // Bytes of text and byte arrays created in all, counting copies made from reference tables.
+    std::size_t maxBytes = std::size_t{64} << 20;
+};
+
+}  // namespace rt::amf

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/display/Stage.h"
+#include "platform/render/Renderer.h"
+
+namespace rt {
+
+// The frame loop shared by the window and headless hosts. One frame: the host's events, the
+// frame pumps (network, timers), the application's frame callback, the clips' timelines, then
+// drawing (skipped when nothing changed since the last frame).
+class FrameHost {
+public:
+    using FrameCallback = std::function<void()>;
+
+    explicit FrameHost(std::shared_ptr<Stage> stage);
+    virtual ~FrameHost();
+    FrameHost(const FrameHost&) = delete;
+    FrameHost& operator=(const FrameHost&) = delete;
+
+    Stage& stage() { return *stage_; }
+    const std::shared_ptr<Stage>& stagePtr() const { return stage_; }
+    void setFrameCallback(FrameCallback fn) { frameCallback_ = std::move(fn); }
+
+    void runFrame();
+    std::uint64_t frameCount() const { return frames_; }
+    // Whether the last frame drew the stage again.
+    bool lastFrameDrew() const { return drew_; }
+
+    // The stage as last drawn (renderScale() pixels per stage unit); null before a frame.
+    cairo_surface_t* surface() const { return surface_; }
+    bool writePng(const std::string& path) const;
+    double renderScale() const { return scale_; }
+    Renderer& renderer() { return renderer_; }
+
+protected:
+    virtual void pollEvents() {}
+    virtual void present() {}
+    // The size in pixels per stage unit the stage is drawn at.
+    void setRenderScale(double s);
+    void render();
+
+private:
+    std::shared_ptr<Stage> stage_;
+    FrameCallback frameCallback_;
+    Renderer renderer_;
+    cairo_surface_t* surface_ = nullptr;
+    double scale_ = 1;
+    std::uint64_t frames_ = 0;
+    std::uint64_t drawnSerial_ = 0;
+    bool drew_ = false;
+};
+
+}  // namespace rt

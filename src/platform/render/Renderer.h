@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+
+#include "platform/display/BlendMode.h"
+#include "platform/display/ColorTransform.h"
+#include "platform/display/DisplayObject.h"
+
+namespace rt {
+
+class Stage;
+
+// Draws display trees with cairo: transforms, alpha, blend modes, masks, colour transforms,
+// filters, cached bitmaps and perspective (rotationX). Objects that need it are drawn into a
+// surface of their own first, clipped to what is visible.
+class Renderer {
+public:
+    struct Stats {
+        int objects = 0;   // objects whose content was drawn
+        int surfaces = 0;  // offscreen surfaces made (groups, filters, perspective)
+        int cacheHits = 0;
+    };
+
+    // Paints the stage's colour, then the stage's children through `base` (stage to surface).
+    void renderStage(const Stage& stage, cairo_surface_t* target, const Matrix& base = {});
+    // Draws one object through `matrix`, ignoring its own position, alpha and blend mode but
+    // not its children's (what BitmapData::draw does).
+    void renderObject(cairo_t* cr, const DisplayObject& object, const Matrix& matrix,
+                      const ColorTransform* ct = nullptr, BlendMode blend = BlendMode::NORMAL);
+
+    void setSmoothing(bool v) { smoothing_ = v; }
+    const Stats& stats() const { return stats_; }
+    void resetStats() { stats_ = {}; }
+
+private:
+    void drawChild(cairo_t* cr, const DisplayObject& o, const Matrix& parentDevice, double alpha);
+    // Draws o whose local-to-device matrix is `device`, with its own effects when `effects`.
+    void drawAt(cairo_t* cr, const DisplayObject& o, const Matrix& device, double alpha,
+                BlendMode blend, bool effects, const ColorTransform* extraCt);
+    void drawPlain(cairo_t* cr, const DisplayObject& o, const Matrix& device, double alpha);
+    void drawProjected(cairo_t* cr, const DisplayObject& o, const Matrix3& toDevice,
+                       double alpha);
+    // Renders o (content, children, mask, colour transform, filters) into a new surface
+    // covering `area` (device pixels); the caller owns it.
+    cairo_surface_t* renderToSurface(const DisplayObject& o, const Matrix& device,
+                                     const Rect& area, bool effects,
+                                     const ColorTransform* extraCt);
+    void composite(cairo_t* cr, cairo_surface_t* s, double x, double y, double alpha,
+                   BlendMode blend);
+    Rect visibleArea(cairo_t* cr) const;
+
+    bool smoothing_ = true;
+    double filterScale_ = 1;
+    Rect area_;  // the visible part of the current target, device pixels
+    Stats stats_;
+};
+
+}  // namespace rt

@@ -1,0 +1,237 @@
+#include "platform/render/SdlHost.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Diagnostics.h"
+#include "platform/input/Clipboard.h"
+#include "platform/render/SdlKeyMap.h"
+
+namespace rt {
+
+SdlHost::SdlHost(std::shared_ptr<Stage> stage, std::string title)
+    : FrameHost(std::move(stage)), title_(std::move(title)) {}
+
+SdlHost::~SdlHost() { close(); }
+
+bool SdlHost::open(int width, int height, bool hidden) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Diagnostics::error(std::string("[SdlHost::open] ") + SDL_GetError());
+        return false;
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               width, height, flags);
+    if (!window_) {
+        Diagnostics::error(std::string("[SdlHost::open] ") + SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!sdlRenderer_) {
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!sdlRenderer_) {
+        Diagnostics::error(std::string("[SdlHost::open] ") + SDL_GetError());
+        close();
+        return false;
+    }
+    SDL_StartTextInput();
+    Clipboard::setBackend(
+        [] {
+            char* t = SDL_GetClipboardText();
+            std::string s = t ? t : "";
+            SDL_free(t);
+            return s;
+        },
+        [](const std::string& s) { SDL_SetClipboardText(s.c_str()); });
+    cursors_[0] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    cursors_[1] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+    cursors_[2] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
+    quit_ = false;
+    layout();
+    return true;
+}
+
+void SdlHost::close() {
+    if (!window_) {
+        return;
+    }
+    Clipboard::setBackend(nullptr, nullptr);
+    SDL_StopTextInput();
+    for (auto*& c : cursors_) {
+        if (c) {
+            SDL_FreeCursor(c);
+            c = nullptr;
+        }
+    }
+    if (texture_) {
+        SDL_DestroyTexture(texture_);
+        texture_ = nullptr;
+    }
+    if (sdlRenderer_) {
+        SDL_DestroyRenderer(sdlRenderer_);
+        sdlRenderer_ = nullptr;
+    }
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlHost::setFullScreen(bool on) {
+    if (window_) {
+        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        layout();
+    }
+}
+
+void SdlHost::layout() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+    if (w <= 0 || h <= 0) {
+        return;
+    }
+    Stage& s = stage();
+    if (s.scaleMode() == StageScaleMode::NO_SCALE) {
+        s.setSize(w, h);
+        setRenderScale(1);
+        dest_ = {0, 0, w, h};
+        return;
+    }
+    double scale = std::min(double(w) / s.stageWidth(), double(h) / s.stageHeight());
+    setRenderScale(scale);
+    int dw = int(std::lround(s.stageWidth() * scale)), dh = int(std::lround(s.stageHeight() * scale));
+    dest_ = {(w - dw) / 2, (h - dh) / 2, dw, dh};
+}
+
+Point SdlHost::toStage(double wx, double wy) const {
+    // Window coordinates may differ from output pixels on high-density screens.
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh);
+    double px = wx * ow / std::max(1, ww), py = wy * oh / std::max(1, wh);
+    double s = dest_.w > 0 ? double(dest_.w) / stagePtr()->stageWidth() : 1;
+    return {(px - dest_.x) / s, (py - dest_.y) / s};
+}
+
+void SdlHost::pollEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        handle(e);
+    }
+}
+
+void SdlHost::handle(const SDL_Event& e) {
+    Stage& s = stage();
+    auto mods = [&s] {
+        SDL_Keymod m = SDL_GetModState();
+        s.setModifiers({(m & KMOD_SHIFT) != 0, (m & KMOD_CTRL) != 0, (m & KMOD_ALT) != 0});
+        return m;
+    };
+    switch (e.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                layout();
+            } else if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
+                s.pointerLeave();
+            }
+            break;
+        case SDL_MOUSEMOTION: {
+            mods();
+            Point p = toStage(e.motion.x, e.motion.y);
+            s.pointerMove(p.x, p.y);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.button != SDL_BUTTON_LEFT) {
+                break;
+            }
+            mods();
+            Point p = toStage(e.button.x, e.button.y);
+            e.type == SDL_MOUSEBUTTONDOWN ? s.pointerDown(p.x, p.y) : s.pointerUp(p.x, p.y);
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            int steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            s.wheel(s.mouseX(), s.mouseY(), steps * 3);
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            SDL_Keymod m = mods();
+            SDL_Keycode k = e.key.keysym.sym;
+            if (e.type == SDL_KEYDOWN && k == SDLK_RETURN && (m & KMOD_ALT)) {
+                bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                setFullScreen(!full);
+                break;
+            }
+            std::uint32_t code = runtimeKeyCode(k, deviceKeys_);
+            if (!code) {
+                break;
+            }
+            std::uint32_t ch = runtimeCharCode(k, (m & KMOD_SHIFT) != 0);
+            e.type == SDL_KEYDOWN ? s.keyDown(code, ch) : s.keyUp(code, ch);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            s.textInput(e.text.text);
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlHost::present() {
+    cairo_surface_t* surf = surface();
+    if (!window_ || !surf) {
+        return;
+    }
+    int w = cairo_image_surface_get_width(surf), h = cairo_image_surface_get_height(surf);
+    bool fresh = false;
+    if (!texture_ || texW_ != w || texH_ != h) {
+        if (texture_) {
+            SDL_DestroyTexture(texture_);
+        }
+        texture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, w, h);
+        texW_ = w;
+        texH_ = h;
+        fresh = true;
+    }
+    if (texture_ && (fresh || lastFrameDrew())) {
+        SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(surf),
+                          cairo_image_surface_get_stride(surf));
+    }
+    SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
+    SDL_RenderClear(sdlRenderer_);
+    if (texture_) {
+        SDL_RenderCopy(sdlRenderer_, texture_, nullptr, &dest_);
+    }
+    SDL_RenderPresent(sdlRenderer_);
+    Cursor c = stage().currentCursor();
+    if (c != shownCursor_) {
+        shownCursor_ = c;
+        SDL_Cursor* sc = cursors_[c == Cursor::HAND ? 1 : c == Cursor::IBEAM ? 2 : 0];
+        if (sc) {
+            SDL_SetCursor(sc);
+        }
+    }
+}
+
+void SdlHost::run() {
+    while (window_ && !quit_) {
+        Uint64 start = SDL_GetTicks64();
+        runFrame();
+        double interval = 1000.0 / stage().frameRate();
+        double spent = double(SDL_GetTicks64() - start);
+        if (spent < interval) {
+            SDL_Delay(Uint32(interval - spent));
+        }
+    }
+}
+
+}  // namespace rt

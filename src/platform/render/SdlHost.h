@@ -1,0 +1,53 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+#include "platform/render/FrameHost.h"
+
+namespace rt {
+
+// A resizable SDL window showing the stage: scaled to fit with letterboxing (or, with the
+// stage's NO_SCALE mode, a stage the size of the window), input turned into stage events with
+// the runtime's key codes, the system clipboard, and frames at the stage's frame rate.
+class SdlHost : public FrameHost {
+public:
+    SdlHost(std::shared_ptr<Stage> stage, std::string title);
+    ~SdlHost() override;
+
+    // Opens the window; false (reported) when SDL cannot.
+    bool open(int width, int height, bool hidden = false);
+    bool isOpen() const { return window_ != nullptr; }
+    // Frames until the window is closed or quit() is called.
+    void run();
+    void quit() { quit_ = true; }
+    bool quitRequested() const { return quit_; }
+    void close();
+    void setFullScreen(bool on);
+    // Escape and F10 as the phone's back and menu keys (on by default).
+    void setDeviceKeys(bool on) { deviceKeys_ = on; }
+
+protected:
+    void pollEvents() override;
+    void present() override;
+
+private:
+    void handle(const SDL_Event& e);
+    void layout();
+    Point toStage(double wx, double wy) const;
+
+    std::string title_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int texW_ = 0, texH_ = 0;
+    SDL_Rect dest_{0, 0, 0, 0};
+    std::uint64_t uploaded_ = ~0ull;
+    SDL_Cursor* cursors_[3] = {nullptr, nullptr, nullptr};
+    Cursor shownCursor_ = Cursor::AUTO;
+    bool quit_ = false;
+    bool deviceKeys_ = true;
+};
+
+}  // namespace rt

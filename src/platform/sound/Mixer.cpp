@@ -1,0 +1,166 @@
+#include "platform/sound/Mixer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace rt {
+
+Mixer::VoicePtr Mixer::start(std::string name, std::shared_ptr<const SoundData> data, float volume,
+                             std::size_t startFrame, int loops) {
+    auto v = std::make_shared<detail::Voice>();
+    v->name = std::move(name);
+    v->data = std::move(data);
+    v->volume = std::max(0.0f, volume);
+    v->loopsLeft = loops;
+    std::size_t n = v->data ? v->data->frames() : 0;
+    v->frame = std::min(startFrame, n);
+    v->finished = n == 0;
+    std::lock_guard<std::mutex> lock(m_);
+    voices_.push_back(v);
+    return v;
+}
+
+void Mixer::run(float* out, std::size_t frames, float gain) {
+    for (auto& v : voices_) {
+        if (v->finished || v->paused) {
+            continue;
+        }
+        const std::vector<float>& s = v->data->samples();
+        std::size_t total = v->data->frames();
+        float g = gain * v->volume;
+        std::size_t done = 0;
+        while (done < frames && !v->finished) {
+            std::size_t n = std::min(frames - done, total - v->frame);
+            if (out) {
+                const float* src = s.data() + v->frame * 2;
+                float* dst = out + done * 2;
+                for (std::size_t i = 0; i < n * 2; ++i) {
+                    dst[i] += src[i] * g;
+                }
+            }
+            done += n;
+            v->frame += n;
+            if (v->frame >= total) {
+                if (v->loopsLeft != 0) {
+                    v->frame = 0;
+                    if (v->loopsLeft > 0) {
+                        --v->loopsLeft;
+                    }
+                } else {
+                    v->finished = true;
+                }
+            }
+        }
+    }
+}
+
+void Mixer::mix(float* out, std::size_t frames) {
+    std::memset(out, 0, frames * 2 * sizeof(float));
+    std::lock_guard<std::mutex> lock(m_);
+    if (paused_) {
+        return;
+    }
+    run(out, frames, muted_ ? 0.0f : master_);
+    for (std::size_t i = 0; i < frames * 2; ++i) {
+        out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    }
+}
+
+void Mixer::advance(std::size_t frames) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (!paused_) {
+        run(nullptr, frames, 0);
+    }
+}
+
+void Mixer::setMasterVolume(float v) {
+    std::lock_guard<std::mutex> lock(m_);
+    master_ = std::max(0.0f, v);
+}
+
+float Mixer::masterVolume() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return master_;
+}
+
+void Mixer::setMuted(bool m) {
+    std::lock_guard<std::mutex> lock(m_);
+    muted_ = m;
+}
+
+bool Mixer::muted() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return muted_;
+}
+
+void Mixer::setPaused(bool p) {
+    std::lock_guard<std::mutex> lock(m_);
+    paused_ = p;
+}
+
+bool Mixer::paused() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return paused_;
+}
+
+void Mixer::setTime(double ms) {
+    std::lock_guard<std::mutex> lock(m_);
+    time_ = ms;
+}
+
+double Mixer::time() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return time_;
+}
+
+void Mixer::setVolume(const VoicePtr& v, float volume) {
+    std::lock_guard<std::mutex> lock(m_);
+    v->volume = std::max(0.0f, volume);
+}
+
+float Mixer::volume(const VoicePtr& v) const {
+    std::lock_guard<std::mutex> lock(m_);
+    return v->volume;
+}
+
+void Mixer::setVoicePaused(const VoicePtr& v, bool p) {
+    std::lock_guard<std::mutex> lock(m_);
+    v->paused = p;
+}
+
+void Mixer::stop(const VoicePtr& v) {
+    std::lock_guard<std::mutex> lock(m_);
+    v->finished = true;
+}
+
+bool Mixer::finished(const VoicePtr& v) const {
+    std::lock_guard<std::mutex> lock(m_);
+    return v->finished;
+}
+
+bool Mixer::voicePaused(const VoicePtr& v) const {
+    std::lock_guard<std::mutex> lock(m_);
+    return v->paused;
+}
+
+std::size_t Mixer::position(const VoicePtr& v) const {
+    std::lock_guard<std::mutex> lock(m_);
+    return v->frame;
+}
+
+std::vector<Mixer::VoicePtr> Mixer::voices() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return voices_;
+}
+
+std::vector<Mixer::VoicePtr> Mixer::reap() {
+    std::lock_guard<std::mutex> lock(m_);
+    std::vector<VoicePtr> done;
+    auto it = std::stable_partition(voices_.begin(), voices_.end(),
+                                    [](const VoicePtr& v) { return !v->finished; });
+    done.assign(it, voices_.end());
+    voices_.erase(it, voices_.end());
+    return done;
+}
+
+}  // namespace rt

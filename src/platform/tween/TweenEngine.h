@@ -1,0 +1,118 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/tween/Tween.h"
+#include "platform/tween/Tweenable.h"
+
+namespace rt {
+
+// One property's end value in a tween.
+struct TweenTo {
+    std::string property;
+    double value = 0;
+};
+
+// The tweening engine: tweens numeric properties of objects over time. Time comes only from
+// `update(nowMs)`, which the frame loop calls; a tween counts its delay and duration from the
+// engine time of the last update before it was made. Targets are held weakly: a tween whose
+// target is gone ends silently, without its callbacks.
+//
+// When a tween starts (after its delay), it takes over the properties it shares with any
+// running tween of the same target; a tween left with none of its properties is killed.
+class TweenEngine {
+  public:
+    using Getter = std::function<double()>;
+    using Setter = std::function<void(double)>;
+
+    // Tweens properties of a Tweenable by name ("x", "alpha", "frame" ...) to their end values.
+    Tween to(std::weak_ptr<Tweenable> target, double seconds, std::vector<TweenTo> props);
+    Tween to(std::weak_ptr<Tweenable> target, double seconds, std::string property, double value) {
+        return to(std::move(target), seconds, {{std::move(property), value}});
+    }
+    // Plays a clip's timeline to a frame in a set time, linearly, whatever the frame rate.
+    Tween toFrame(std::weak_ptr<Tweenable> clip, double frame, double seconds);
+    // Tweens a value reached through a getter and a setter. `key` is what killTweensOf and the
+    // take-over at start match; `property` names the value within it. The caller kills such a
+    // tween when the value's owner goes (its dispose), or passes the owner to hold it weakly.
+    template <class T>
+    Tween value(const T* key, std::string property, Getter get, Setter set, double to,
+                double seconds) {
+        return addValue(keyOf(key), {}, false, std::move(property), std::move(get), std::move(set),
+                        to, seconds);
+    }
+    template <class T>
+    Tween value(const std::shared_ptr<T>& owner, std::string property, Getter get, Setter set,
+                double to, double seconds) {
+        return addValue(keyOf(owner.get()), owner, true, std::move(property), std::move(get),
+                        std::move(set), to, seconds);
+    }
+    // A tween of nothing: calls `fn` after a delay, unless killed through its key.
+    template <class T>
+    Tween delayedCall(const T* key, double seconds, std::function<void()> fn) {
+        return addDelayedCall(keyOf(key), seconds, std::move(fn));
+    }
+
+    // Runs one step: every tween due moves to its value at this time.
+    void update(double nowMs);
+    // Stops the engine's time: nothing moves, delays do not run out; resume goes on from there.
+    void pauseAll();
+    void resumeAll();
+    bool paused() const { return paused_; }
+
+    // Kills every tween of the target, waiting or running.
+    template <class T>
+    void killTweensOf(const T* target) {
+        killKey(keyOf(target), {});
+    }
+    template <class T>
+    void killTweensOf(const std::shared_ptr<T>& target) {
+        killKey(keyOf(target.get()), {});
+    }
+    // Stops one property of the target's tweens; a tween left with no property is killed.
+    template <class T>
+    void killTweensOf(const T* target, std::string_view property) {
+        killKey(keyOf(target), property);
+    }
+    void killAll();
+    template <class T>
+    bool isTweening(const T* target) const {
+        return hasKey(keyOf(target));
+    }
+    // Tweens waiting or running.
+    std::size_t count() const;
+
+    // A Tweenable is known by its Tweenable address, anything else by its own.
+    template <class T>
+    static const void* keyOf(const T* p) {
+        if constexpr (std::is_base_of_v<Tweenable, T>) {
+            return static_cast<const void*>(static_cast<const Tweenable*>(p));
+        } else {
+            return static_cast<const void*>(p);
+        }
+    }
+
+  private:
+    Tween add(std::shared_ptr<detail::TweenState> s);
+    Tween addValue(const void* key, std::weak_ptr<void> owner, bool guarded, std::string property,
+                   Getter get, Setter set, double to, double seconds);
+    Tween addDelayedCall(const void* key, double seconds, std::function<void()> fn);
+    void killKey(const void* key, std::string_view property);
+    bool hasKey(const void* key) const;
+    void step(detail::TweenState& s);
+    void takeOver(const detail::TweenState& s);
+    void ensureBase();
+
+    std::vector<std::shared_ptr<detail::TweenState>> tweens_;
+    double time_ = 0;
+    double lastNow_ = 0;
+    bool hasBase_ = false;
+    bool paused_ = false;
+};
+
+}  // namespace rt

@@ -1,0 +1,361 @@
+#include "utils/EventTimer.h"
+
+#include <cmath>
+#include <string>
+
+#include "platform/core/Clock.h"
+#include "utils/Log.h"
+
+namespace velto {
+
+namespace {
+
+std::string idText(std::uint32_t id) {
+    return std::to_string(id);
+}
+
+}  // namespace
+
+EventTimer::EventTimer() {
+    reset();
+}
+
+EventTimer::~EventTimer() {
+    *alive_ = false;
+    for (auto& [id, e] : events_) {
+        e->timer_ = nullptr;
+    }
+}
+
+double EventTimer::currentTime() const {
+    return rt::Clock::current().now();
+}
+
+std::uint32_t EventTimer::addEvent(double time, Callback fn, double interval, std::int32_t repeat,
+                                   Callback complete, Tag tag) {
+    do {
+        ++countID_;
+    } while (countID_ == 0 || events_.count(countID_) != 0);
+    auto e = std::make_shared<TimeEvent>();
+    e->timer_ = this;
+    e->id_ = countID_;
+    // A NaN would break the time order; it reads as "due now", as a failed comparison did.
+    e->time_ = std::isnan(time) ? currentTime() : time;
+    e->updateFct_ = std::move(fn);
+    e->completeFct_ = std::move(complete);
+    e->interval_ = std::isnan(interval) ? 0 : interval;
+    e->repeat_ = repeat < 0 ? 0 : repeat;
+    e->tag_ = tag;
+    events_.emplace(e->id_, e);
+    if (tag) {
+        byTag_[tag].insert(e->id_);
+    }
+    place(e);
+    return e->id_;
+}
+
+std::uint32_t EventTimer::addEventFromNow(double delayMs, Callback fn, Tag tag) {
+    return addEvent(currentTime() + delayMs, std::move(fn), 0, 0, {}, tag);
+}
+
+std::uint32_t EventTimer::addEventNextFrame(Callback fn, Tag tag) {
+    return addEvent(currentTime() + 1, std::move(fn), 0, 0, {}, tag);
+}
+
+std::uint32_t EventTimer::addInterval(double intervalMs, std::int32_t repeat, Callback fn,
+                                      Callback complete, Tag tag) {
+    return addEvent(currentTime() + intervalMs, std::move(fn), intervalMs, repeat,
+                    std::move(complete), tag);
+}
+
+TimeEvent* EventTimer::find(std::uint32_t id) const {
+    auto it = events_.find(id);
+    return it == events_.end() ? nullptr : it->second.get();
+}
+
+std::shared_ptr<TimeEvent> EventTimer::getEventById(std::uint32_t id) const {
+    auto it = events_.find(id);
+    return it == events_.end() ? nullptr : it->second;
+}
+
+void EventTimer::place(const std::shared_ptr<TimeEvent>& e) {
+    // Paused events stay out of the order: every walk would pass over them anyway.
+    if (e->timer_ != this || e->paused_ || e->queued_) {
+        return;
+    }
+    if (walking_ && e->walk_ == walkCount_) {
+        if (!e->deferred_) {
+            e->deferred_ = true;
+            deferred_.push_back(e);
+        }
+        return;
+    }
+    if (std::isnan(e->time_)) {
+        e->time_ = currentTime();
+    }
+    e->seq_ = ++nextSeq_;
+    // Re-armed and new events mostly go last: the hint makes that insertion constant time.
+    e->pos_ = queue_.emplace_hint(queue_.end(), Key{e->time_, e->seq_}, e);
+    e->queued_ = true;
+}
+
+void EventTimer::unplace(TimeEvent& e) {
+    if (e.queued_) {
+        queue_.erase(e.pos_);
+        e.queued_ = false;
+    }
+}
+
+void EventTimer::setTime(TimeEvent& e, double time) {
+    std::shared_ptr<TimeEvent> keep = e.shared_from_this();
+    unplace(e);
+    e.time_ = std::isnan(time) ? currentTime() : time;
+    place(keep);
+}
+
+void EventTimer::moveEvent(std::uint32_t id, double time) {
+    if (TimeEvent* e = find(id)) {
+        if (logs(*e)) {
+            Log::info("[TimeEvent::move]", idText(id),
+                      Log::timeText(e->time_) + " -> " + Log::timeText(time));
+        }
+        setTime(*e, time);
+    }
+}
+
+void EventTimer::moveEventFromNow(std::uint32_t id, double delayMs) {
+    moveEvent(id, currentTime() + delayMs);
+}
+
+void EventTimer::delayEvent(std::uint32_t id, double ms) {
+    if (TimeEvent* e = find(id)) {
+        if (logs(*e)) {
+            Log::info("[TimeEvent::delay]", idText(id), ms);
+        }
+        setTime(*e, e->time_ + ms);
+    }
+}
+
+void EventTimer::pauseEvent(std::uint32_t id) {
+    if (TimeEvent* e = find(id)) {
+        unplace(*e);
+        e->paused_ = true;
+        e->pauseTimeLeft_ = e->time_ - currentTime();
+        if (logs(*e)) {
+            Log::info("[TimeEvent::pause]", idText(id), e->pauseTimeLeft_);
+        }
+    }
+}
+
+void EventTimer::resumeEvent(std::uint32_t id) {
+    if (TimeEvent* e = find(id)) {
+        if (logs(*e)) {
+            Log::info("[TimeEvent::resume]", idText(id), e->pauseTimeLeft_);
+        }
+        e->paused_ = false;
+        setTime(*e, currentTime() + e->pauseTimeLeft_);
+    }
+}
+
+double EventTimer::getEventTimeLeft(std::uint32_t id) const {
+    TimeEvent* e = find(id);
+    return e ? e->time_ - currentTime() : 0;
+}
+
+void EventTimer::remove(TimeEvent& e) {
+    if (e.timer_ != this) {
+        return;
+    }
+    if (logs(e)) {
+        Log::info("[TimeEvent::clear]", idText(e.id_));
+    }
+    std::shared_ptr<TimeEvent> keep = e.shared_from_this();
+    unplace(e);
+    e.timer_ = nullptr;
+    if (e.tag_) {
+        auto it = byTag_.find(e.tag_);
+        if (it != byTag_.end()) {
+            it->second.erase(e.id_);
+            if (it->second.empty()) {
+                byTag_.erase(it);
+            }
+        }
+    }
+    events_.erase(e.id_);
+}
+
+void EventTimer::clearEvent(std::uint32_t id) {
+    if (TimeEvent* e = find(id)) {
+        remove(*e);
+    }
+}
+
+void EventTimer::clearEvents(Tag tag) {
+    if (!tag) {
+        return;
+    }
+    auto it = byTag_.find(tag);
+    if (it == byTag_.end()) {
+        return;
+    }
+    std::vector<std::uint32_t> ids(it->second.begin(), it->second.end());
+    for (std::uint32_t id : ids) {
+        clearEvent(id);
+    }
+}
+
+void EventTimer::clearAllEvents() {
+    for (auto& [id, e] : events_) {
+        e->timer_ = nullptr;
+        e->queued_ = false;
+    }
+    // Moved out first: destroying a callback may run code that schedules again.
+    auto dropped = std::move(events_);
+    events_.clear();
+    queue_.clear();
+    byTag_.clear();
+}
+
+void EventTimer::reset() {
+    clearAllEvents();
+}
+
+void EventTimer::logEvent(std::uint32_t id) {
+    if (TimeEvent* e = find(id)) {
+        e->log_ = true;
+        Log::info("[TimeEvent::startLog] start logging event", idText(id));
+        Log::info("[TimeEvent::startLog] event will be called in " +
+                      rt::Value::numberToString(e->timeLeft()) + "ms",
+                  idText(id));
+    }
+}
+
+void EventTimer::logSchedule() const {
+    std::string dashes(48, '-');
+    std::string lines;
+    bool first = true;
+    for (const auto& [key, e] : queue_) {
+        lines += (first ? "" : "\n") + e->toString();
+        first = false;
+    }
+    for (const auto& [id, e] : events_) {
+        if (e->paused_) {
+            lines += (first ? "" : "\n") + e->toString();
+            first = false;
+        }
+    }
+    Log::info("[EventTimer::update] " + std::to_string(events_.size()) +
+              " event(s) scheduled : \n" + dashes + "\n" + lines + "\n" + dashes);
+}
+
+void EventTimer::update() {
+    // A walk started from a callback would look at events twice.
+    if (walking_) {
+        return;
+    }
+    if (debug_) {
+        logSchedule();
+    }
+    std::shared_ptr<bool> alive = alive_;
+    walking_ = true;
+    ++walkCount_;
+    while (!queue_.empty()) {
+        auto it = queue_.begin();
+        std::shared_ptr<TimeEvent> e = it->second;
+        if (e->time_ > currentTime()) {
+            break;
+        }
+        queue_.erase(it);
+        e->queued_ = false;
+        e->walk_ = walkCount_;
+        fire(e);
+        if (!*alive) {
+            return;
+        }
+    }
+    walking_ = false;
+    std::vector<std::shared_ptr<TimeEvent>> rearmed = std::move(deferred_);
+    deferred_.clear();
+    for (auto& e : rearmed) {
+        e->deferred_ = false;
+        place(e);
+    }
+}
+
+void EventTimer::fire(const std::shared_ptr<TimeEvent>& e) {
+    std::shared_ptr<bool> alive = alive_;
+    if (logs(*e)) {
+        Log::info("[TimeEvent::call]", idText(e->id_));
+    }
+    if (e->updateFct_) {
+        e->updateFct_();
+    }
+    if (!*alive || e->timer_ != this) {
+        return;
+    }
+    bool finished = false;
+    if (e->repeat_ > 0 && --e->repeat_ == 0) {
+        finished = true;
+        e->interval_ = 0;
+        if (e->completeFct_) {
+            e->completeFct_();
+        }
+        if (!*alive || e->timer_ != this) {
+            return;
+        }
+    }
+    // A zero interval with calls still to make repeats once per update.
+    if (finished || (e->interval_ == 0 && e->repeat_ == 0)) {
+        remove(*e);
+        return;
+    }
+    e->time_ += e->interval_;
+    place(e);
+}
+
+void TimeEvent::clear() {
+    if (timer_) {
+        timer_->remove(*this);
+    }
+}
+
+void TimeEvent::move(double time) {
+    if (timer_) {
+        timer_->moveEvent(id_, time);
+    }
+}
+
+void TimeEvent::delay(double ms) {
+    if (timer_) {
+        timer_->delayEvent(id_, ms);
+    }
+}
+
+void TimeEvent::pause() {
+    if (timer_) {
+        timer_->pauseEvent(id_);
+    }
+}
+
+void TimeEvent::resume() {
+    if (timer_) {
+        timer_->resumeEvent(id_);
+    }
+}
+
+void TimeEvent::startLog() {
+    if (timer_) {
+        timer_->logEvent(id_);
+    }
+}
+
+double TimeEvent::timeLeft() const {
+    return time_ - rt::Clock::current().now();
+}
+
+std::string TimeEvent::toString() const {
+    return "[TimeEvent id=" + std::to_string(id_) + " time=" + Log::timeText(time_) +
+           " timeLeft=" + rt::Value::numberToString(timeLeft()) + "ms]";
+}
+
+}  // namespace velto

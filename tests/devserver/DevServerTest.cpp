@@ -1,0 +1,256 @@
+#include "DevServer.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "devserver/DevServerTestSupport.h"
+#include "platform/amf/RemotingEnvelope.h"
+
+using devserver::JsonReply;
+using devserver::JsonRequest;
+using rt::Value;
+using rt::amf::RemotingEnvelope;
+
+namespace {
+
+class DevServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        running.server->jsonService().add(
+            "test/whoami",
+            [](const JsonRequest& req) {
+                return JsonReply::ok(Value::object({{"uid", *req.userId}}));
+            },
+            true);
+        ASSERT_TRUE(running.start());
+        running.server->state().addSession("key-7", 7);
+    }
+
+    Value json(const httplib::Result& r) {
+        EXPECT_TRUE(r) << "no reply";
+        if (!r) {
+            return {};
+        }
+        auto v = Value::parseJson(r->body);
+        EXPECT_TRUE(v.has_value()) << r->body;
+        return v ? *v : Value();
+    }
+
+    Value postConfig(httplib::Client& c) {
+        httplib::Params form{{"locale", "fr_FR"},
+                             {"provider", "guest"},
+                             {"platform", "android"},
+                             {"version", "1.0.0"}};
+        return json(c.Post("/getConfig", form));
+    }
+
+    RemotingEnvelope call(const RemotingEnvelope& request) {
+        auto bytes = request.encode();
+        auto c = running.client();
+        auto r = c.Post(std::string(devserver::RemotingGateway::PATH),
+                        std::string(bytes.begin(), bytes.end()),
+                        std::string(RemotingEnvelope::CONTENT_TYPE));
+        EXPECT_TRUE(r);
+        if (!r) {
+            return {};
+        }
+        EXPECT_EQ(r->get_header_value("Content-Type"), RemotingEnvelope::CONTENT_TYPE);
+        auto reply = RemotingEnvelope::decode(reinterpret_cast<const std::uint8_t*>(r->body.data()),
+                                              r->body.size());
+        EXPECT_TRUE(reply.ok()) << reply.error();
+        return reply.ok() ? reply.value() : RemotingEnvelope();
+    }
+
+    devtest::RunningServer running;
+};
+
+}  // namespace
+
+TEST_F(DevServerTest, GetConfigPointsEveryAddressAtThisServer) {
+    auto c = running.client();
+    Value config = postConfig(c);
+    std::string base = running.server->baseUrl();
+    EXPECT_EQ(config["SITE_URL"].asString(), base);
+    EXPECT_EQ(config["STATIC_URL"].asString(), base + "static/");
+    EXPECT_EQ(config["AMFPHP_HOST"].asString() + config["AMFPHP_GATEWAY"].asString(),
+              base + "gateway");
+    EXPECT_EQ(config["TEXTS_FILES_LOCATION"].asString(), "data/texts/$LANG/");
+    EXPECT_EQ(config["LANG"].asString(), "fr");
+    EXPECT_FALSE(config["MAINTENANCE"].toBoolean());
+
+    // A Host that names another machine is not echoed into the addresses.
+    httplib::Headers forged{{"Host", "evil.example:80"}};
+    auto r = c.Post("/getConfig", forged, httplib::Params{{"locale", "en"}});
+    EXPECT_EQ(json(r)["SITE_URL"].asString(), base);
+    httplib::Headers localhost{{"Host", "localhost:" + std::to_string(running.server->port())}};
+    r = c.Post("/getConfig", localhost, httplib::Params{{"locale", "en"}});
+    EXPECT_EQ(json(r)["SITE_URL"].asString(),
+              "http://localhost:" + std::to_string(running.server->port()) + "/");
+}
+
+TEST_F(DevServerTest, ControlEndpointSteersGetConfig) {
+    auto c = running.client();
+    auto post = [&](const char* body) { return c.Post("/__control", body, "application/json"); };
+
+    ASSERT_EQ(post(R"({"maintenance":true})")->status, 200);
+    EXPECT_TRUE(postConfig(c)["MAINTENANCE"].toBoolean());
+
+    ASSERT_EQ(post(R"({"maintenance":false,"failGetConfig":2})")->status, 200);
+    for (int i = 0; i < 2; ++i) {
+        auto r = c.Post("/getConfig", httplib::Params{});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 503);
+        EXPECT_EQ(json(r)["errorCode"].asNumber(), 503);
+    }
+    EXPECT_FALSE(postConfig(c)["MAINTENANCE"].toBoolean());
+
+    ASSERT_EQ(post(R"({"config":{"DEBUG":true,"MAX_BUDDIES":null}})")->status, 200);
+    Value config = postConfig(c);
+    EXPECT_TRUE(config["DEBUG"].toBoolean());
+    EXPECT_FALSE(config.has("MAX_BUDDIES"));
+    ASSERT_EQ(post(R"({"resetConfig":true})")->status, 200);
+    EXPECT_TRUE(postConfig(c).has("MAX_BUDDIES"));
+
+    for (const char* bad : {"not json", "[1]", R"({"reboot":true})", R"({"addSession":{}})"}) {
+        auto r = post(bad);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 400) << bad;
+        EXPECT_TRUE(json(r).has("error")) << bad;
+    }
+}
+
+TEST_F(DevServerTest, PingEchoesTheTime) {
+    auto c = running.client();
+    EXPECT_EQ(json(c.Post("/ping", httplib::Params{{"time", "1234567"}}))["time"].asNumber(),
+              1234567);
+    EXPECT_EQ(json(c.Get("/ping?time=99"))["time"].asNumber(), 99);
+}
+
+TEST_F(DevServerTest, CallsThatNeedASessionRefuseAnUnknownKey) {
+    auto c = running.client();
+    Value refused =
+        json(c.Post("/test/whoami", httplib::Headers{{"authKey", "nope"}}, "", "text/plain"));
+    EXPECT_EQ(refused["errorCode"].asNumber(), 40002);
+    EXPECT_TRUE(refused["error"].toBoolean());
+    EXPECT_EQ(json(c.Post("/test/whoami", httplib::Params{}))["errorCode"].asNumber(), 40002);
+
+    EXPECT_EQ(json(c.Post("/test/whoami", httplib::Headers{{"authKey", "key-7"}}, "",
+                          "text/plain"))["uid"]
+                  .asNumber(),
+              7);
+    // A GET may carry the key as a query parameter too.
+    EXPECT_EQ(json(c.Get("/test/whoami?authKey=key-7"))["uid"].asNumber(), 7);
+
+    ASSERT_EQ(c.Post("/__control", R"({"addSession":{"key":"fresh","uid":12}})", "application/json")
+                  ->status,
+              200);
+    EXPECT_EQ(json(c.Get("/test/whoami?authKey=fresh"))["uid"].asNumber(), 12);
+}
+
+TEST_F(DevServerTest, RemotingRoundTripChecksTheSessionKey) {
+    auto reply = call(RemotingEnvelope::request("QBELL_SVC.ping", "/1", {7, "x"},
+                                                {{"authKey", false, Value("key-7")}}));
+    const auto* result = reply.replyTo("/1");
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(result->isResult());
+    EXPECT_EQ(result->responseUri, "null");
+    EXPECT_TRUE(result->body["pong"].toBoolean());
+    EXPECT_EQ(result->body["userId"].asNumber(), 7);
+    EXPECT_EQ(result->body["args"][1].asString(), "x");
+
+    auto expired = call(RemotingEnvelope::request("QBELL_SVC.ping", "/2", {7},
+                                                  {{"authKey", false, Value("stale")}}));
+    ASSERT_NE(expired.replyTo("/2"), nullptr);
+    EXPECT_TRUE(expired.replyTo("/2")->isStatus());
+    EXPECT_EQ(expired.replyTo("/2")->body["faultCode"].asString(), "40002");
+    auto noKey = call(RemotingEnvelope::request("QBELL_SVC.ping", "/3", {7}));
+    EXPECT_EQ(noKey.replyTo("/3")->body["faultCode"].asString(), "40002");
+}
+
+TEST_F(DevServerTest, GatewayFaultsOnUnknownMethodsAndHeadersAndAnswersEveryMessage) {
+    RemotingEnvelope batch;
+    batch.headers.push_back({"authKey", false, Value("key-7")});
+    batch.messages.push_back({"QBELL_SVC.nothing", "/1", Value::array()});
+    batch.messages.push_back({"Other.ping", "/2", Value::array()});
+    batch.messages.push_back({"QBELL_SVC.getServerTime", "/3", Value::array()});
+    auto reply = call(batch);
+    ASSERT_EQ(reply.messages.size(), 3u);
+    EXPECT_EQ(reply.replyTo("/1")->body["faultCode"].asString(), "AMFPHP_INEXISTANT_METHOD");
+    EXPECT_TRUE(reply.replyTo("/2")->isStatus());
+    EXPECT_TRUE(reply.replyTo("/3")->body.isDate());
+
+    auto required = call(RemotingEnvelope::request("QBELL_SVC.getServerTime", "/4", {},
+                                                   {{"Secret", true, Value("x")}}));
+    EXPECT_TRUE(required.replyTo("/4")->isStatus());
+
+    auto c = running.client();
+    auto junk = c.Post(std::string(devserver::RemotingGateway::PATH), "<html>",
+                       std::string(RemotingEnvelope::CONTENT_TYPE));
+    ASSERT_TRUE(junk);
+    EXPECT_EQ(junk->status, 400);
+}
+
+TEST_F(DevServerTest, ServesTheDataFolderAndRefusesPathsOutOfIt) {
+    running.dir.write(running.dir.data() / "texts/fr/main.xml", "<datas/>");
+    running.dir.write(running.dir.outside() / "secret.txt", "secret");
+    auto c = running.client();
+    for (const char* path : {"/data/texts/fr/main.xml", "/static/swf/data/texts/fr/main.xml"}) {
+        auto r = c.Get(path);
+        ASSERT_TRUE(r) << path;
+        EXPECT_EQ(r->status, 200) << path;
+        EXPECT_EQ(r->body, "<datas/>") << path;
+        EXPECT_EQ(r->get_header_value("Content-Type"), "application/xml") << path;
+    }
+    EXPECT_EQ(c.Get("/data/texts/fr/missing.xml")->status, 404);
+    for (const char* path :
+         {"/data/../secret.txt", "/data/%2e%2e/secret.txt", "/data/texts/../../secret.txt",
+          "/static/swf/data/../secret.txt", "/data//etc/passwd"}) {
+        auto r = c.Get(path);
+        ASSERT_TRUE(r) << path;
+        EXPECT_NE(r->status, 200) << path;
+        EXPECT_EQ(r->body.find("secret"), std::string::npos) << path;
+    }
+    // The text files the client will ask for are the ones present.
+    EXPECT_EQ(postConfig(c)["TEXTS_FILES"].asString(), "main.xml");
+}
+
+TEST(DevServerProgramTest, PrintsItsPortFirstAndServes) {
+    const char* bin = std::getenv("VELTO_BINARY_DIR");
+    ASSERT_NE(bin, nullptr);
+    std::string exe = std::string(bin) + "/devserver/velto-devserver";
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char* argv[] = {exe.data(), const_cast<char*>("--port"), const_cast<char*>("0"), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+
+    FILE* stream = fdopen(out[0], "r");
+    char line[128] = {};
+    ASSERT_NE(fgets(line, sizeof line, stream), nullptr);
+    std::string text = line;
+    const std::string prefix = "velto-devserver listening on 127.0.0.1:";
+    ASSERT_EQ(text.rfind(prefix, 0), 0u) << text;
+    int port = std::atoi(text.c_str() + prefix.size());
+    EXPECT_GT(port, 0);
+
+    httplib::Client c("127.0.0.1", port);
+    auto r = c.Get("/ping?time=5");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, R"({"time":5})");
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    fclose(stream);
+}

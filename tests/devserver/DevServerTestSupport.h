@@ -1,0 +1,56 @@
+#pragma once
+
+#include <unistd.h>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <httplib.h>
+
+#include "DevServer.h"
+
+namespace devtest {
+
+// A data folder of its own in the temporary directory, removed afterwards.
+class TempDataDir {
+  public:
+    TempDataDir() {
+        static std::atomic<int> counter = 0;
+        path_ = std::filesystem::temp_directory_path() /
+                ("velto-devserver-test-" + std::to_string(::getpid()) + "-" +
+                 std::to_string(counter++));
+        std::filesystem::create_directories(path_ / "data");
+    }
+    ~TempDataDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    // The served folder; its parent holds files that must stay out of reach.
+    std::filesystem::path data() const { return path_ / "data"; }
+    std::filesystem::path outside() const { return path_; }
+    void write(const std::filesystem::path& file, const std::string& content) const {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << content;
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// A server on a free loopback port over a fresh data folder, and a client for it.
+struct RunningServer {
+    TempDataDir dir;
+    std::unique_ptr<devserver::DevServer> server;
+
+    RunningServer() : server(std::make_unique<devserver::DevServer>(dir.data())) {}
+    bool start() { return server->start(0); }
+    httplib::Client client() const {
+        httplib::Client c("127.0.0.1", server->port());
+        c.set_read_timeout(10, 0);
+        return c;
+    }
+};
+
+}  // namespace devtest

@@ -1,0 +1,273 @@
+#include "platform/symbols/SymbolLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/display/Bitmap.h"
+#include "platform/display/Shape.h"
+#include "platform/display/Stage.h"
+#include "platform/symbols/SymbolClip.h"
+#include "platform/symbols/TextPlaceholder.h"
+
+namespace rt {
+namespace {
+
+const char* SYMBOLS = R"({
+  "symbols": {
+    "mcButton": {
+      "labels": {"OUT": 1, "OVER": 2, "DOWN": 3},
+      "stops": [1, 2, 3],
+      "children": [
+        {"name": "bg", "to": 1, "shape": {"rect": [0, 0, 100, 30], "fill": "#ff0000"}},
+        {"name": "bg", "from": 2, "shape": {"rect": [0, 0, 100, 30], "fill": "#00ff00"}},
+        {"name": "__label", "text": {"box": [5, 4, 90, 22], "size": 14, "align": "center", "text": "Go"}}
+      ]
+    },
+    "mcMover": {
+      "frames": 20,
+      "labels": [{"name": "START", "frame": 1}, {"name": "END", "frame": 11}],
+      "children": [
+        {"name": "dot", "shape": {"circle": [0, 0, 5], "fill": "#000"},
+         "keys": [{"frame": 1, "x": 0, "alpha": 1, "tween": "linear"},
+                  {"frame": 11, "x": 100, "alpha": 0},
+                  {"frame": 15, "x": 200, "tween": "linear"},
+                  {"frame": 20, "x": 300}]},
+        {"name": "late", "from": 5, "to": 8, "shape": {"rect": [0, 0, 1, 1], "fill": "#000"}}
+      ]
+    },
+    "mcPanel": {
+      "children": [
+        {"name": "clipBuddy", "symbol": "mcButton", "x": 10, "frame": 2},
+        {"name": "group", "children": [
+          {"name": "btnInner", "symbol": "mcButton"},
+          {"name": "theMask", "shape": {"rect": [0, 0, 50, 10], "fill": "#000"}},
+          {"name": "masked", "shape": {"rect": [0, 0, 100, 100], "fill": "#00f"}, "mask": "theMask"}
+        ]},
+        {"name": "onLater", "from": 3, "symbol": "mcButton"}
+      ]
+    },
+    "mcLoop": {"children": [{"name": "me", "symbol": "mcLoop"}]}
+  }
+})";
+
+class SymbolFixture : public ::testing::Test {
+protected:
+    SymbolLibrary lib;
+    void SetUp() override { ASSERT_TRUE(lib.loadString(SYMBOLS, "test.json").empty()); }
+};
+
+TEST_F(SymbolFixture, LabelsNavigateAndFramesSwapTheirChildren) {
+    auto btn = lib.createClip("mcButton");
+    ASSERT_TRUE(btn);
+    EXPECT_EQ(btn->totalFrames(), 3);
+    EXPECT_FALSE(btn->isPlaying());  // frame 1 stops
+    auto label = btn->findPath("__label");
+    auto outBg = btn->findPath("bg");
+    ASSERT_TRUE(label && outBg);
+    EXPECT_TRUE(btn->gotoAndStop("OVER"));
+    EXPECT_EQ(btn->currentFrame(), 2);
+    EXPECT_EQ(btn->currentLabel(), "OVER");
+    EXPECT_NE(btn->findPath("bg"), outBg);      // another instance on this frame
+    EXPECT_EQ(btn->findPath("__label"), label);  // the same one throughout
+    EXPECT_EQ(btn->getChildIndex(label.get()), 1);  // depth follows the symbol's order
+    EXPECT_FALSE(btn->gotoAndStop("NOPE"));
+    EXPECT_EQ(btn->currentFrame(), 2);
+    EXPECT_TRUE(btn->hasLabel("DOWN"));
+    EXPECT_EQ(btn->frameOfLabel("DOWN"), 3);
+}
+
+TEST_F(SymbolFixture, KeyframesTweenOrHoldTheirProperties) {
+    auto clip = lib.createClip("mcMover");
+    auto dot = clip->findPath("dot");
+    struct Case {
+        int frame;
+        double x, alpha;
+    } cases[] = {{1, 0, 1}, {6, 50, 0.5}, {11, 100, 0}, {13, 100, 0}, {15, 200, 0},
+                 {17, 240, 0}, {20, 300, 0}};
+    for (auto& c : cases) {
+        clip->gotoAndStop(c.frame);
+        EXPECT_NEAR(dot->x(), c.x, 1e-9) << "frame " << c.frame;
+        EXPECT_NEAR(dot->alpha(), c.alpha, 1e-9) << "frame " << c.frame;
+    }
+    clip->gotoAndStop(4);
+    EXPECT_FALSE(clip->findPath("late"));
+    clip->gotoAndStop(5);
+    EXPECT_TRUE(clip->findPath("late"));
+    clip->gotoAndStop(9);
+    EXPECT_FALSE(clip->findPath("late"));
+}
+
+TEST_F(SymbolFixture, PlayingClipsAdvanceWithTheStageAndLoop) {
+    auto stage = Stage::create();
+    auto clip = lib.createClip("mcMover");
+    stage->addChild(clip);
+    EXPECT_TRUE(clip->isPlaying());
+    for (int i = 0; i < 10; ++i) {
+        stage->advanceFrame();
+    }
+    EXPECT_EQ(clip->currentFrame(), 11);
+    EXPECT_EQ(clip->currentLabel(), "END");
+    for (int i = 0; i < 10; ++i) {
+        stage->advanceFrame();
+    }
+    EXPECT_EQ(clip->currentFrame(), 1);
+    int scripts = 0;
+    clip->addFrameScript(3, [&] {
+        ++scripts;
+        clip->stop();
+    });
+    stage->advanceFrame();
+    stage->advanceFrame();
+    stage->advanceFrame();
+    EXPECT_EQ(scripts, 1);
+    EXPECT_EQ(clip->currentFrame(), 3);
+    clip->setTweenProperty("frame", 7.4);
+    EXPECT_EQ(clip->currentFrame(), 7);
+}
+
+TEST_F(SymbolFixture, NestedSymbolsInlineGroupsAndMasks) {
+    auto panel = lib.createClip("mcPanel");
+    auto buddy = panel->findChild<MovieClip>("clipBuddy");
+    EXPECT_EQ(buddy->currentFrame(), 2);
+    EXPECT_DOUBLE_EQ(buddy->x(), 10);
+    auto masked = panel->findChild<Shape>("group.masked");
+    EXPECT_EQ(masked->mask(), panel->findPath("group.theMask"));
+    EXPECT_THROW(panel->findChild<MovieClip>("group.btnInner.__label"), MissingChildError);
+    EXPECT_TRUE(panel->findChild<DisplayObject>("group.btnInner.__label"));
+}
+
+TEST_F(SymbolFixture, ContractCheckListsWhatIsMissing) {
+    EXPECT_TRUE(lib.checkContract("mcPanel", {"clipBuddy.__label", "group.masked", "onLater.bg"},
+                                  {})
+                    .empty());
+    auto missing = lib.checkContract("mcPanel", {"clipBuddy.btnNope", "nothing", "group"},
+                                     {"OVER"});
+    EXPECT_EQ(missing, (std::vector<std::string>{"mcPanel: missing child clipBuddy.btnNope",
+                                                 "mcPanel: missing child nothing",
+                                                 "mcPanel: missing label OVER"}));
+    EXPECT_EQ(lib.checkContract("mcButton", {}, {"OUT", "OVER", "DOWN"}).size(), 0u);
+    EXPECT_EQ(lib.checkContract("mcNone", {"x"}),
+              std::vector<std::string>{"mcNone: missing symbol"});
+}
+
+TEST_F(SymbolFixture, SymbolsContainingThemselvesStopAtADepth) {
+    auto loop = lib.createClip("mcLoop");
+    ASSERT_TRUE(loop);
+    int depth = 0;
+    for (DisplayObjectPtr o = loop; o; o = std::dynamic_pointer_cast<MovieClip>(o)->findPath("me")) {
+        ++depth;
+    }
+    EXPECT_LT(depth, 40);
+}
+
+TEST_F(SymbolFixture, TextChildrenComeFromTheRegisteredFactory) {
+    auto btn = lib.createClip("mcButton");
+    auto placeholder = std::dynamic_pointer_cast<TextPlaceholder>(btn->findPath("__label"));
+    ASSERT_TRUE(placeholder);
+    EXPECT_EQ(placeholder->spec().text, "Go");
+    EXPECT_DOUBLE_EQ(placeholder->x(), 5);
+    EXPECT_DOUBLE_EQ(placeholder->width(), 90);
+
+    TextFieldSpec seen;
+    SymbolLibrary::setTextFieldFactory([&](const TextFieldSpec& s) -> DisplayObjectPtr {
+        seen = s;
+        return Shape::create();
+    });
+    auto again = lib.createClip("mcButton");
+    SymbolLibrary::setTextFieldFactory(nullptr);
+    EXPECT_TRUE(std::dynamic_pointer_cast<Shape>(again->findPath("__label")));
+    EXPECT_EQ(seen.name, "__label");
+    EXPECT_EQ(seen.align, "center");
+    EXPECT_DOUBLE_EQ(seen.size, 14);
+}
+
+class ButtonView : public SymbolClip {
+public:
+    static std::shared_ptr<ButtonView> create(const SymbolLibrary& lib) {
+        return std::shared_ptr<ButtonView>(new ButtonView(lib));
+    }
+    std::shared_ptr<Shape> bg;
+
+private:
+    explicit ButtonView(const SymbolLibrary& lib) : SymbolClip("mcButton", lib) {
+        bg = bind<Shape>("bg");
+    }
+};
+
+class BrokenView : public SymbolClip {
+public:
+    explicit BrokenView(const SymbolLibrary& lib) : SymbolClip("mcPanel", lib) {
+        bind<MovieClip>("clipBuddy.btnMissing");
+    }
+};
+
+TEST_F(SymbolFixture, ViewClassesBindChildrenAndNameWhatIsMissing) {
+    auto view = ButtonView::create(lib);
+    EXPECT_TRUE(view->bg);
+    EXPECT_EQ(view->symbolName(), "mcButton");
+    try {
+        BrokenView broken(lib);
+        FAIL();
+    } catch (const MissingChildError& e) {
+        EXPECT_EQ(std::string(e.what()), "mcPanel: no child 'clipBuddy.btnMissing'");
+    }
+    EXPECT_THROW(
+        {
+            struct Unknown : SymbolClip {
+                explicit Unknown(const SymbolLibrary& l) : SymbolClip("mcUnknown", l) {}
+            } u(lib);
+        },
+        SymbolError);
+}
+
+TEST_F(SymbolFixture, RegisteredClassesAreBuiltWhereverTheSymbolIsPlaced) {
+    lib.registerClass("mcButton", [this] { return ButtonView::create(lib); });
+    auto panel = lib.createClip("mcPanel");
+    EXPECT_TRUE(std::dynamic_pointer_cast<ButtonView>(panel->findPath("clipBuddy")));
+    EXPECT_TRUE(std::dynamic_pointer_cast<ButtonView>(panel->findPath("group.btnInner")));
+    lib.registerClass("mcButton", nullptr);
+}
+
+TEST(SymbolLibrary, BadSymbolsAreReportedAndTheRestKept) {
+    SymbolLibrary lib;
+    struct Case {
+        const char* json;
+        const char* expect;
+    } cases[] = {
+        {"not json", "test.json: not valid JSON"},
+        {R"({"other": {}})", "needs an object \"symbols\""},
+        {R"({"symbols": {"a": {"children": [{"shape": {"rect": [0, 0]}}]}}})", "a: child 0: rect"},
+        {R"({"symbols": {"a": {"children": [{"name": "b", "bitmap": "../../etc/passwd"}]}}})",
+         "a: child b: art path must stay inside"},
+        {R"({"symbols": {"a": {"children": [{"name": "b", "symbol": "x", "blendMode": "glow"}]}}})",
+         "unknown blend mode"},
+        {R"({"symbols": {"a": {"children": [{"name": "b", "shape": {"path": "M 0 0 L x"}}]}}})",
+         "bad path"},
+        {R"({"symbols": {"a": {"labels": {"X": 0}}}})", "label X"},
+        {R"({"symbols": {"a": {"children": [{"symbol": "x", "keys": [{"frame": 5}, {"frame": 2}]}]}}})",
+         "frame order"},
+    };
+    for (auto& c : cases) {
+        auto errors = lib.loadString(c.json, "test.json");
+        ASSERT_EQ(errors.size(), 1u) << c.json;
+        EXPECT_NE(errors[0].find(c.expect), std::string::npos) << errors[0];
+    }
+    auto errors = lib.loadString(
+        R"({"symbols": {"good": {}, "bad": {"children": 3}}})", "mixed.json");
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(lib.has("good"));
+    EXPECT_FALSE(lib.has("bad"));
+    EXPECT_EQ(lib.createClip("bad"), nullptr);
+}
+
+TEST(SymbolLibrary, LoadsTheShippedSymbolsWithTheirArt) {
+    SymbolLibrary lib;
+    auto errors = lib.loadDirectory(std::string(VELTO_DATA_DIR) + "/symbols");
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    ASSERT_TRUE(lib.has("mcDemo"));
+    EXPECT_TRUE(lib.checkContract("mcDemo", {"btnPlay.__label", "card.txtCard", "clipStripes.stripes"},
+                                  {})
+                    .empty());
+}
+
+}  // namespace
+}  // namespace rt
