@@ -68,11 +68,16 @@ struct Scene {
         host.stage().addChild(o);
         objects.push_back(std::move(o));
     }
+    // Every object moves; shapes and bitmaps also turn (text at a new angle or size every frame
+    // would re-rasterise its glyphs each time, which views never do).
     void move(int frame) {
         for (std::size_t i = 0; i < objects.size(); ++i) {
             auto& o = objects[i];
             o->setX(o->x() + std::sin(frame * 0.1 + double(i)) * 2);
-            o->setRotation(o->rotation() + 1);
+            o->setY(o->y() + std::cos(frame * 0.1 + double(i)) * 2);
+            if (!dynamic_cast<rt::TextField*>(o.get())) {
+                o->setRotation(o->rotation() + 1);
+            }
         }
     }
 };
@@ -107,7 +112,9 @@ void BM_AnimatedFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_AnimatedFrame)->Unit(benchmark::kMillisecond);
 
-std::size_t heapInUse() { return mallinfo2().uordblks; }
+std::size_t heapInUse() {
+    return mallinfo2().uordblks;
+}
 
 void BM_MemoryPerObject(benchmark::State& state) {
     for (auto _ : state) {

@@ -7,12 +7,14 @@
 namespace devserver {
 
 void SystemArea::install(DevServer& server) {
-    // The client reads back the very time it sent.
+    // The client reads back the very time it sent, as a bare JSON number.
     server.jsonService().add("ping", [](const JsonRequest& req) {
         std::string time = req.param("time");
         double n = rt::Value::stringToNumber(time);
-        return JsonReply::ok(rt::Value::object(
-            {{"time", time.empty() || std::isnan(n) ? rt::Value(time) : rt::Value(n)}}));
+        if (time.empty() || std::isnan(n)) {
+            return JsonReply::failure("missing time", 400);
+        }
+        return JsonReply::ok(rt::Value(n));
     });
     server.gateway().add("ping", [](const RemotingCall& call) {
         return RemotingOutcome::result(rt::Value::object(

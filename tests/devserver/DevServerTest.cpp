@@ -125,9 +125,8 @@ TEST_F(DevServerTest, ControlEndpointSteersGetConfig) {
 
 TEST_F(DevServerTest, PingEchoesTheTime) {
     auto c = running.client();
-    EXPECT_EQ(json(c.Post("/ping", httplib::Params{{"time", "1234567"}}))["time"].asNumber(),
-              1234567);
-    EXPECT_EQ(json(c.Get("/ping?time=99"))["time"].asNumber(), 99);
+    EXPECT_EQ(json(c.Post("/ping", httplib::Params{{"time", "1234567"}})).asNumber(), 1234567);
+    EXPECT_EQ(json(c.Get("/ping?time=99")).asNumber(), 99);
 }
 
 TEST_F(DevServerTest, CallsThatNeedASessionRefuseAnUnknownKey) {
@@ -246,7 +245,7 @@ TEST(DevServerProgramTest, PrintsItsPortFirstAndServes) {
     httplib::Client c("127.0.0.1", port);
     auto r = c.Get("/ping?time=5");
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->body, R"({"time":5})");
+    EXPECT_EQ(r->body, "5");
 
     kill(pid, SIGTERM);
     int status = 0;

@@ -27,8 +27,8 @@ void Bitmap::drawContent(cairo_t* cr, const RenderContext& ctx) const {
     }
     cairo_set_source_surface(cr, data_->surface(), 0, 0);
     cairo_pattern_t* p = cairo_get_source(cr);
-    cairo_pattern_set_filter(p, smoothing_ && ctx.smoothing ? CAIRO_FILTER_GOOD
-                                                            : CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_filter(
+        p, smoothing_ && ctx.smoothing ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
     // Padding keeps smoothed edges from fading into transparency.
     cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
     cairo_rectangle(cr, 0, 0, data_->width(), data_->height());
@@ -49,6 +49,8 @@ Rect Bitmap::contentBounds() const {
     return data_->rect();
 }
 
-bool Bitmap::hitTestContent(double x, double y) const { return contentBounds().contains(x, y); }
+bool Bitmap::hitTestContent(double x, double y) const {
+    return contentBounds().contains(x, y);
+}
 
 }  // namespace rt

@@ -7,7 +7,7 @@ namespace rt {
 
 // Shows a BitmapData (several bitmaps may share one) with its top-left corner at the origin.
 class Bitmap : public DisplayObject {
-public:
+  public:
     static std::shared_ptr<Bitmap> create(BitmapDataPtr data = nullptr, bool smoothing = false);
 
     const BitmapDataPtr& bitmapData() const { return data_; }
@@ -20,10 +20,10 @@ public:
     Rect contentBounds() const override;
     bool hitTestContent(double x, double y) const override;
 
-protected:
+  protected:
     Bitmap() = default;
 
-private:
+  private:
     BitmapDataPtr data_;
     bool smoothing_ = false;
 };

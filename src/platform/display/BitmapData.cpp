@@ -51,7 +51,9 @@ BitmapData::BitmapData(cairo_surface_t* surface, bool transparent)
       height_(cairo_image_surface_get_height(surface)),
       transparent_(transparent) {}
 
-BitmapData::~BitmapData() { cairo_surface_destroy(surface_); }
+BitmapData::~BitmapData() {
+    cairo_surface_destroy(surface_);
+}
 
 std::shared_ptr<BitmapData> BitmapData::create(int width, int height, bool transparent,
                                                std::uint32_t fillColor) {
@@ -143,8 +145,8 @@ std::uint32_t BitmapData::getPixel32(int x, int y) const {
         return 0;
     }
     cairo_surface_flush(surface_);
-    auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface_) +
-                                                       y * cairo_image_surface_get_stride(surface_));
+    auto* row = reinterpret_cast<const std::uint32_t*>(
+        cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_));
     return unpremultiply(row[x]);
 }
 

@@ -17,15 +17,14 @@ class DisplayObject;
 // A rectangle of pixels: an ARGB32 premultiplied cairo image surface. Colours in and out of
 // this API are unpremultiplied 0xAARRGGBB.
 class BitmapData {
-public:
+  public:
     // A non-transparent bitmap keeps every pixel opaque. Sizes are capped at 8192 x 8192.
     static std::shared_ptr<BitmapData> create(int width, int height, bool transparent = true,
                                               std::uint32_t fillColor = 0xFFFFFFFF);
     // A PNG file, or null when it cannot be read.
     static std::shared_ptr<BitmapData> fromPng(const std::string& path);
     // Unpremultiplied ARGB pixels, row by row.
-    static std::shared_ptr<BitmapData> fromPixels(int width, int height,
-                                                  const std::uint32_t* argb);
+    static std::shared_ptr<BitmapData> fromPixels(int width, int height, const std::uint32_t* argb);
     ~BitmapData();
     BitmapData(const BitmapData&) = delete;
     BitmapData& operator=(const BitmapData&) = delete;
@@ -65,7 +64,7 @@ public:
     // Call after writing to surface() directly.
     void markChanged();
 
-private:
+  private:
     BitmapData(cairo_surface_t* surface, bool transparent);
     cairo_surface_t* surface_;
     int width_, height_;

@@ -11,8 +11,9 @@ struct ColorTransform {
 
     // Replaces the colours by one RGB colour while keeping the transparency.
     static ColorTransform tint(std::uint32_t rgb) {
-        return {0, 0, 0, 1, double((rgb >> 16) & 0xFF), double((rgb >> 8) & 0xFF),
-                double(rgb & 0xFF), 0};
+        return {
+            0, 0, 0, 1, double((rgb >> 16) & 0xFF), double((rgb >> 8) & 0xFF), double(rgb & 0xFF),
+            0};
     }
     // This transform applied after `inner`.
     ColorTransform concat(const ColorTransform& inner) const {

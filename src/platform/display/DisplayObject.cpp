@@ -90,7 +90,9 @@ DisplayObject::Extras& DisplayObject::extras() {
     return *extras_;
 }
 
-Stage* DisplayObject::stage() const { return stage_; }
+Stage* DisplayObject::stage() const {
+    return stage_;
+}
 
 DisplayObject* DisplayObject::root() {
     DisplayObject* o = this;
@@ -159,8 +161,12 @@ void DisplayObject::setVisible(bool v) {
     }
 }
 
-double DisplayObject::width() const { return boundsUnder(*this, transformToParent()).width; }
-double DisplayObject::height() const { return boundsUnder(*this, transformToParent()).height; }
+double DisplayObject::width() const {
+    return boundsUnder(*this, transformToParent()).width;
+}
+double DisplayObject::height() const {
+    return boundsUnder(*this, transformToParent()).height;
+}
 
 void DisplayObject::setWidth(double w) {
     Rect b = localBounds();
@@ -181,7 +187,9 @@ void DisplayObject::setBlendMode(BlendMode m) {
         invalidate();
     }
 }
-const FilterList& DisplayObject::filters() const { return extras_ ? extras_->filters : NO_FILTERS; }
+const FilterList& DisplayObject::filters() const {
+    return extras_ ? extras_->filters : NO_FILTERS;
+}
 void DisplayObject::setFilters(FilterList filters) {
     if (filters.empty() && !extras_) {
         return;
@@ -199,7 +207,9 @@ void DisplayObject::setColorTransform(const ColorTransform& ct) {
     extras().colorTransform = ct;
     invalidate();
 }
-DisplayObjectPtr DisplayObject::mask() const { return extras_ ? extras_->mask.lock() : nullptr; }
+DisplayObjectPtr DisplayObject::mask() const {
+    return extras_ ? extras_->mask.lock() : nullptr;
+}
 void DisplayObject::setMask(const DisplayObjectPtr& mask) {
     if (!mask && !extras_) {
         return;
@@ -311,7 +321,9 @@ Matrix3 DisplayObject::concatenatedTransform() const {
     return t;
 }
 
-Point DisplayObject::localToGlobal(Point p) const { return concatenatedTransform().transform(p); }
+Point DisplayObject::localToGlobal(Point p) const {
+    return concatenatedTransform().transform(p);
+}
 Point DisplayObject::globalToLocal(Point p) const {
     return concatenatedTransform().inverted().transform(p);
 }
@@ -353,34 +365,58 @@ void DisplayObject::touched() {
     ++g_changeSerial;
 }
 
-std::uint64_t DisplayObject::changeSerial() { return g_changeSerial; }
-void DisplayObject::bumpChangeSerial() { ++g_changeSerial; }
+std::uint64_t DisplayObject::changeSerial() {
+    return g_changeSerial;
+}
+void DisplayObject::bumpChangeSerial() {
+    ++g_changeSerial;
+}
 
 double DisplayObject::getTweenProperty(std::string_view n) const {
-    if (n == "x") return x_;
-    if (n == "y") return y_;
-    if (n == "scaleX") return scaleX_;
-    if (n == "scaleY") return scaleY_;
-    if (n == "scale") return scaleX_;
-    if (n == "rotation") return rotation_;
-    if (n == "rotationX") return rotationX_;
-    if (n == "alpha") return alpha_;
-    if (n == "width") return width();
-    if (n == "height") return height();
+    if (n == "x")
+        return x_;
+    if (n == "y")
+        return y_;
+    if (n == "scaleX")
+        return scaleX_;
+    if (n == "scaleY")
+        return scaleY_;
+    if (n == "scale")
+        return scaleX_;
+    if (n == "rotation")
+        return rotation_;
+    if (n == "rotationX")
+        return rotationX_;
+    if (n == "alpha")
+        return alpha_;
+    if (n == "width")
+        return width();
+    if (n == "height")
+        return height();
     return 0;
 }
 
 void DisplayObject::setTweenProperty(std::string_view n, double v) {
-    if (n == "x") setX(v);
-    else if (n == "y") setY(v);
-    else if (n == "scaleX") setScaleX(v);
-    else if (n == "scaleY") setScaleY(v);
-    else if (n == "scale") setScale(v);
-    else if (n == "rotation") setRotation(v);
-    else if (n == "rotationX") setRotationX(v);
-    else if (n == "alpha") setAlpha(v);
-    else if (n == "width") setWidth(v);
-    else if (n == "height") setHeight(v);
+    if (n == "x")
+        setX(v);
+    else if (n == "y")
+        setY(v);
+    else if (n == "scaleX")
+        setScaleX(v);
+    else if (n == "scaleY")
+        setScaleY(v);
+    else if (n == "scale")
+        setScale(v);
+    else if (n == "rotation")
+        setRotation(v);
+    else if (n == "rotationX")
+        setRotationX(v);
+    else if (n == "alpha")
+        setAlpha(v);
+    else if (n == "width")
+        setWidth(v);
+    else if (n == "height")
+        setHeight(v);
 }
 
 bool DisplayObject::dispatchEvent(Event& e) {

@@ -43,7 +43,7 @@ struct PerspectiveProjection {
 class DisplayObject : public EventDispatcher,
                       public Tweenable,
                       public std::enable_shared_from_this<DisplayObject> {
-public:
+  public:
     ~DisplayObject() override;
 
     const std::string& name() const { return name_; }
@@ -152,12 +152,12 @@ public:
     RenderCache* renderCache() const { return renderCache_.get(); }
     RenderCache& ensureRenderCache() const;
 
-protected:
+  protected:
     DisplayObject();
     // Runs when the object joins or leaves a stage (after the parent link changed).
     virtual void onStageChanged(Stage* /*stage*/) {}
 
-private:
+  private:
     friend class DisplayObjectContainer;
     friend class Stage;
     void setParent(DisplayObjectContainer* p);

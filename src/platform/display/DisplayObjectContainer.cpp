@@ -21,8 +21,9 @@ DisplayObjectPtr DisplayObjectContainer::addChildAt(DisplayObjectPtr child, int 
     }
     for (const DisplayObject* p = this; p; p = p->parent()) {
         if (p == child.get()) {
-            Diagnostics::error("[DisplayObjectContainer::addChildAt] a container cannot hold itself "
-                               "or one of its ancestors");
+            Diagnostics::error(
+                "[DisplayObjectContainer::addChildAt] a container cannot hold itself "
+                "or one of its ancestors");
             return nullptr;
         }
     }
@@ -171,7 +172,9 @@ DisplayObjectPtr DisplayObjectContainer::findPath(std::string_view path) const {
     }
 }
 
-Rect DisplayObjectContainer::localBounds() const { return getBounds(this); }
+Rect DisplayObjectContainer::localBounds() const {
+    return getBounds(this);
+}
 
 std::string DisplayObjectContainer::describe() const {
     return name().empty() ? std::string("container") : name();

@@ -9,13 +9,13 @@ namespace rt {
 
 // Raised when a path names no child: the message names the path and where it was looked up.
 class MissingChildError : public std::logic_error {
-public:
+  public:
     using std::logic_error::logic_error;
 };
 
 // A display object with an ordered list of children (index 0 is drawn first, at the bottom).
 class DisplayObjectContainer : public DisplayObject {
-public:
+  public:
     // Adds (or moves) the child on top; a child of another parent leaves it first.
     DisplayObjectPtr addChild(DisplayObjectPtr child);
     DisplayObjectPtr addChildAt(DisplayObjectPtr child, int index);
@@ -54,13 +54,13 @@ public:
 
     static std::shared_ptr<DisplayObjectContainer> create();
 
-protected:
+  protected:
     DisplayObjectContainer() = default;
     // Used in messages about this container (its name, or its class when unnamed).
     virtual std::string describe() const;
     [[noreturn]] void throwMissing(std::string_view path, bool wrongType) const;
 
-private:
+  private:
     friend class DisplayObject;
     void detach(int index, bool dispatch);
     std::vector<DisplayObjectPtr> children_;

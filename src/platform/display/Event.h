@@ -9,7 +9,7 @@ class EventDispatcher;
 // A runtime event: a type name, a target, and the phase of its trip through the display tree
 // (capture from the stage down, the target, then bubbling back up when `bubbles`).
 class Event {
-public:
+  public:
     enum class Phase { NONE = 0, CAPTURING = 1, AT_TARGET = 2, BUBBLING = 3 };
 
     static constexpr const char* ADDED = "added";
@@ -58,7 +58,7 @@ public:
     bool propagationStopped() const { return stopped_; }
     bool immediatePropagationStopped() const { return stoppedNow_; }
 
-private:
+  private:
     friend class EventDispatcher;
     friend class DisplayObject;
     std::string type_;

@@ -13,7 +13,7 @@ namespace rt {
 // Listeners per event type, with a capture flag and a priority (higher first, then in the order
 // added). Each add returns a Connection, so removing a listener never needs the function.
 class EventDispatcher {
-public:
+  public:
     using Listener = std::function<void(Event&)>;
 
     EventDispatcher();
@@ -49,14 +49,14 @@ public:
     // Returns false when a listener called preventDefault.
     virtual bool dispatchEvent(Event& event);
 
-protected:
+  protected:
     // Runs this object's listeners of one phase; used by the display tree's dispatch.
     void invokeListeners(Event& event, bool capturePhase);
     static void setTarget(Event& e, EventDispatcher* t) { e.target_ = t; }
     static void setCurrentTarget(Event& e, EventDispatcher* t) { e.currentTarget_ = t; }
     static void setPhase(Event& e, Event::Phase p) { e.phase_ = p; }
 
-private:
+  private:
     struct Core;
     std::shared_ptr<Core> core_;
 };

@@ -8,7 +8,7 @@ class DisplayObject;
 
 // The stage's focus moving: FOCUS_OUT to the object losing it, then FOCUS_IN to the new one.
 class FocusEvent : public Event {
-public:
+  public:
     static constexpr const char* FOCUS_IN = "focusIn";
     static constexpr const char* FOCUS_OUT = "focusOut";
 

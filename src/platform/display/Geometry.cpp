@@ -10,8 +10,8 @@ Matrix Matrix::createGradientBox(double width, double height, double rotationRad
 }
 
 Rect Matrix::transformRect(const Rect& r) const {
-    Point p[4] = {transform({r.x, r.y}), transform({r.right(), r.y}),
-                  transform({r.x, r.bottom()}), transform({r.right(), r.bottom()})};
+    Point p[4] = {transform({r.x, r.y}), transform({r.right(), r.y}), transform({r.x, r.bottom()}),
+                  transform({r.right(), r.bottom()})};
     double l = p[0].x, t = p[0].y, rr = p[0].x, b = p[0].y;
     for (auto& q : p) {
         l = std::min(l, q.x);
@@ -61,8 +61,8 @@ Matrix3 Matrix3::inverted() const {
 }
 
 Rect Matrix3::transformRect(const Rect& r) const {
-    Point p[4] = {transform({r.x, r.y}), transform({r.right(), r.y}),
-                  transform({r.x, r.bottom()}), transform({r.right(), r.bottom()})};
+    Point p[4] = {transform({r.x, r.y}), transform({r.right(), r.y}), transform({r.x, r.bottom()}),
+                  transform({r.right(), r.bottom()})};
     double l = p[0].x, t = p[0].y, rr = p[0].x, b = p[0].y;
     for (auto& q : p) {
         l = std::min(l, q.x);

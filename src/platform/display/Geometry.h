@@ -69,9 +69,8 @@ struct Matrix {
     Point transformVector(Point p) const { return {a * p.x + c * p.y, b * p.x + d * p.y}; }
     // This transform followed by `then`.
     Matrix then(const Matrix& m) const {
-        return {a * m.a + b * m.c,           a * m.b + b * m.d,
-                c * m.a + d * m.c,           c * m.b + d * m.d,
-                tx * m.a + ty * m.c + m.tx,  tx * m.b + ty * m.d + m.ty};
+        return {a * m.a + b * m.c, a * m.b + b * m.d,          c * m.a + d * m.c,
+                c * m.b + d * m.d, tx * m.a + ty * m.c + m.tx, tx * m.b + ty * m.d + m.ty};
     }
     double determinant() const { return a * d - b * c; }
     Matrix inverted() const {

@@ -89,17 +89,15 @@ void setFill(cairo_t* cr, const Fill& f, double alpha) {
         setRgb(cr, f.color, f.alpha * alpha);
         return;
     }
-    cairo_pattern_t* p =
-        f.type == GradientType::LINEAR
-            ? cairo_pattern_create_linear(-819.2, 0, 819.2, 0)
-            : cairo_pattern_create_radial(f.focal * 819.2, 0, 0, 0, 0, 819.2);
+    cairo_pattern_t* p = f.type == GradientType::LINEAR
+                             ? cairo_pattern_create_linear(-819.2, 0, 819.2, 0)
+                             : cairo_pattern_create_radial(f.focal * 819.2, 0, 0, 0, 0, 819.2);
     for (size_t i = 0; i < f.colors.size(); ++i) {
         std::uint32_t c = f.colors[i];
         double a = i < f.alphas.size() ? f.alphas[i] : 1;
         double r = i < f.ratios.size() ? f.ratios[i] / 255.0 : double(i) / (f.colors.size() - 1);
         cairo_pattern_add_color_stop_rgba(p, std::clamp(r, 0.0, 1.0), ((c >> 16) & 0xFF) / 255.0,
-                                          ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
-                                          a * alpha);
+                                          ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, a * alpha);
     }
     Matrix inv = f.matrix.inverted();
     cairo_matrix_t cm{inv.a, inv.b, inv.c, inv.d, inv.tx, inv.ty};
@@ -360,7 +358,9 @@ void Graphics::drawRoundRect(double x, double y, double w, double h, double ew, 
     data_->add({Cmd::CLOSE, {}});
 }
 
-void Graphics::drawCircle(double x, double y, double r) { drawEllipse(x - r, y - r, 2 * r, 2 * r); }
+void Graphics::drawCircle(double x, double y, double r) {
+    drawEllipse(x - r, y - r, 2 * r, 2 * r);
+}
 
 void Graphics::drawEllipse(double x, double y, double w, double h) {
     const double k = 0.5522847498;

@@ -19,7 +19,7 @@ enum class JointStyle { ROUND, MITER, BEVEL };
 // lines, paths and the usual primitives. Fills use the even-odd rule, so a shape drawn inside
 // another of the same fill cuts a hole.
 class Graphics {
-public:
+  public:
     Graphics();
     ~Graphics();
     Graphics(const Graphics&);
@@ -61,7 +61,7 @@ public:
 
     struct Data;
 
-private:
+  private:
     void touch();
     std::shared_ptr<Data> data_;  // copy on write
     std::uint64_t version_ = 0;

@@ -9,7 +9,7 @@ namespace rt {
 // A key press or release, sent to the focused object (or the stage) and bubbling up. Key codes
 // are the runtime's own numbers (see input/Keyboard.h).
 class KeyboardEvent : public Event {
-public:
+  public:
     static constexpr const char* KEY_DOWN = "keyDown";
     static constexpr const char* KEY_UP = "keyUp";
 

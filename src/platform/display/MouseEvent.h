@@ -8,7 +8,7 @@ class DisplayObject;
 
 // A pointer event; coordinates are in stage units and in the target's own coordinates.
 class MouseEvent : public Event {
-public:
+  public:
     static constexpr const char* CLICK = "click";
     static constexpr const char* DOUBLE_CLICK = "doubleClick";
     static constexpr const char* MOUSE_DOWN = "mouseDown";

@@ -27,7 +27,9 @@ void MovieClip::setTimeline(std::unique_ptr<Timeline> timeline) {
     invalidate();
 }
 
-int MovieClip::totalFrames() const { return timeline_ ? std::max(1, timeline_->totalFrames()) : 1; }
+int MovieClip::totalFrames() const {
+    return timeline_ ? std::max(1, timeline_->totalFrames()) : 1;
+}
 
 const std::vector<FrameLabel>& MovieClip::currentLabels() const {
     return timeline_ ? timeline_->labels() : NO_LABELS;
@@ -52,7 +54,9 @@ std::string MovieClip::currentFrameLabel() const {
     return {};
 }
 
-bool MovieClip::hasLabel(std::string_view label) const { return frameOfLabel(label) > 0; }
+bool MovieClip::hasLabel(std::string_view label) const {
+    return frameOfLabel(label) > 0;
+}
 
 int MovieClip::frameOfLabel(std::string_view label) const {
     for (auto& l : currentLabels()) {
@@ -63,8 +67,12 @@ int MovieClip::frameOfLabel(std::string_view label) const {
     return 0;
 }
 
-void MovieClip::play() { playing_ = totalFrames() > 1; }
-void MovieClip::stop() { playing_ = false; }
+void MovieClip::play() {
+    playing_ = totalFrames() > 1;
+}
+void MovieClip::stop() {
+    playing_ = false;
+}
 
 void MovieClip::gotoAndStop(int frame) {
     playing_ = false;

@@ -13,7 +13,7 @@ namespace rt {
 // A sprite with a timeline of frames (1-based) and frame labels. A playing clip moves one frame
 // each stage frame and loops; frames of its timeline may stop it.
 class MovieClip : public Sprite {
-public:
+  public:
     static std::shared_ptr<MovieClip> create();
 
     // Installs the timeline and shows its first frame.
@@ -52,11 +52,11 @@ public:
     double getTweenProperty(std::string_view name) const override;
     void setTweenProperty(std::string_view name, double value) override;
 
-protected:
+  protected:
     MovieClip() = default;
     std::string describe() const override;
 
-private:
+  private:
     void showFrame(int frame);
     std::unique_ptr<Timeline> timeline_;
     std::map<int, std::function<void()>> scripts_;

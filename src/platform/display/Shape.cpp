@@ -2,7 +2,9 @@
 
 namespace rt {
 
-std::shared_ptr<Shape> Shape::create() { return std::shared_ptr<Shape>(new Shape()); }
+std::shared_ptr<Shape> Shape::create() {
+    return std::shared_ptr<Shape>(new Shape());
+}
 
 void Shape::drawContent(cairo_t* cr, const RenderContext& ctx) const {
     graphics_.draw(cr, ctx.alpha);

@@ -8,7 +8,7 @@ namespace rt {
 // A display object that shows vector drawing and takes no pointer events itself (a press on it
 // goes to its parent).
 class Shape : public DisplayObject {
-public:
+  public:
     static std::shared_ptr<Shape> create();
 
     Graphics& graphics() {
@@ -22,10 +22,10 @@ public:
     Rect contentBounds() const override { return graphics_.bounds(); }
     bool hitTestContent(double x, double y) const override { return graphics_.hitTest(x, y); }
 
-protected:
+  protected:
     Shape() = default;
 
-private:
+  private:
     Graphics graphics_;
 };
 

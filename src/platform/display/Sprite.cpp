@@ -2,7 +2,9 @@
 
 namespace rt {
 
-std::shared_ptr<Sprite> Sprite::create() { return std::shared_ptr<Sprite>(new Sprite()); }
+std::shared_ptr<Sprite> Sprite::create() {
+    return std::shared_ptr<Sprite>(new Sprite());
+}
 
 Cursor Sprite::cursor() const {
     return buttonMode_ && useHandCursor_ ? Cursor::HAND : Cursor::AUTO;
@@ -12,6 +14,8 @@ void Sprite::drawContent(cairo_t* cr, const RenderContext& ctx) const {
     graphics_.draw(cr, ctx.alpha);
 }
 
-std::string Sprite::describe() const { return name().empty() ? std::string("sprite") : name(); }
+std::string Sprite::describe() const {
+    return name().empty() ? std::string("sprite") : name();
+}
 
 }  // namespace rt

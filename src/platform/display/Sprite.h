@@ -7,7 +7,7 @@ namespace rt {
 
 // A container with its own vector drawing, that can act as a button (hand cursor).
 class Sprite : public DisplayObjectContainer {
-public:
+  public:
     static std::shared_ptr<Sprite> create();
 
     Graphics& graphics() {
@@ -29,11 +29,11 @@ public:
     Rect contentBounds() const override { return graphics_.bounds(); }
     bool hitTestContent(double x, double y) const override { return graphics_.hitTest(x, y); }
 
-protected:
+  protected:
     Sprite() = default;
     std::string describe() const override;
 
-private:
+  private:
     Graphics graphics_;
     std::weak_ptr<DisplayObject> hitArea_;
     bool buttonMode_ = false;

@@ -50,7 +50,9 @@ void Stage::setSize(int width, int height) {
     dispatchEvent(e);
 }
 
-void Stage::setFrameRate(double fps) { frameRate_ = fps > 0 ? fps : frameRate_; }
+void Stage::setFrameRate(double fps) {
+    frameRate_ = fps > 0 ? fps : frameRate_;
+}
 
 void Stage::setColor(std::uint32_t rgb) {
     color_ = rgb & 0xFFFFFF;
@@ -73,11 +75,21 @@ void Stage::setFocus(const DisplayObjectPtr& o) {
     }
 }
 
-void Stage::pointerMove(double x, double y) { pointer_->move(x, y); }
-void Stage::pointerDown(double x, double y) { pointer_->down(x, y); }
-void Stage::pointerUp(double x, double y) { pointer_->up(x, y); }
-void Stage::wheel(double x, double y, int delta) { pointer_->wheel(x, y, delta); }
-void Stage::pointerLeave() { pointer_->leave(); }
+void Stage::pointerMove(double x, double y) {
+    pointer_->move(x, y);
+}
+void Stage::pointerDown(double x, double y) {
+    pointer_->down(x, y);
+}
+void Stage::pointerUp(double x, double y) {
+    pointer_->up(x, y);
+}
+void Stage::wheel(double x, double y, int delta) {
+    pointer_->wheel(x, y, delta);
+}
+void Stage::pointerLeave() {
+    pointer_->leave();
+}
 
 void Stage::keyDown(std::uint32_t keyCode, std::uint32_t charCode) {
     KeyboardEvent e(KeyboardEvent::KEY_DOWN, keyCode, charCode);
@@ -103,10 +115,18 @@ void Stage::textInput(const std::string& utf8) {
     (f ? *f : static_cast<DisplayObject&>(*this)).dispatchEvent(e);
 }
 
-double Stage::mouseX() const { return pointer_->x(); }
-double Stage::mouseY() const { return pointer_->y(); }
-bool Stage::mouseIsDown() const { return pointer_->isDown(); }
-Cursor Stage::currentCursor() const { return pointer_->cursor(); }
+double Stage::mouseX() const {
+    return pointer_->x();
+}
+double Stage::mouseY() const {
+    return pointer_->y();
+}
+bool Stage::mouseIsDown() const {
+    return pointer_->isDown();
+}
+Cursor Stage::currentCursor() const {
+    return pointer_->cursor();
+}
 
 DisplayObjectPtr Stage::objectUnderPoint(double x, double y) const {
     return PointerInput::targetAt(*this, x, y);
@@ -130,6 +150,8 @@ void Stage::advanceFrame() {
     }
 }
 
-Rect Stage::localBounds() const { return {0, 0, double(width_), double(height_)}; }
+Rect Stage::localBounds() const {
+    return {0, 0, double(width_), double(height_)};
+}
 
 }  // namespace rt

@@ -26,7 +26,7 @@ struct Modifiers {
 // wheel, key and text input here in stage coordinates, and the stage finds targets and
 // dispatches the events with capture and bubbling.
 class Stage : public DisplayObjectContainer {
-public:
+  public:
     static std::shared_ptr<Stage> create(int width = 800, int height = 480);
     ~Stage() override;
 
@@ -73,11 +73,11 @@ public:
     bool isInteractive() const override { return true; }
     Rect localBounds() const override;
 
-protected:
+  protected:
     Stage(int width, int height);
     std::string describe() const override { return "stage"; }
 
-private:
+  private:
     int width_, height_;
     StageScaleMode scaleMode_ = StageScaleMode::SHOW_ALL;
     double frameRate_ = 30;

@@ -6,7 +6,7 @@ namespace rt {
 
 // Text typed by the user (UTF-8), sent to the focused object; cancelable, bubbling.
 class TextEvent : public Event {
-public:
+  public:
     static constexpr const char* TEXT_INPUT = "textInput";
     static constexpr const char* LINK = "link";
 

@@ -15,7 +15,7 @@ struct FrameLabel {
 // What puts a clip's children on each frame; one instance per clip. The symbol library
 // provides the timelines of editor symbols.
 class Timeline {
-public:
+  public:
     virtual ~Timeline() = default;
     virtual int totalFrames() const = 0;
     // Labels in frame order.

@@ -8,7 +8,7 @@ namespace rt {
 // The system clipboard (text only). The window host installs the real one; without it the
 // clipboard lives in memory, which is what tests see.
 class Clipboard {
-public:
+  public:
     static std::string getText();
     static void setText(const std::string& text);
 

@@ -11,7 +11,7 @@ class Stage;
 // The pointer's state on one stage: what it is over, what it pressed, and the gestures read
 // from it (clicks, double clicks, swipes). The stage owns one and feeds it.
 class PointerInput {
-public:
+  public:
     // A drag at least this long (stage units) done within SWIPE_MAX_MS reads as a swipe.
     static constexpr double SWIPE_MIN_DISTANCE = 60;
     static constexpr double SWIPE_MAX_MS = 500;
@@ -35,7 +35,7 @@ public:
     // for the stage itself.
     static DisplayObjectPtr targetAt(const Stage& stage, double x, double y);
 
-private:
+  private:
     DisplayObjectPtr currentTarget(double x, double y) const;
     void dispatchMouse(DisplayObject& target, const char* type, DisplayObject* related = nullptr,
                        int delta = 0, bool bubbles = true);

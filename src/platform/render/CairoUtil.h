@@ -34,7 +34,9 @@ inline cairo_operator_t cairoOperator(BlendMode m) {
     }
 }
 
-inline cairo_matrix_t toCairo(const Matrix& m) { return {m.a, m.b, m.c, m.d, m.tx, m.ty}; }
+inline cairo_matrix_t toCairo(const Matrix& m) {
+    return {m.a, m.b, m.c, m.d, m.tx, m.ty};
+}
 
 inline void setMatrix(cairo_t* cr, const Matrix& m) {
     cairo_matrix_t cm = toCairo(m);

@@ -8,7 +8,9 @@
 namespace rt {
 
 namespace {
-int radiusOf(double blur, double scale) { return std::max(0, int(blur * scale / 2 + 0.5)); }
+int radiusOf(double blur, double scale) {
+    return std::max(0, int(blur * scale / 2 + 0.5));
+}
 
 // One pass of a running-sum box blur along a line of n samples spaced `step` apart.
 void blurLine(unsigned char* p, int n, int step, int r, std::vector<int>& tmp) {
@@ -57,8 +59,8 @@ cairo_surface_t* newSurface(int w, int h) {
 }
 
 // A surface of one colour whose alpha is the plane's.
-cairo_surface_t* colouredPlane(const std::vector<unsigned char>& a, int w, int h,
-                               std::uint32_t rgb, double alpha) {
+cairo_surface_t* colouredPlane(const std::vector<unsigned char>& a, int w, int h, std::uint32_t rgb,
+                               double alpha) {
     cairo_surface_t* s = newSurface(w, h);
     cairo_surface_flush(s);
     int stride = cairo_image_surface_get_stride(s);

@@ -16,7 +16,7 @@ namespace rt {
 // frame pumps (network, timers), the application's frame callback, the clips' timelines, then
 // drawing (skipped when nothing changed since the last frame).
 class FrameHost {
-public:
+  public:
     using FrameCallback = std::function<void()>;
 
     explicit FrameHost(std::shared_ptr<Stage> stage);
@@ -39,14 +39,14 @@ public:
     double renderScale() const { return scale_; }
     Renderer& renderer() { return renderer_; }
 
-protected:
+  protected:
     virtual void pollEvents() {}
     virtual void present() {}
     // The size in pixels per stage unit the stage is drawn at.
     void setRenderScale(double s);
     void render();
 
-private:
+  private:
     std::shared_ptr<Stage> stage_;
     FrameCallback frameCallback_;
     Renderer renderer_;

@@ -7,7 +7,7 @@ namespace rt {
 // A host without a window: frames run when asked, input is fed to the stage directly, and the
 // stage can be written to PNG.
 class HeadlessHost : public FrameHost {
-public:
+  public:
     explicit HeadlessHost(int width = 800, int height = 480);
     explicit HeadlessHost(std::shared_ptr<Stage> stage);
 

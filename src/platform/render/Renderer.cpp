@@ -82,13 +82,16 @@ void applyColorTransform(cairo_surface_t* s, const ColorTransform& ct) {
             if (a == 0 && ct.alphaOffset <= 0) {
                 continue;
             }
-            auto un = [a](std::uint32_t c) { return a ? std::min<std::uint32_t>(255, c * 255 / a) : 0; };
-            std::uint32_t argb = a << 24 | un((p >> 16) & 0xFF) << 16 | un((p >> 8) & 0xFF) << 8 |
-                                 un(p & 0xFF);
+            auto un = [a](std::uint32_t c) {
+                return a ? std::min<std::uint32_t>(255, c * 255 / a) : 0;
+            };
+            std::uint32_t argb =
+                a << 24 | un((p >> 16) & 0xFF) << 16 | un((p >> 8) & 0xFF) << 8 | un(p & 0xFF);
             std::uint32_t v = ct.apply(argb);
             std::uint32_t na = v >> 24;
             auto pm = [na](std::uint32_t c) { return (c * na + 127) / 255; };
-            row[x] = na << 24 | pm((v >> 16) & 0xFF) << 16 | pm((v >> 8) & 0xFF) << 8 | pm(v & 0xFF);
+            row[x] =
+                na << 24 | pm((v >> 16) & 0xFF) << 16 | pm((v >> 8) & 0xFF) << 8 | pm(v & 0xFF);
         }
     }
     cairo_surface_mark_dirty(s);
@@ -142,6 +145,9 @@ void Renderer::renderStage(const Stage& stage, cairo_surface_t* target, const Ma
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    // A quarter pixel of curve flattening is invisible and halves the segments of cairo's 0.1.
+    cairo_set_tolerance(cr, 0.25);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
     filterScale_ = std::sqrt(std::fabs(base.determinant()));
     Rect saved = area_;
     area_ = visibleArea(cr);
@@ -229,8 +235,7 @@ void Renderer::drawAt(cairo_t* cr, const DisplayObject& o, const Matrix& device,
     cairo_surface_destroy(s);
 }
 
-void Renderer::drawPlain(cairo_t* cr, const DisplayObject& o, const Matrix& device,
-                         double alpha) {
+void Renderer::drawPlain(cairo_t* cr, const DisplayObject& o, const Matrix& device, double alpha) {
     Rect cb = o.contentBounds();
     if (!cb.isEmpty() && !device.transformRect(cb).intersected(area_).isEmpty()) {
         cairo_save(cr);
@@ -258,6 +263,7 @@ cairo_surface_t* Renderer::renderToSurface(const DisplayObject& o, const Matrix&
     int w = std::max(1, int(area.width)), h = std::max(1, int(area.height));
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(s);
+    cairo_set_tolerance(cr, 0.25);
     Matrix local = device.then(Matrix::translation(-area.x, -area.y));
     Rect saved = area_;
     area_ = {0, 0, double(w), double(h)};
@@ -314,7 +320,8 @@ void Renderer::drawProjected(cairo_t* cr, const DisplayObject& o, const Matrix3&
     if (dest.isEmpty()) {
         return;
     }
-    double s = std::clamp(std::max(full.width / local.width, full.height / local.height), 0.05, 4.0);
+    double s =
+        std::clamp(std::max(full.width / local.width, full.height / local.height), 0.05, 4.0);
     int sw = std::min(MAX_SURFACE, int(std::ceil(local.width * s)));
     int sh = std::min(MAX_SURFACE, int(std::ceil(local.height * s)));
     Matrix srcDevice = Matrix::translation(-local.x, -local.y).then(Matrix::scaling(s, s));

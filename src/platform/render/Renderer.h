@@ -16,7 +16,7 @@ class Stage;
 // filters, cached bitmaps and perspective (rotationX). Objects that need it are drawn into a
 // surface of their own first, clipped to what is visible.
 class Renderer {
-public:
+  public:
     struct Stats {
         int objects = 0;   // objects whose content was drawn
         int surfaces = 0;  // offscreen surfaces made (groups, filters, perspective)
@@ -34,19 +34,17 @@ public:
     const Stats& stats() const { return stats_; }
     void resetStats() { stats_ = {}; }
 
-private:
+  private:
     void drawChild(cairo_t* cr, const DisplayObject& o, const Matrix& parentDevice, double alpha);
     // Draws o whose local-to-device matrix is `device`, with its own effects when `effects`.
     void drawAt(cairo_t* cr, const DisplayObject& o, const Matrix& device, double alpha,
                 BlendMode blend, bool effects, const ColorTransform* extraCt);
     void drawPlain(cairo_t* cr, const DisplayObject& o, const Matrix& device, double alpha);
-    void drawProjected(cairo_t* cr, const DisplayObject& o, const Matrix3& toDevice,
-                       double alpha);
+    void drawProjected(cairo_t* cr, const DisplayObject& o, const Matrix3& toDevice, double alpha);
     // Renders o (content, children, mask, colour transform, filters) into a new surface
     // covering `area` (device pixels); the caller owns it.
-    cairo_surface_t* renderToSurface(const DisplayObject& o, const Matrix& device,
-                                     const Rect& area, bool effects,
-                                     const ColorTransform* extraCt);
+    cairo_surface_t* renderToSurface(const DisplayObject& o, const Matrix& device, const Rect& area,
+                                     bool effects, const ColorTransform* extraCt);
     void composite(cairo_t* cr, cairo_surface_t* s, double x, double y, double alpha,
                    BlendMode blend);
     Rect visibleArea(cairo_t* cr) const;

@@ -12,7 +12,9 @@ namespace rt {
 SdlHost::SdlHost(std::shared_ptr<Stage> stage, std::string title)
     : FrameHost(std::move(stage)), title_(std::move(title)) {}
 
-SdlHost::~SdlHost() { close(); }
+SdlHost::~SdlHost() {
+    close();
+}
 
 bool SdlHost::open(int width, int height, bool hidden) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -100,7 +102,8 @@ void SdlHost::layout() {
     }
     double scale = std::min(double(w) / s.stageWidth(), double(h) / s.stageHeight());
     setRenderScale(scale);
-    int dw = int(std::lround(s.stageWidth() * scale)), dh = int(std::lround(s.stageHeight() * scale));
+    int dw = int(std::lround(s.stageWidth() * scale)),
+        dh = int(std::lround(s.stageHeight() * scale));
     dest_ = {(w - dw) / 2, (h - dh) / 2, dw, dh};
 }
 

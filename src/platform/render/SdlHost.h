@@ -12,7 +12,7 @@ namespace rt {
 // stage's NO_SCALE mode, a stage the size of the window), input turned into stage events with
 // the runtime's key codes, the system clipboard, and frames at the stage's frame rate.
 class SdlHost : public FrameHost {
-public:
+  public:
     SdlHost(std::shared_ptr<Stage> stage, std::string title);
     ~SdlHost() override;
 
@@ -28,11 +28,11 @@ public:
     // Escape and F10 as the phone's back and menu keys (on by default).
     void setDeviceKeys(bool on) { deviceKeys_ = on; }
 
-protected:
+  protected:
     void pollEvents() override;
     void present() override;
 
-private:
+  private:
     void handle(const SDL_Event& e);
     void layout();
     Point toStage(double wx, double wy) const;

@@ -16,13 +16,12 @@ void beginFill(Graphics& g, const FillSpec& f) {
             break;
         case FillSpec::LINEAR:
         case FillSpec::RADIAL:
-            g.beginGradientFill(f.kind == FillSpec::LINEAR ? GradientType::LINEAR
-                                                           : GradientType::RADIAL,
-                                f.colors, f.alphas, f.ratios,
-                                Matrix::createGradientBox(f.box.width, f.box.height,
-                                                          f.boxRotation * M_PI / 180, f.box.x,
-                                                          f.box.y),
-                                SpreadMethod::PAD, f.focal);
+            g.beginGradientFill(
+                f.kind == FillSpec::LINEAR ? GradientType::LINEAR : GradientType::RADIAL, f.colors,
+                f.alphas, f.ratios,
+                Matrix::createGradientBox(f.box.width, f.box.height, f.boxRotation * M_PI / 180,
+                                          f.box.x, f.box.y),
+                SpreadMethod::PAD, f.focal);
             break;
     }
 }

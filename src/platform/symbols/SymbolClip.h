@@ -10,10 +10,10 @@ namespace rt {
 // timeline and binds its named children by path, failing loudly (MissingChildError naming the
 // symbol and the path) when one is missing.
 class SymbolClip : public MovieClip {
-public:
+  public:
     const std::string& symbolName() const { return symbol_; }
 
-protected:
+  protected:
     explicit SymbolClip(std::string symbol, const SymbolLibrary& library = SymbolLibrary::shared());
 
     template <class T>
@@ -26,7 +26,7 @@ protected:
     }
     std::string describe() const override { return symbol_; }
 
-private:
+  private:
     std::string symbol_;
 };
 

@@ -85,7 +85,8 @@ std::vector<std::string> SymbolLibrary::loadDirectory(const std::string& dir,
     if (assetRoot.empty()) {
         assetRoot = fs::path(dir).lexically_normal().parent_path().parent_path().string();
         if (fs::path(dir).lexically_normal().filename().empty()) {
-            assetRoot = fs::path(dir).lexically_normal().parent_path().parent_path().parent_path().string();
+            assetRoot =
+                fs::path(dir).lexically_normal().parent_path().parent_path().parent_path().string();
         }
     }
     for (auto& f : files) {
@@ -115,8 +116,8 @@ std::vector<std::string> SymbolLibrary::loadString(std::string_view json,
     for (auto& def : r.symbols) {
         auto it = symbols_.find(def->name);
         if (it != symbols_.end() && it->second->source != def->source) {
-            r.errors.push_back(std::string(sourceName) + ": " + def->name +
-                               ": also defined in " + it->second->source + " (this one wins)");
+            r.errors.push_back(std::string(sourceName) + ": " + def->name + ": also defined in " +
+                               it->second->source + " (this one wins)");
         }
         symbols_[def->name] = def;
     }
@@ -131,7 +132,9 @@ void SymbolLibrary::clear() {
     art_.clear();
 }
 
-bool SymbolLibrary::has(std::string_view symbol) const { return symbols_.count(symbol) > 0; }
+bool SymbolLibrary::has(std::string_view symbol) const {
+    return symbols_.count(symbol) > 0;
+}
 
 std::vector<std::string> SymbolLibrary::symbolNames() const {
     std::vector<std::string> names;
@@ -199,9 +202,9 @@ bool hasPath(const SymbolLibrary& lib, const SymbolDef& def, std::string_view pa
 }
 }  // namespace
 
-std::vector<std::string> SymbolLibrary::checkContract(std::string_view symbol,
-                                                      const std::vector<std::string>& childPaths,
-                                                      const std::vector<std::string>& labels) const {
+std::vector<std::string> SymbolLibrary::checkContract(
+    std::string_view symbol, const std::vector<std::string>& childPaths,
+    const std::vector<std::string>& labels) const {
     std::string s(symbol);
     const SymbolDef* def = find(symbol);
     if (!def) {

@@ -18,14 +18,14 @@ class BitmapData;
 
 // Raised when a symbol that code asks for does not exist.
 class SymbolError : public std::logic_error {
-public:
+  public:
     using std::logic_error::logic_error;
 };
 
 // The editor symbols, loaded from JSON files (format: docs/symbols.md), and the builder of
 // clips from them.
 class SymbolLibrary {
-public:
+  public:
     using ClassFactory = std::function<std::shared_ptr<DisplayObject>()>;
 
     SymbolLibrary();
@@ -75,10 +75,9 @@ public:
     // Internal: the definition of a symbol, or null.
     const SymbolDef* find(std::string_view symbol) const;
     // Internal: a picture of the library's art, loaded once (PNG or SVG at a size).
-    std::shared_ptr<BitmapData> art(const std::string& path, int width = 0,
-                                    int height = 0) const;
+    std::shared_ptr<BitmapData> art(const std::string& path, int width = 0, int height = 0) const;
 
-private:
+  private:
     std::map<std::string, std::shared_ptr<const SymbolDef>, std::less<>> symbols_;
     std::map<std::string, ClassFactory, std::less<>> classes_;
     mutable std::map<std::string, std::shared_ptr<BitmapData>> art_;

@@ -117,7 +117,8 @@ FillSpec fillOf(const json& j) {
         } else {
             f.colors.push_back(colorOf(s.value("color", json("#000000")), "gradient"));
             f.alphas.push_back(num(s, "alpha", 1));
-            f.ratios.push_back(num(s, "ratio", stops->size() == 1 ? 0 : 255.0 * i / (stops->size() - 1)));
+            f.ratios.push_back(
+                num(s, "ratio", stops->size() == 1 ? 0 : 255.0 * i / (stops->size() - 1)));
         }
     }
     if (j.contains("box")) {
@@ -182,7 +183,9 @@ ShapeItem shapeItemOf(const json& j) {
 
 Filter filterOf(const json& j) {
     std::string type = str(j, "type");
-    auto color = [&](std::uint32_t d) { return j.contains("color") ? colorOf(j["color"], type) : d; };
+    auto color = [&](std::uint32_t d) {
+        return j.contains("color") ? colorOf(j["color"], type) : d;
+    };
     if (type == "glow") {
         GlowFilter g;
         g.color = color(g.color);
@@ -221,15 +224,21 @@ Filter filterOf(const json& j) {
 }
 
 Ease easeOf(const std::string& s) {
-    if (s.empty() || s == "none") return Ease::NONE;
-    if (s == "linear") return Ease::LINEAR;
-    if (s == "easeIn") return Ease::EASE_IN;
-    if (s == "easeOut") return Ease::EASE_OUT;
-    if (s == "easeInOut") return Ease::EASE_IN_OUT;
+    if (s.empty() || s == "none")
+        return Ease::NONE;
+    if (s == "linear")
+        return Ease::LINEAR;
+    if (s == "easeIn")
+        return Ease::EASE_IN;
+    if (s == "easeOut")
+        return Ease::EASE_OUT;
+    if (s == "easeInOut")
+        return Ease::EASE_IN_OUT;
     throw Bad("unknown tween '" + s + "'");
 }
 
-const char* PROP_NAMES[PROP_COUNT] = {"x", "y", "scaleX", "scaleY", "rotation", "rotationX", "alpha"};
+const char* PROP_NAMES[PROP_COUNT] = {"x",        "y",         "scaleX", "scaleY",
+                                      "rotation", "rotationX", "alpha"};
 
 void readProps(const json& j, PropValues& v) {
     if (j.contains("scale")) {
@@ -380,9 +389,12 @@ ChildDef childOf(const json& j, const std::string& owner, const std::string& sou
             c.colorTransform = ct;
         }
         c.mask = str(j, "mask");
-        if (j.contains("mouseEnabled")) c.mouseEnabled = flag(j, "mouseEnabled", true);
-        if (j.contains("mouseChildren")) c.mouseChildren = flag(j, "mouseChildren", true);
-        if (j.contains("buttonMode")) c.buttonMode = flag(j, "buttonMode", false);
+        if (j.contains("mouseEnabled"))
+            c.mouseEnabled = flag(j, "mouseEnabled", true);
+        if (j.contains("mouseChildren"))
+            c.mouseChildren = flag(j, "mouseChildren", true);
+        if (j.contains("buttonMode"))
+            c.buttonMode = flag(j, "buttonMode", false);
         c.cacheAsBitmap = flag(j, "cacheAsBitmap", false);
         c.smoothing = flag(j, "smoothing", true);
         c.from = int(num(j, "from", 1));

@@ -14,7 +14,7 @@ class DisplayObject;
 // The timeline of one clip built from a symbol: it creates, moves and removes the symbol's
 // children as frames change. The library must outlive the clip.
 class SymbolTimeline : public Timeline {
-public:
+  public:
     SymbolTimeline(std::shared_ptr<const SymbolDef> def, const SymbolLibrary& library);
 
     int totalFrames() const override { return def_->totalFrames; }
@@ -27,7 +27,7 @@ public:
     static std::shared_ptr<DisplayObject> build(const ChildDef& c, const SymbolLibrary& library,
                                                 int frame);
 
-private:
+  private:
     std::shared_ptr<const SymbolDef> def_;
     const SymbolLibrary& library_;
     std::vector<std::weak_ptr<DisplayObject>> instances_;

@@ -32,7 +32,7 @@ struct TextFieldSpec {
     std::uint32_t borderColor = 0x000000;
     bool background = false;
     std::uint32_t backgroundColor = 0xFFFFFF;
-    int maxChars = 0;  // 0: no limit
+    int maxChars = 0;      // 0: no limit
     std::string restrict;  // characters allowed in input, empty for all
     std::string text;      // initial text (HTML when `html`)
 };

@@ -8,7 +8,7 @@ namespace rt {
 // Stands for a text field while no text module has registered its factory: it keeps the
 // field's box and format and draws nothing.
 class TextPlaceholder : public DisplayObject {
-public:
+  public:
     static std::shared_ptr<TextPlaceholder> create(const TextFieldSpec& spec);
 
     const TextFieldSpec& spec() const { return spec_; }
@@ -20,10 +20,10 @@ public:
     Rect contentBounds() const override { return {0, 0, spec_.width, spec_.height}; }
     bool acceptsFocus() const override { return spec_.input; }
 
-protected:
+  protected:
     explicit TextPlaceholder(TextFieldSpec spec) : spec_(std::move(spec)) {}
 
-private:
+  private:
     TextFieldSpec spec_;
 };
 

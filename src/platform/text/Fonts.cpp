@@ -65,5 +65,7 @@ PangoContext* Fonts::context() {
 #if defined(__SANITIZE_ADDRESS__) || defined(RT_TEXT_LEAK_CHECKED)
 // Fontconfig keeps its caches for the whole run and hides some of their pointers from the leak
 // checker (it stores offsets), so they would show as leaks in every sanitized run using text.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 #endif

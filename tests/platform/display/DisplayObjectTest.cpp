@@ -76,9 +76,9 @@ TEST(DisplayObject, TweenPropertiesMapOntoTheObject) {
     struct Case {
         const char* name;
         double value;
-    } cases[] = {{"width", 30}, {"height", 7},     {"x", 3},          {"y", -4},
-                 {"scaleX", 2}, {"scaleY", 0.5}, {"rotation", 45}, {"rotationX", 30},
-                 {"alpha", 0.25}};
+    } cases[] = {{"width", 30},    {"height", 7},     {"x", 3},
+                 {"y", -4},        {"scaleX", 2},     {"scaleY", 0.5},
+                 {"rotation", 45}, {"rotationX", 30}, {"alpha", 0.25}};
     for (auto& c : cases) {
         s->setTweenProperty(c.name, c.value);
         EXPECT_NEAR(s->getTweenProperty(c.name), c.value, 1e-9) << c.name;

@@ -35,9 +35,9 @@ struct Tree {
 
 TEST(EventDispatcher, CapturesFromTheStageDownThenBubblesUp) {
     Tree t;
-    for (DisplayObject* o : {static_cast<DisplayObject*>(t.stage.get()),
-                             static_cast<DisplayObject*>(t.outer.get()),
-                             static_cast<DisplayObject*>(t.inner.get())}) {
+    for (DisplayObject* o :
+         {static_cast<DisplayObject*>(t.stage.get()), static_cast<DisplayObject*>(t.outer.get()),
+          static_cast<DisplayObject*>(t.inner.get())}) {
         std::string tag = o == t.stage.get() ? "stage" : o->name();
         t.listen(*o, tag + "-capture", true);
         t.listen(*o, tag, false);
@@ -81,9 +81,11 @@ TEST(EventDispatcher, HigherPriorityRunsFirstThenOrderAdded) {
     auto s = Sprite::create();
     std::string order;
     s->addEventListener("x", [&](Event&) { order += "a"; });
-    s->addEventListener("x", [&](Event&) { order += "b"; }, false, 5);
+    s->addEventListener(
+        "x", [&](Event&) { order += "b"; }, false, 5);
     s->addEventListener("x", [&](Event&) { order += "c"; });
-    s->addEventListener("x", [&](Event&) { order += "d"; }, false, 5);
+    s->addEventListener(
+        "x", [&](Event&) { order += "d"; }, false, 5);
     Event e("x");
     s->dispatchEvent(e);
     EXPECT_EQ(order, "bdac");
@@ -99,7 +101,8 @@ TEST(EventDispatcher, ListenersAreRemovedByHandleOrOwnerEvenMidDispatch) {
     });
     second = s->addEventListener("x", [&](Event&) { ++b; });
     int owner = 0;
-    s->addEventListener("x", [&](Event&) { ++c; }, false, 0, &owner);
+    s->addEventListener(
+        "x", [&](Event&) { ++c; }, false, 0, &owner);
     Event e("x");
     s->dispatchEvent(e);
     EXPECT_EQ(a, 1);

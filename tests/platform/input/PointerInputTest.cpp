@@ -29,7 +29,7 @@ std::shared_ptr<Sprite> square(const std::string& name, double x, double y, doub
 }
 
 class PointerFixture : public ::testing::Test {
-protected:
+  protected:
     ScopedManualClock clock;
     std::shared_ptr<Stage> stage = Stage::create();
     std::vector<std::string> log;
@@ -123,8 +123,8 @@ TEST_F(PointerFixture, OverOutAndRollEventsFollowThePointer) {
     EXPECT_EQ(log, (std::vector<std::string>{"panel.rollOver", "a.rollOver", "a.mouseOver"}));
     log.clear();
     stage->pointerMove(120, 20);
-    EXPECT_EQ(log, (std::vector<std::string>{"a.mouseOut", "a.rollOut", "b.rollOver",
-                                             "b.mouseOver"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"a.mouseOut", "a.rollOut", "b.rollOver", "b.mouseOver"}));
     log.clear();
     stage->pointerMove(500, 400);
     EXPECT_EQ(log, (std::vector<std::string>{"b.mouseOut", "b.rollOut", "panel.rollOut"}));
@@ -202,7 +202,9 @@ TEST_F(PointerFixture, QuickDragsAreSwipes) {
     stage->on<SwipeEvent>(SwipeEvent::SWIPE, [&](SwipeEvent& e) { seen.push_back(e.direction); });
     struct Case {
         double x0, y0, x1, y1, ms;
-    } cases[] = {{300, 100, 100, 110, 200}, {100, 100, 300, 90, 200}, {100, 300, 110, 100, 100},
+    } cases[] = {{300, 100, 100, 110, 200},
+                 {100, 100, 300, 90, 200},
+                 {100, 300, 110, 100, 100},
                  {100, 100, 130, 100, 100},   // too short
                  {100, 100, 300, 100, 900}};  // too slow
     for (auto& c : cases) {

@@ -36,7 +36,9 @@ std::uint32_t pixel(cairo_surface_t* s, int x, int y) {
     return row[x];
 }
 
-int channel(std::uint32_t p, int shift) { return int((p >> shift) & 0xFF); }
+int channel(std::uint32_t p, int shift) {
+    return int((p >> shift) & 0xFF);
+}
 
 void expectColor(cairo_surface_t* s, int x, int y, std::uint32_t want, int tolerance = 3) {
     std::uint32_t got = pixel(s, x, y);

@@ -50,7 +50,7 @@ const char* SYMBOLS = R"({
 })";
 
 class SymbolFixture : public ::testing::Test {
-protected:
+  protected:
     SymbolLibrary lib;
     void SetUp() override { ASSERT_TRUE(lib.loadString(SYMBOLS, "test.json").empty()); }
 };
@@ -66,8 +66,8 @@ TEST_F(SymbolFixture, LabelsNavigateAndFramesSwapTheirChildren) {
     EXPECT_TRUE(btn->gotoAndStop("OVER"));
     EXPECT_EQ(btn->currentFrame(), 2);
     EXPECT_EQ(btn->currentLabel(), "OVER");
-    EXPECT_NE(btn->findPath("bg"), outBg);      // another instance on this frame
-    EXPECT_EQ(btn->findPath("__label"), label);  // the same one throughout
+    EXPECT_NE(btn->findPath("bg"), outBg);          // another instance on this frame
+    EXPECT_EQ(btn->findPath("__label"), label);     // the same one throughout
     EXPECT_EQ(btn->getChildIndex(label.get()), 1);  // depth follows the symbol's order
     EXPECT_FALSE(btn->gotoAndStop("NOPE"));
     EXPECT_EQ(btn->currentFrame(), 2);
@@ -81,8 +81,8 @@ TEST_F(SymbolFixture, KeyframesTweenOrHoldTheirProperties) {
     struct Case {
         int frame;
         double x, alpha;
-    } cases[] = {{1, 0, 1}, {6, 50, 0.5}, {11, 100, 0}, {13, 100, 0}, {15, 200, 0},
-                 {17, 240, 0}, {20, 300, 0}};
+    } cases[] = {{1, 0, 1},    {6, 50, 0.5}, {11, 100, 0}, {13, 100, 0},
+                 {15, 200, 0}, {17, 240, 0}, {20, 300, 0}};
     for (auto& c : cases) {
         clip->gotoAndStop(c.frame);
         EXPECT_NEAR(dot->x(), c.x, 1e-9) << "frame " << c.frame;
@@ -136,11 +136,11 @@ TEST_F(SymbolFixture, NestedSymbolsInlineGroupsAndMasks) {
 }
 
 TEST_F(SymbolFixture, ContractCheckListsWhatIsMissing) {
-    EXPECT_TRUE(lib.checkContract("mcPanel", {"clipBuddy.__label", "group.masked", "onLater.bg"},
-                                  {})
-                    .empty());
-    auto missing = lib.checkContract("mcPanel", {"clipBuddy.btnNope", "nothing", "group"},
-                                     {"OVER"});
+    EXPECT_TRUE(
+        lib.checkContract("mcPanel", {"clipBuddy.__label", "group.masked", "onLater.bg"}, {})
+            .empty());
+    auto missing =
+        lib.checkContract("mcPanel", {"clipBuddy.btnNope", "nothing", "group"}, {"OVER"});
     EXPECT_EQ(missing, (std::vector<std::string>{"mcPanel: missing child clipBuddy.btnNope",
                                                  "mcPanel: missing child nothing",
                                                  "mcPanel: missing label OVER"}));
@@ -153,7 +153,8 @@ TEST_F(SymbolFixture, SymbolsContainingThemselvesStopAtADepth) {
     auto loop = lib.createClip("mcLoop");
     ASSERT_TRUE(loop);
     int depth = 0;
-    for (DisplayObjectPtr o = loop; o; o = std::dynamic_pointer_cast<MovieClip>(o)->findPath("me")) {
+    for (DisplayObjectPtr o = loop; o;
+         o = std::dynamic_pointer_cast<MovieClip>(o)->findPath("me")) {
         ++depth;
     }
     EXPECT_LT(depth, 40);
@@ -181,20 +182,20 @@ TEST_F(SymbolFixture, TextChildrenComeFromTheRegisteredFactory) {
 }
 
 class ButtonView : public SymbolClip {
-public:
+  public:
     static std::shared_ptr<ButtonView> create(const SymbolLibrary& lib) {
         return std::shared_ptr<ButtonView>(new ButtonView(lib));
     }
     std::shared_ptr<Shape> bg;
 
-private:
+  private:
     explicit ButtonView(const SymbolLibrary& lib) : SymbolClip("mcButton", lib) {
         bg = bind<Shape>("bg");
     }
 };
 
 class BrokenView : public SymbolClip {
-public:
+  public:
     explicit BrokenView(const SymbolLibrary& lib) : SymbolClip("mcPanel", lib) {
         bind<MovieClip>("clipBuddy.btnMissing");
     }
@@ -251,8 +252,8 @@ TEST(SymbolLibrary, BadSymbolsAreReportedAndTheRestKept) {
         ASSERT_EQ(errors.size(), 1u) << c.json;
         EXPECT_NE(errors[0].find(c.expect), std::string::npos) << errors[0];
     }
-    auto errors = lib.loadString(
-        R"({"symbols": {"good": {}, "bad": {"children": 3}}})", "mixed.json");
+    auto errors =
+        lib.loadString(R"({"symbols": {"good": {}, "bad": {"children": 3}}})", "mixed.json");
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_TRUE(lib.has("good"));
     EXPECT_FALSE(lib.has("bad"));
@@ -264,9 +265,9 @@ TEST(SymbolLibrary, LoadsTheShippedSymbolsWithTheirArt) {
     auto errors = lib.loadDirectory(std::string(VELTO_DATA_DIR) + "/symbols");
     EXPECT_TRUE(errors.empty()) << errors.front();
     ASSERT_TRUE(lib.has("mcDemo"));
-    EXPECT_TRUE(lib.checkContract("mcDemo", {"btnPlay.__label", "card.txtCard", "clipStripes.stripes"},
-                                  {})
-                    .empty());
+    EXPECT_TRUE(
+        lib.checkContract("mcDemo", {"btnPlay.__label", "card.txtCard", "clipStripes.stripes"}, {})
+            .empty());
 }
 
 }  // namespace
