@@ -58,6 +58,7 @@ TEST(DataObjectCodec, CyclesAreCutAtTheDepthCap) {
     a.push(a);
     std::string xml = DataObjectCodec::serialize(Value::object({{"a", a}}), 5);
     EXPECT_NE(xml.find("</dataObj>"), std::string::npos);
+    a.asArray().clear();  // break the cycle so the array is freed
 }
 
 TEST(DataObjectCodec, KeysAndCdataCannotEscapeTheirPlace) {
