@@ -1,0 +1,232 @@
+#include "utils/keyboard/VKeyboard.h"
+
+#include "platform/display/Event.h"
+#include "platform/display/MouseEvent.h"
+#include "platform/text/Utf8.h"
+#include "platform/tween/Tweener.h"
+
+namespace velto {
+
+std::string VKeyboard::keyzone = "qwerty";
+
+namespace {
+struct Shared {
+    std::shared_ptr<VKeyboard> panel;
+    std::weak_ptr<rt::Stage> stage;
+    std::weak_ptr<rt::TextField> target;
+    std::function<void(const std::string&, std::function<void()>)> addBack;
+    std::function<void(const std::string&)> removeBack;
+    rt::Signal<> opened;
+    rt::Signal<> closed;
+};
+
+Shared& shared() {
+    static Shared s;
+    return s;
+}
+
+std::string otherCase(const std::string& layout) {
+    if (layout == "azerty")
+        return "AZERTY";
+    if (layout == "AZERTY")
+        return "azerty";
+    if (layout == "qwerty")
+        return "QWERTY";
+    if (layout == "QWERTY")
+        return "qwerty";
+    return layout;
+}
+}  // namespace
+
+std::shared_ptr<VKeyboard> VKeyboard::instance() {
+    auto& s = shared();
+    if (s.panel) {
+        return s.panel;
+    }
+    auto panel = std::shared_ptr<VKeyboard>(new VKeyboard());
+    panel->setVisible(false);
+    std::weak_ptr<VKeyboard> weak = panel;
+    panel->added_ = panel->addEventListener(rt::Event::ADDED_TO_STAGE, [weak](rt::Event& e) {
+        auto p = weak.lock();
+        if (p && e.target() == p.get()) {
+            p->onAddedToStage();
+        }
+    });
+    s.panel = panel;
+    if (auto stage = s.stage.lock()) {
+        stage->addChild(panel);
+    }
+    return panel;
+}
+
+void VKeyboard::onAddedToStage() {
+    added_.disconnect();
+    rt::Stage* st = stage();
+    stageWidth_ = st->stageWidth();
+    stageHeight_ = st->stageHeight();
+    // The background takes every press outside the board, whatever the stage's shape: the
+    // board lies above it, so it may cover the whole stage.
+    bg_ = rt::Sprite::create();
+    bg_->graphics().beginFill(0, 0);
+    bg_->graphics().drawRect(0, 0, stageWidth_, stageHeight_);
+    bg_->graphics().endFill();
+    addChild(bg_);
+    bg_->addEventListener(rt::MouseEvent::MOUSE_DOWN, [](rt::Event&) { VKeyboard::close(); });
+    board_ = VBoard::create();
+    board_->setScale(stageWidth_ / VBoard::WIDTH);
+    board_->setPosition(0, stageHeight_);
+    addChild(board_);
+}
+
+void VKeyboard::open(const std::shared_ptr<rt::TextField>& field) {
+    shared().target = field;
+    auto panel = instance();
+    if (!panel->isActive_ && panel->board_) {
+        panel->doOpen();
+    }
+}
+
+void VKeyboard::doOpen() {
+    isActive_ = true;
+    rt::Tweener::killTweensOf(board_);
+    setVisible(true);
+    bg_->setVisible(true);
+    board_->buildLayout(keyzone);
+    rt::Tweener::to(board_, SLIDE_SECONDS, "y", stageHeight_ - height());
+    auto& s = shared();
+    if (s.addBack) {
+        if (s.removeBack) {
+            s.removeBack(BACK_ID);
+        }
+        s.addBack(BACK_ID, [] { VKeyboard::close(); });
+    }
+    s.opened.dispatch();
+}
+
+void VKeyboard::close() {
+    auto& s = shared();
+    if (s.panel && s.panel->isActive_) {
+        s.panel->doClose();
+    }
+}
+
+void VKeyboard::doClose() {
+    isActive_ = false;
+    rt::Tweener::killTweensOf(board_);
+    bg_->setVisible(false);
+    std::weak_ptr<VKeyboard> weak = std::static_pointer_cast<VKeyboard>(shared_from_this());
+    rt::Tweener::to(board_, SLIDE_SECONDS, "y", stageHeight_).onComplete([weak] {
+        if (auto p = weak.lock()) {
+            p->setVisible(false);
+        }
+    });
+    auto& s = shared();
+    if (s.removeBack) {
+        s.removeBack(BACK_ID);
+    }
+    s.closed.dispatch();
+}
+
+void VKeyboard::onKeyPressed(const std::string& key) {
+    auto& s = shared();
+    auto tf = s.target.lock();
+    auto board = s.panel ? s.panel->board_ : nullptr;
+    if (key == "#CAP") {
+        if (board) {
+            board->buildLayout(otherCase(board->currentLayout()));
+        }
+        return;
+    }
+    if (key == "#123") {
+        if (board) {
+            board->buildLayout("numbers");
+        }
+        return;
+    }
+    if (key == "#ABC") {
+        if (board) {
+            board->buildLayout(keyzone);
+        }
+        return;
+    }
+    if (!tf) {
+        return;
+    }
+    if (key == "#BACK") {
+        std::u32string text = rt::Utf8::decode(tf->text());
+        if (!text.empty()) {
+            text.pop_back();
+            tf->setText(rt::Utf8::encode(text));
+        }
+        return;
+    }
+    if (key == "#ENTER") {
+        rt::Event done(rt::Event::COMPLETE);
+        tf->dispatchEvent(done);
+        return;
+    }
+    if (tf->maxChars() != 0 && tf->length() >= tf->maxChars()) {
+        return;
+    }
+    tf->appendText(key == "#SPACE" ? std::string(" ") : key);
+}
+
+bool VKeyboard::isActive() {
+    auto& s = shared();
+    return s.panel && s.panel->isActive_;
+}
+
+double VKeyboard::height() {
+    auto& s = shared();
+    double w = 0;
+    if (s.panel && s.panel->stageWidth_ > 0) {
+        w = s.panel->stageWidth_;
+    } else if (auto st = s.stage.lock()) {
+        w = st->stageWidth();
+    }
+    return VBoard::HEIGHT * w / VBoard::WIDTH;
+}
+
+std::shared_ptr<rt::TextField> VKeyboard::target() {
+    return shared().target.lock();
+}
+
+rt::Signal<>& VKeyboard::opened() {
+    return shared().opened;
+}
+
+rt::Signal<>& VKeyboard::closed() {
+    return shared().closed;
+}
+
+void VKeyboard::setStage(const std::shared_ptr<rt::Stage>& stage) {
+    shared().stage = stage;
+}
+
+void VKeyboard::setBackKeyHooks(std::function<void(const std::string&, std::function<void()>)> add,
+                                std::function<void(const std::string&)> remove) {
+    shared().addBack = std::move(add);
+    shared().removeBack = std::move(remove);
+}
+
+void VKeyboard::reset() {
+    auto& s = shared();
+    if (s.panel) {
+        if (s.panel->board_) {
+            rt::Tweener::killTweensOf(s.panel->board_);
+        }
+        if (auto* p = s.panel->parent()) {
+            p->removeChild(s.panel.get());
+        }
+    }
+    s.panel.reset();
+    s.stage.reset();
+    s.target.reset();
+    s.addBack = nullptr;
+    s.removeBack = nullptr;
+    s.opened.removeAll();
+    s.closed.removeAll();
+    keyzone = "qwerty";
+}
+
+}  // namespace velto

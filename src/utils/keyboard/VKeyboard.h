@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/core/Signal.h"
+#include "platform/display/Shape.h"
+#include "platform/display/Sprite.h"
+#include "platform/display/Stage.h"
+#include "platform/text/TextField.h"
+#include "utils/keyboard/VBoard.h"
+
+namespace velto {
+
+// The client's own on-screen keyboard: one panel on the stage for the whole run that slides its
+// board in from the bottom and types into one target field.
+class VKeyboard : public rt::Sprite {
+  public:
+    static constexpr const char* BACK_ID = "virtual_keyboard";
+    static constexpr double SLIDE_SECONDS = 0.2;
+
+    // Makes the field the target and opens the keyboard when closed.
+    static void open(const std::shared_ptr<rt::TextField>& field);
+    static void close();
+    static void onKeyPressed(const std::string& keyText);
+    // The panel, made and put on the stage on first use.
+    static std::shared_ptr<VKeyboard> instance();
+    static bool isActive();
+    // The board's height on screen: 167 * stage width / 473.
+    static double height();
+    static std::shared_ptr<rt::TextField> target();
+
+    // The letters layout shown on opening and after "#ABC".
+    static std::string keyzone;
+
+    static rt::Signal<>& opened();
+    static rt::Signal<>& closed();
+
+    // The stage the panel lives on.
+    static void setStage(const std::shared_ptr<rt::Stage>& stage);
+    // How the panel reaches the application's back-key stack (none until installed).
+    static void setBackKeyHooks(std::function<void(const std::string&, std::function<void()>)> add,
+                                std::function<void(const std::string&)> remove);
+    // Tests: removes the panel and forgets the stage, target and hooks.
+    static void reset();
+
+    const std::shared_ptr<VBoard>& board() const { return board_; }
+    const std::shared_ptr<rt::Sprite>& bg() const { return bg_; }
+
+  private:
+    VKeyboard() = default;
+    void onAddedToStage();
+    void doOpen();
+    void doClose();
+
+    std::shared_ptr<rt::Sprite> bg_;
+    std::shared_ptr<VBoard> board_;
+    double stageWidth_ = 0;
+    double stageHeight_ = 0;
+    bool isActive_ = false;
+    rt::Connection added_;
+};
+
+}  // namespace velto
