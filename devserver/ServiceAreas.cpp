@@ -2,6 +2,7 @@
 
 #include "services/ConfigArea.h"
 #include "services/ControlArea.h"
+#include "services/PlayerArea.h"
 #include "services/SystemArea.h"
 
 namespace devserver {
@@ -10,6 +11,7 @@ void ServiceAreas::installAll(DevServer& server) {
     ConfigArea::install(server);
     SystemArea::install(server);
     ControlArea::install(server);
+    PlayerArea::install(server);
 }
 
 }  // namespace devserver

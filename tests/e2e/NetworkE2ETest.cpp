@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,86 +14,17 @@
 #include "platform/store/PersistentStore.h"
 #include "remoting/CallManager.h"
 #include "remoting/ServiceManager.h"
+#include "support/DevServerProcess.h"
 #include "utils/AssetManager.h"
 #include "utils/Config.h"
 #include "utils/LocalStorage.h"
 #include "utils/Texts.h"
 #include "utils/Updater.h"
 
-extern char** environ;
-
 namespace velto {
 namespace {
 
-// The development server as a child process on a free loopback port.
-class DevServerProcess {
-  public:
-    // The server named by VELTO_DEVSERVER, else the one built beside this program.
-    static std::string programPath() {
-        if (const char* env = std::getenv("VELTO_DEVSERVER"); env && *env) {
-            return env;
-        }
-        std::error_code ec;
-        auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-        return ec ? std::string() : (self.parent_path() / "devserver/velto-devserver").string();
-    }
-
-    bool start() {
-        std::string program = programPath();
-        if (program.empty() || !std::filesystem::exists(program)) {
-            return false;
-        }
-        const char* path = program.c_str();
-        int fds[2];
-        if (pipe(fds) != 0) {
-            return false;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::string dataDir = VELTO_DATA_DIR;
-        std::vector<std::string> args{path, "--port", "0", "--data", dataDir};
-        std::vector<char*> argv;
-        for (auto& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        int rc = posix_spawn(&pid_, path, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (rc != 0) {
-            close(fds[0]);
-            pid_ = 0;
-            return false;
-        }
-        // The first line names the port: "... listening on 127.0.0.1:PORT".
-        std::string line;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') {
-            line.push_back(c);
-        }
-        close(fds[0]);
-        auto colon = line.rfind(':');
-        if (colon == std::string::npos) {
-            return false;
-        }
-        port_ = std::atoi(line.c_str() + colon + 1);
-        return port_ > 0;
-    }
-    ~DevServerProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-    }
-    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-
-  private:
-    pid_t pid_ = 0;
-    int port_ = 0;
-};
+using test::DevServerProcess;
 
 class NetworkE2ETest : public ::testing::Test {
   protected:

@@ -1,0 +1,112 @@
+#include "services/PlayerArea.h"
+
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include "devserver/DevServerTestSupport.h"
+#include "platform/amf/RemotingEnvelope.h"
+
+using devserver::PlayerArea;
+using rt::Value;
+using rt::amf::RemotingEnvelope;
+
+namespace {
+
+class PlayerAreaTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(running.start()); }
+
+    Value login(const std::string& deviceId) {
+        auto c = running.client();
+        auto r = c.Post(
+            "/go/setPlayerAsync",
+            httplib::Params{{"accountType", "device"}, {"deviceId", deviceId}, {"language", "fr"}});
+        EXPECT_TRUE(r);
+        auto v = r ? Value::parseJson(r->body) : std::nullopt;
+        return v ? *v : Value();
+    }
+    // One remoting call; the result, or the fault record with "fault" set.
+    Value call(const std::string& method, rt::Array args, const std::string& key) {
+        auto bytes = RemotingEnvelope::request("QBELL_SVC." + method, "/1", std::move(args),
+                                               {{"authKey", false, Value(key)}})
+                         .encode();
+        auto c = running.client();
+        auto r = c.Post(std::string(devserver::RemotingGateway::PATH),
+                        std::string(bytes.begin(), bytes.end()),
+                        std::string(RemotingEnvelope::CONTENT_TYPE));
+        EXPECT_TRUE(r);
+        if (!r) {
+            return {};
+        }
+        auto env = RemotingEnvelope::decode(reinterpret_cast<const std::uint8_t*>(r->body.data()),
+                                            r->body.size());
+        EXPECT_TRUE(env.ok());
+        const auto* reply = env.value().replyTo("/1");
+        Value out = reply->body;
+        if (reply->isStatus()) {
+            out.set("fault", true);
+        }
+        return out;
+    }
+
+    devtest::RunningServer running;
+};
+
+TEST_F(PlayerAreaTest, OneGuestPerDeviceWithAFreshKeyEachLogin) {
+    Value a = login("device-a");
+    Value again = login("device-a");
+    Value b = login("device-b");
+    EXPECT_EQ(a["userId"].toInt(), PlayerArea::FIRST_USER_ID);
+    EXPECT_EQ(again["userId"].toInt(), a["userId"].toInt());
+    EXPECT_NE(b["userId"].toInt(), a["userId"].toInt());
+    EXPECT_NE(again["authKey"].toString(), a["authKey"].toString());
+    EXPECT_EQ(a["authKey"].toString().size(), 32u);
+    EXPECT_EQ(a["ZRLanguage"].toString(), "fr");
+    // The newer login retired the older key.
+    int uid = a["userId"].toInt();
+    EXPECT_EQ(call("getTokens", {uid}, a["authKey"].toString())["faultCode"].toString(), "40002");
+    EXPECT_EQ(call("getTokens", {uid}, again["authKey"].toString())["tokens"].toInt(), 20);
+    auto c = running.client();
+    auto r = c.Post("/go/setPlayerAsync", httplib::Params{{"accountType", "device"}});
+    auto refused = Value::parseJson(r->body);
+    EXPECT_EQ((*refused)["error"].toString(), "LOGIN_FAILED");
+}
+
+TEST_F(PlayerAreaTest, EveryCallMustNameTheUserOfItsKey) {
+    Value a = login("device-a");
+    Value b = login("device-b");
+    std::string keyA = a["authKey"].toString();
+    for (const char* method : {"getInfo", "getEvent", "getTokens", "getFriends", "getRanking",
+                               "getGeneralRanking", "savePseudo", "burnEvent", "rateApp"}) {
+        SCOPED_TRACE(method);
+        Value reply = call(method, {b["userId"], "x"}, keyA);
+        EXPECT_TRUE(reply["fault"].toBoolean());
+        EXPECT_EQ(reply["faultCode"].toString(), "ACCESS_DENIED");
+    }
+}
+
+TEST_F(PlayerAreaTest, ProfileEventsAndPseudoFollowTheAccount) {
+    Value a = login("device-a");
+    Value b = login("device-b");
+    int uid = a["userId"].toInt();
+    std::string key = a["authKey"].toString();
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(
+        call("getInfo", {uid, 1, 1, 1, 1, "ANDROID", "1"}, key).toString().c_str()));
+    EXPECT_STREQ(doc.child("GET_INFO").attribute("OK").value(), "Y");
+    EXPECT_STREQ(doc.child("GET_INFO").child("PLAYER_INFO").attribute("PSEUDO").value(), "");
+
+    call("burnEvent", {uid, 5}, key);
+    EXPECT_EQ(call("getEvent", {uid}, key).toJson(), "[5]");
+    EXPECT_TRUE(call("savePseudo", {uid, "alice"}, key)["result"].toBoolean());
+    Value taken = call("savePseudo", {b["userId"], "alice"}, b["authKey"].toString());
+    EXPECT_FALSE(taken["result"].toBoolean());
+    EXPECT_EQ(taken["error"].toString(), "PSEUDO_ALREADY_TAKEN");
+    EXPECT_EQ(call("savePseudo", {uid, "<b>"}, key)["error"].toString(), "PSEUDO_INVALID");
+    ASSERT_TRUE(doc.load_string(call("getInfo", {uid}, key).toString().c_str()));
+    EXPECT_EQ(std::string(doc.child("GET_INFO").child("PLAYER_INFO").attribute("PSEUDO").value()),
+              std::to_string(uid) + "alice");
+}
+
+}  // namespace

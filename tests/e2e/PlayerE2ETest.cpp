@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "classes/Player.h"
+#include "classes/PlayerHooks.h"
+#include "classes/RankingManager.h"
+#include "classes/social/FriendsManager.h"
+#include "classes/social/GuestAPI.h"
+#include "classes/social/SocialAPI.h"
+#include "classes/tracker/TrackerAPI.h"
+#include "platform/core/FramePumps.h"
+#include "platform/net/CurlTransport.h"
+#include "platform/net/WallTimers.h"
+#include "platform/store/PersistentStore.h"
+#include "remoting/CallManager.h"
+#include "remoting/ServiceManager.h"
+#include "support/DevServerProcess.h"
+#include "utils/Config.h"
+#include "utils/Device.h"
+#include "utils/LocalStorage.h"
+#include "utils/Log.h"
+#include "utils/Texts.h"
+#include "utils/Updater.h"
+
+namespace velto {
+namespace {
+
+// A guest's life against the development server: login, profile, balances, friends and
+// rankings, over the real HTTP layer.
+class PlayerE2ETest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start()) << "set VELTO_DEVSERVER to the development server";
+        folder = std::filesystem::temp_directory_path() /
+                 ("velto-e2e-player-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        rt::PersistentStore::setDataFolder(folder.string());
+        LocalStorage::close();
+        LocalStorage::setup("VELTO");
+        Log::reset();
+        rt::HttpTransport::install(&transport);
+        transport.attachToFramePumps();
+        rt::WallTimers::reset();
+        Updater::reset();
+        Updater::init({}, false);
+        Config::reset();
+        Texts::resetForTests();
+        Texts::setLang("en");
+        Device::reset();
+        resetPlayer();
+        CallManager::reset();
+        ServiceManager::reset();
+        CallManager::setup(server.baseUrl(), 2, 10000);
+        auto& hooks = PlayerHooks::current();
+        hooks.version = "1.3.300";
+        hooks.appPlatform = "ANDROID";
+        hooks.appProvider = "Google";
+        Device::deviceID = "e2e-device-" + std::to_string(getpid()) + "-" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+    void TearDown() override {
+        resetPlayer();
+        ServiceManager::reset();
+        CallManager::reset();
+        Device::reset();
+        Texts::resetForTests();
+        Config::reset();
+        Updater::reset();
+        rt::WallTimers::reset();
+        rt::HttpTransport::install(nullptr);
+        LocalStorage::close();
+        rt::PersistentStore::setDataFolder("");
+        std::filesystem::remove_all(folder);
+    }
+    static void resetPlayer() {
+        SocialAPI::reset();
+        FriendsManager::resetForTests();
+        RankingManager::reset();
+        Player::resetForTests();
+        PlayerHooks::reset();
+        TrackerAPI::reset();
+    }
+
+    // Frames until `done`, each waiting briefly on the network first (a retry waits seconds
+    // with nothing in flight, hence the short poll wait of its own).
+    bool runUntil(const std::function<bool()>& done, int maxFrames = 4000) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) {
+                return true;
+            }
+            transport.pump(2);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            rt::FramePumps::runAll();
+            Updater::update();
+        }
+        return done();
+    }
+
+    void start() {
+        bool complete = false;
+        Config::loadFromUrl(server.baseUrl(),
+                            rt::Value::object({{"locale", "en-GB"},
+                                               {"provider", "Google"},
+                                               {"platform", "ANDROID"},
+                                               {"version", "1.3.300"}}),
+                            [&] { complete = true; });
+        ASSERT_TRUE(runUntil([&] { return complete; }));
+        CallManager::setBaseUrl(*Config::getStr("SITE_URL"));
+        ServiceManager::init(*Config::getStr("AMFPHP_HOST") + *Config::getStr("AMFPHP_GATEWAY"),
+                             Config::getNum("CALL_TIMEOUT"), 0,
+                             Config::getNum("MAX_CONCURRENT_CALLS"));
+        SocialAPI::addSocialAPI(std::make_shared<GuestAPI>());
+        ASSERT_TRUE(SocialAPI::init("guest"));
+    }
+
+    // The guest login of a fresh store, as the login page runs it.
+    void loginAsGuest() {
+        int done = 0;
+        auto success = SocialAPI::onLoginSuccess().addOnce([&](const rt::Value&) { ++done; });
+        auto failed = SocialAPI::onLoginFailed().addOnce([&](const rt::Value&) { done = -1; });
+        ASSERT_TRUE(SocialAPI::login());
+        ASSERT_TRUE(runUntil([&] { return done != 0; }));
+        success.disconnect();
+        failed.disconnect();
+        ASSERT_EQ(done, 1);
+        Player::me()->AMFUserId = static_cast<int>(LocalStorage::currentUserId());
+    }
+
+    std::string storedKey() { return LocalStorage::getGlobalOption("authKey").toString(); }
+
+    void control(const rt::Value& command) {
+        bool done = false;
+        CallManager::postData(
+            "__control", command.toJson(), std::string("application/json"),
+            [&](const rt::Value&) { done = true; }, [&](const CallError&) { done = true; });
+        ASSERT_TRUE(runUntil([&] { return done; }));
+    }
+
+    test::DevServerProcess server;
+    rt::CurlTransport transport;
+    std::filesystem::path folder;
+};
+
+TEST_F(PlayerE2ETest, FreshStoreLogsInAsGuestAndLoadsProfileTokensFriendsAndRankings) {
+    start();
+    ASSERT_EQ(LocalStorage::currentUserId(), 0);
+    loginAsGuest();
+    const int userId = Player::me()->AMFUserId;
+    EXPECT_GE(userId, 700001);
+    const std::string key = storedKey();
+    EXPECT_EQ(key.size(), 32u);
+    EXPECT_EQ(LocalStorage::getGlobalOption("login").toString(), "guest");
+
+    bool loaded = false;
+    Player::me()->getInfos([&](const Player::Xml&) { loaded = true; });
+    ASSERT_TRUE(runUntil([&] {
+        return loaded && Player::me()->nbTokens > 0 &&
+               FriendsManager::state() == FriendsManager::STATE_DONE;
+    }));
+    const auto& me = Player::me();
+    EXPECT_EQ(me->xp, 120);
+    EXPECT_EQ(me->level, 2);
+    EXPECT_EQ(me->stats["nbGames"].toNumber(), 3);
+    EXPECT_TRUE(me->events.has_value());
+    EXPECT_EQ(me->nbTokens, 20);
+    EXPECT_GT(me->dtNextToken, 0);
+    EXPECT_TRUE(FriendsManager::getFriendByUserId(900002)->isBuddy);
+    EXPECT_EQ(FriendsManager::getFriendsToInvite().size(), 1u);
+
+    bool ranked = false;
+    EXPECT_TRUE(me->getRanking([&] { ranked = true; }));
+    ASSERT_TRUE(runUntil([&] { return ranked && RankingManager::rankingData().isObject(); }));
+    EXPECT_EQ(me->rankDiff, 1);
+    EXPECT_EQ(RankingManager::rankingData()["global"]["myRank"].toNumber(), 120);
+
+    rt::Value saved;
+    me->savePseudo("e2eplayer", [&](const rt::Value& r) { saved = r; });
+    ASSERT_TRUE(runUntil([&] { return !saved.isUndefined(); }));
+    EXPECT_TRUE(saved["result"].toBoolean());
+    EXPECT_EQ(me->pseudo(), "e2eplayer");
+    EXPECT_EQ(me->_pseudo, std::to_string(userId) + "e2eplayer");
+
+    // Another device is another guest; the same device is the same account with a new key.
+    me->events.reset();
+    loginAsGuest();
+    EXPECT_EQ(Player::me()->AMFUserId, userId);
+    EXPECT_NE(storedKey(), key);
+
+    // The secrets stay out of the log, and the store that holds them is the owner's alone.
+    std::string log = Log::bufferToString();
+    EXPECT_EQ(log.find(storedKey()), std::string::npos);
+    EXPECT_EQ(log.find(key), std::string::npos);
+    EXPECT_EQ(log.find(Device::deviceID), std::string::npos);
+    int files = 0;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(folder)) {
+        if (f.is_regular_file()) {
+            struct stat st {};
+            ASSERT_EQ(stat(f.path().c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << f.path();
+            ++files;
+        }
+    }
+    EXPECT_GE(files, 1);
+}
+
+TEST_F(PlayerE2ETest, ExpiredKeyOnGetInfoLeadsToOneRenewalAndARetryWithTheNewKey) {
+    start();
+    loginAsGuest();
+    const std::string oldKey = storedKey();
+    int renewals = 0;
+    SocialAPI::onLoginSuccess().add([&](const rt::Value&) { ++renewals; });
+    control(rt::Value::object({{"removeSession", oldKey}}));
+
+    bool loaded = false;
+    int errors = 0;
+    Player::me()->getInfos([&](const Player::Xml&) { loaded = true; },
+                           [&](const rt::Value&) { ++errors; });
+    ASSERT_TRUE(runUntil([&] { return loaded || errors > 0; }, 4000));
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(renewals, 1);
+    EXPECT_NE(storedKey(), oldKey);
+    EXPECT_FALSE(storedKey().empty());
+}
+
+}  // namespace
+}  // namespace velto
