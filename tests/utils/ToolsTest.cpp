@@ -2,17 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/display/BitmapData.h"
 #include "platform/display/MouseEvent.h"
 #include "platform/display/Shape.h"
+#include "platform/display/Sprite.h"
 #include "platform/display/Stage.h"
+#include "platform/net/CurlTransport.h"
 #include "platform/sound/SoundManager.h"
 #include "platform/symbols/SymbolLibrary.h"
 #include "platform/tween/Tweener.h"
+#include "support/LoopbackHttpServer.h"
 #include "utils/Device.h"
 #include "utils/DynProps.h"
 #include "utils/Log.h"
@@ -424,6 +433,173 @@ TEST(ToolsTest, LoadBitmapRefusesPathsOutsideTheDataFolder) {
         EXPECT_EQ(loader->numChildren(), 0) << url;
     }
     EXPECT_FALSE(called);
+}
+
+// A sprite at (100, 50) holding a red 40 x 30 box at (10, 20), an empty sprite and a blue
+// 20 x 10 box at (60, 0): 70 x 50 of content from (10, 0).
+struct Scene {
+    std::shared_ptr<rt::Sprite> parent = rt::Sprite::create();
+    std::shared_ptr<rt::Sprite> object = rt::Sprite::create();
+    Scene() {
+        object->addChild(rt::Sprite::create());
+        object->addChild(box(10, 20, 40, 30, 0xff0000));
+        object->addChild(box(60, 0, 20, 10, 0x0000ff));
+        object->setPosition(100, 50);
+        parent->addChild(object);
+    }
+    static std::shared_ptr<rt::Shape> box(double x, double y, double w, double h,
+                                          std::uint32_t rgb) {
+        auto s = rt::Shape::create();
+        s->graphics().beginFill(rgb);
+        s->graphics().drawRect(0, 0, w, h);
+        s->setPosition(x, y);
+        return s;
+    }
+};
+
+TEST(ToolsTest, NestedBoundsJoinTheNonEmptyChildren) {
+    Scene scene;
+    rt::Rect b = Tools::getNestedBounds(*scene.object, scene.parent.get());
+    EXPECT_EQ(b, (rt::Rect{110, 50, 70, 50}));
+    EXPECT_EQ(Tools::getNestedBounds(*scene.object, scene.object.get()), (rt::Rect{10, 0, 70, 50}));
+    // The container's own drawing and flat children don't count.
+    scene.object->graphics().beginFill(0);
+    scene.object->graphics().drawRect(-100, -100, 400, 400);
+    scene.object->addChild(Scene::box(-50, 0, 0, 300, 0));
+    EXPECT_EQ(Tools::getNestedBounds(*scene.object, scene.object.get()), (rt::Rect{10, 0, 70, 50}));
+    // Nested containers are walked down.
+    auto outer = rt::Sprite::create();
+    outer->addChild(scene.object);
+    outer->addChild(Scene::box(0, 0, 5, 5, 0));
+    EXPECT_EQ(Tools::getNestedBounds(*outer, outer.get()), (rt::Rect{0, 0, 180, 100}));
+    // An object without children gives its own bounds.
+    auto lone = Scene::box(3, 4, 5, 6, 0);
+    EXPECT_EQ(Tools::getNestedBounds(*lone, lone.get()), (rt::Rect{0, 0, 5, 6}));
+}
+
+TEST(ToolsTest, ScreenShotCoversTheNestedBoundsAtTheObjectsOwnSize) {
+    Scene scene;
+    EXPECT_EQ(Tools::takeScreenShot(nullptr), nullptr);
+
+    auto shot = Tools::takeScreenShot(scene.object);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->width(), 70);
+    EXPECT_EQ(shot->height(), 50);
+    EXPECT_TRUE(shot->transparent());
+    EXPECT_EQ(shot->getPixel32(5, 35), 0xffff0000u);   // red
+    EXPECT_EQ(shot->getPixel32(55, 5), 0xff0000ffu);   // blue
+    EXPECT_EQ(shot->getPixel32(60, 40), 0x00000000u);  // nothing there
+
+    auto onColour = Tools::takeScreenShot(scene.object, std::nullopt, 0x336699, 2);
+    EXPECT_EQ(onColour->width(), 140);
+    EXPECT_EQ(onColour->height(), 100);
+    EXPECT_FALSE(onColour->transparent());
+    EXPECT_EQ(onColour->getPixel32(120, 80), 0xff336699u);
+    EXPECT_EQ(onColour->getPixel32(110, 10), 0xff0000ffu);
+
+    // A given rectangle of the parent's space, cut to whole pixels.
+    auto part = Tools::takeScreenShot(scene.object, rt::Rect{150, 50, 30.7, 10.2});
+    EXPECT_EQ(part->width(), 30);
+    EXPECT_EQ(part->height(), 10);
+    EXPECT_EQ(part->getPixel32(0, 0), 0x00000000u);
+    EXPECT_EQ(part->getPixel32(15, 5), 0xff0000ffu);
+
+    // The object's own scale sizes the picture but is not drawn.
+    scene.object->setScale(2);
+    auto scaled = Tools::takeScreenShot(scene.object);
+    EXPECT_EQ(scaled->width(), 140);
+    EXPECT_EQ(scaled->getPixel32(75, 5), 0x00000000u);
+    // Without parent, its own space.
+    scene.parent->removeChild(scene.object.get());
+    scene.object->setScale(1);
+    auto alone = Tools::takeScreenShot(scene.object);
+    EXPECT_EQ(alone->width(), 70);
+}
+
+TEST(ToolsTest, LoadBitmapFitsAPictureOfTheDataFolder) {
+    rt::ScopedManualClock clock;
+    auto dir =
+        std::filesystem::temp_directory_path() / ("velto-tools-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "pictures");
+    auto picture = rt::BitmapData::create(80, 40, false, 0xff20a040);
+    ASSERT_TRUE(picture->writePng((dir / "pictures" / "cover.png").string()));
+    Tools::setDataFolder(dir.string());
+
+    std::shared_ptr<rt::Bitmap> received;
+    auto loader = Tools::loadBitmap("pictures/cover.png", 40, 100,
+                                    [&](const std::shared_ptr<rt::Bitmap>& b) { received = b; });
+    EXPECT_DOUBLE_EQ(DynProps::get(loader, "maxWidth").toNumber(), 40);
+    EXPECT_EQ(DynProps::get(loader, "url").toString(), "pictures/cover.png");
+    EXPECT_EQ(loader->numChildren(), 0);
+    clock.advance(10);
+    Updater::timer().update();
+    ASSERT_NE(received, nullptr);
+    EXPECT_EQ(loader->numChildren(), 1);
+    EXPECT_EQ(received->bitmapData()->getPixel32(10, 10), 0xff20a040u);
+    EXPECT_TRUE(received->smoothing());
+    // Fitted into 40 x 100 and centred on the origin.
+    EXPECT_DOUBLE_EQ(loader->scaleX(), 0.5);
+    EXPECT_DOUBLE_EQ(loader->x(), -20);
+    EXPECT_DOUBLE_EQ(loader->y(), -10);
+    EXPECT_FALSE(DynProps::hasBag(loader));
+
+    // A missing file: an empty loader, no call.
+    received.reset();
+    auto missing = Tools::loadBitmap("pictures/none.png", 40, 40,
+                                     [&](const std::shared_ptr<rt::Bitmap>& b) { received = b; });
+    clock.advance(10);
+    Updater::timer().update();
+    EXPECT_EQ(missing->numChildren(), 0);
+    EXPECT_EQ(received, nullptr);
+    EXPECT_FALSE(DynProps::hasBag(missing));
+    Tools::reset();
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ToolsTest, LoadBitmapFetchesAPictureOverHttp) {
+    auto picture = rt::BitmapData::create(30, 60, false, 0xff102030);
+    auto file = std::filesystem::temp_directory_path() /
+                ("velto-tools-http-" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(picture->writePng(file.string()));
+    std::ifstream in(file, std::ios::binary);
+    std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(file);
+
+    testsupport::LoopbackHttpServer server;
+    server.server.Get("/cover.png", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(png, "image/png");
+    });
+    server.server.Get("/broken.png", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("not a picture", "image/png");
+    });
+    server.start();
+    rt::CurlTransport transport;
+    rt::HttpTransport::install(&transport);
+
+    std::shared_ptr<rt::Bitmap> received;
+    int calls = 0;
+    auto loader = Tools::loadBitmap(server.url("/cover.png"), 100, 30,
+                                    [&](const std::shared_ptr<rt::Bitmap>& b) {
+                                        received = b;
+                                        ++calls;
+                                    });
+    auto broken = Tools::loadBitmap(server.url("/broken.png"), 100, 30,
+                                    [&](const std::shared_ptr<rt::Bitmap>&) { ++calls; });
+    // Pumps until both replies are in; the deadline only guards against a hang.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (transport.pending() > 0 && std::chrono::steady_clock::now() < deadline) {
+        transport.pump(50);
+    }
+    rt::HttpTransport::install(nullptr);
+    ASSERT_NE(received, nullptr);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(received->bitmapData()->width(), 30);
+    EXPECT_EQ(received->bitmapData()->getPixel32(5, 5), 0xff102030u);
+    EXPECT_DOUBLE_EQ(loader->scaleY(), 0.5);
+    EXPECT_DOUBLE_EQ(loader->y(), -15);
+    EXPECT_EQ(broken->numChildren(), 0);
+    EXPECT_FALSE(DynProps::hasBag(loader));
+    EXPECT_FALSE(DynProps::hasBag(broken));
 }
 
 }  // namespace
