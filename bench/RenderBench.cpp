@@ -1,5 +1,7 @@
 // Render time of an 800 x 480 frame: 300 display objects (252 shapes, 40 text fields, 6
-// bitmaps, 2 filtered shapes), drawn static and with everything moving.
+// bitmaps, 2 filtered shapes), drawn static and with everything moving. Targets, one core: a
+// static frame under 2 ms, an animated one under 8 ms. On a shared machine run it with
+// --benchmark_repetitions=5 and compare medians.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -138,6 +140,8 @@ void BM_MemoryPerObject(benchmark::State& state) {
         state.counters["sizeof_Shape"] = double(sizeof(rt::Shape));
         state.counters["sizeof_MovieClip"] = double(sizeof(rt::MovieClip));
     }
+    state.SetLabel(
+        "memory per display object: heap bytes of a one-rectangle shape, an empty sprite");
 }
 BENCHMARK(BM_MemoryPerObject)->Iterations(1);
 

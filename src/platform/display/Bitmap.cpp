@@ -1,5 +1,7 @@
 #include "platform/display/Bitmap.h"
 
+#include "platform/display/CoverageFill.h"
+
 namespace rt {
 
 std::shared_ptr<Bitmap> Bitmap::create(BitmapDataPtr data, bool smoothing) {
@@ -31,6 +33,22 @@ void Bitmap::drawContent(cairo_t* cr, const RenderContext& ctx) const {
         p, smoothing_ && ctx.smoothing ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
     // Padding keeps smoothed edges from fading into transparency.
     cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+    if (!CoverageFill::axisAligned(cr)) {
+        // Turned: cairo would sample the picture once per scanline of the fill.
+        CoverageFill fill(cr, data_->rect());
+        if (fill.empty()) {
+            return;
+        }
+        if (cairo_t* m = fill.context()) {
+            cairo_rectangle(m, 0, 0, data_->width(), data_->height());
+            if (ctx.alpha < 1) {
+                cairo_set_source_rgba(m, 0, 0, 0, ctx.alpha);
+            }
+            cairo_fill(m);
+            fill.composite();
+            return;
+        }
+    }
     cairo_rectangle(cr, 0, 0, data_->width(), data_->height());
     if (ctx.alpha >= 1) {
         cairo_fill(cr);

@@ -73,11 +73,12 @@ class DisplayObject : public EventDispatcher,
     void setAlpha(double v);
     bool visible() const { return visible_; }
     void setVisible(bool v);
-    // Bounds-based size in the parent's space; setting it changes the scale.
+    // Bounds-based size in the parent's space; setting it changes the scale (objects with a
+    // box of their own, such as text fields, resize the box instead).
     double width() const;
     double height() const;
-    void setWidth(double w);
-    void setHeight(double h);
+    virtual void setWidth(double w);
+    virtual void setHeight(double h);
 
     BlendMode blendMode() const { return blendMode_; }
     void setBlendMode(BlendMode m);

@@ -1,6 +1,9 @@
 #include "platform/display/Graphics.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "platform/display/CoverageFill.h"
 
 namespace rt {
 
@@ -8,6 +11,30 @@ namespace {
 struct Cmd {
     enum Op { MOVE, LINE, QUAD, CUBIC, CLOSE } op;
     double v[6];
+};
+
+// A gradient pattern kept with its fill: building one costs more than filling a small shape.
+struct CachedPattern {
+    cairo_pattern_t* pattern = nullptr;
+    double alpha = 0;
+
+    CachedPattern() = default;
+    CachedPattern(const CachedPattern& o)
+        : pattern(o.pattern ? cairo_pattern_reference(o.pattern) : nullptr), alpha(o.alpha) {}
+    CachedPattern& operator=(const CachedPattern& o) {
+        if (this != &o) {
+            reset(o.pattern ? cairo_pattern_reference(o.pattern) : nullptr, o.alpha);
+        }
+        return *this;
+    }
+    ~CachedPattern() { reset(nullptr, 0); }
+    void reset(cairo_pattern_t* p, double a) {
+        if (pattern) {
+            cairo_pattern_destroy(pattern);
+        }
+        pattern = p;
+        alpha = a;
+    }
 };
 
 struct Fill {
@@ -20,6 +47,7 @@ struct Fill {
     Matrix matrix;
     SpreadMethod spread = SpreadMethod::PAD;
     double focal = 0;
+    mutable CachedPattern cached;
 };
 
 struct Line {
@@ -84,11 +112,7 @@ void buildPath(cairo_t* cr, const std::vector<Cmd>& cmds) {
     }
 }
 
-void setFill(cairo_t* cr, const Fill& f, double alpha) {
-    if (f.kind == 1) {
-        setRgb(cr, f.color, f.alpha * alpha);
-        return;
-    }
+cairo_pattern_t* makeGradient(const Fill& f, double alpha) {
     cairo_pattern_t* p = f.type == GradientType::LINEAR
                              ? cairo_pattern_create_linear(-819.2, 0, 819.2, 0)
                              : cairo_pattern_create_radial(f.focal * 819.2, 0, 0, 0, 0, 819.2);
@@ -105,8 +129,18 @@ void setFill(cairo_t* cr, const Fill& f, double alpha) {
     cairo_pattern_set_extend(p, f.spread == SpreadMethod::PAD       ? CAIRO_EXTEND_PAD
                                 : f.spread == SpreadMethod::REFLECT ? CAIRO_EXTEND_REFLECT
                                                                     : CAIRO_EXTEND_REPEAT);
-    cairo_set_source(cr, p);
-    cairo_pattern_destroy(p);
+    return p;
+}
+
+void setFill(cairo_t* cr, const Fill& f, double alpha) {
+    if (f.kind == 1) {
+        setRgb(cr, f.color, f.alpha * alpha);
+        return;
+    }
+    if (!f.cached.pattern || f.cached.alpha != alpha) {
+        f.cached.reset(makeGradient(f, alpha), alpha);
+    }
+    cairo_set_source(cr, f.cached.pattern);
 }
 
 void setLine(cairo_t* cr, const Line& l) {
@@ -139,9 +173,24 @@ void extend(Rect& r, bool& any, double x, double y) {
 
 void pathBounds(const std::vector<Cmd>& cmds, Rect& r, bool& any) {
     double cx = 0, cy = 0;
+    // A pen move alone draws nothing: its point counts only once a segment starts there.
+    bool moved = false;
+    auto startSegment = [&] {
+        if (moved) {
+            extend(r, any, cx, cy);
+            moved = false;
+        }
+    };
     for (auto& c : cmds) {
+        if (c.op == Cmd::LINE || c.op == Cmd::QUAD || c.op == Cmd::CUBIC) {
+            startSegment();
+        }
         switch (c.op) {
             case Cmd::MOVE:
+                cx = c.v[0];
+                cy = c.v[1];
+                moved = true;
+                break;
             case Cmd::LINE:
                 extend(r, any, c.v[0], c.v[1]);
                 cx = c.v[0];
@@ -185,6 +234,87 @@ cairo_t* scratch() {
     static cairo_t* cr = cairo_create(s);
     return cr;
 }
+
+Rect boundsOf(const std::vector<Cmd>& cmds) {
+    Rect r;
+    bool any = false;
+    pathBounds(cmds, r, any);
+    return r;
+}
+
+// Whether the path has only horizontal and vertical edges.
+bool rectilinear(const std::vector<Cmd>& cmds) {
+    double cx = 0, cy = 0, sx = 0, sy = 0;
+    for (auto& c : cmds) {
+        switch (c.op) {
+            case Cmd::MOVE:
+                cx = sx = c.v[0];
+                cy = sy = c.v[1];
+                break;
+            case Cmd::LINE:
+                if (c.v[0] != cx && c.v[1] != cy) {
+                    return false;
+                }
+                cx = c.v[0];
+                cy = c.v[1];
+                break;
+            case Cmd::CLOSE:
+                if (sx != cx && sy != cy) {
+                    return false;
+                }
+                cx = sx;
+                cy = sy;
+                break;
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
+// Opaque colours, and boxes that stay boxes on screen, go straight to cairo, which fills them
+// fast; anything else through a coverage mask.
+void fillPath(cairo_t* cr, const std::vector<Cmd>& cmds, bool opaque, cairo_fill_rule_t rule) {
+    if (!opaque && !(CoverageFill::axisAligned(cr) && rectilinear(cmds))) {
+        CoverageFill fill(cr, boundsOf(cmds));
+        if (fill.empty()) {
+            return;
+        }
+        if (cairo_t* m = fill.context()) {
+            buildPath(m, cmds);
+            cairo_set_fill_rule(m, rule);
+            cairo_fill(m);
+            fill.composite();
+            return;
+        }
+    }
+    buildPath(cr, cmds);
+    cairo_set_fill_rule(cr, rule);
+    cairo_fill(cr);
+}
+
+void strokePath(cairo_t* cr, const Stroke& s, bool opaque) {
+    if (!opaque) {
+        // Miters reach up to five widths out (cairo's limit of 10), square caps 0.71.
+        double w = std::max(s.line.thickness, 1.0);
+        double half = (s.line.joints == JointStyle::MITER ? 5 * w : w) + 1;
+        CoverageFill fill(cr, boundsOf(s.cmds).inflated(half, half));
+        if (fill.empty()) {
+            return;
+        }
+        if (cairo_t* m = fill.context()) {
+            buildPath(m, s.cmds);
+            setLine(m, s.line);
+            cairo_stroke(m);
+            fill.composite();
+            return;
+        }
+    }
+    buildPath(cr, s.cmds);
+    setLine(cr, s.line);
+    cairo_stroke(cr);
+}
+
 }  // namespace
 
 struct Graphics::Data {
@@ -440,19 +570,16 @@ bool Graphics::hitTest(double x, double y) const {
 void Graphics::draw(cairo_t* cr, double alpha) const {
     for (auto& g : data_->groups) {
         if (g.fill.kind && g.cmds.size() > 1) {
-            buildPath(cr, g.cmds);
             setFill(cr, g.fill, alpha);
-            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-            cairo_fill(cr);
+            bool opaque = g.fill.kind == 1 && g.fill.alpha * alpha >= 1;
+            fillPath(cr, g.cmds, opaque, CAIRO_FILL_RULE_EVEN_ODD);
         }
         for (auto& s : g.strokes) {
             if (s.cmds.size() < 2) {
                 continue;
             }
-            buildPath(cr, s.cmds);
-            setLine(cr, s.line);
             setRgb(cr, s.line.color, s.line.alpha * alpha);
-            cairo_stroke(cr);
+            strokePath(cr, s, s.line.alpha * alpha >= 1);
         }
     }
 }

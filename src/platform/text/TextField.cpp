@@ -802,6 +802,27 @@ void TextField::drawContent(cairo_t* cr, const RenderContext& ctx) const {
     const TextLayout& l = layout();
     bool group = ctx.alpha < 1;
     if (group) {
+        // The group is as large as the clip: keep it to the device pixels of the box, which
+        // holds everything drawn (whole pixels, so turned edges are not antialiased twice).
+        cairo_save(cr);
+        double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+        for (double px : {0.0, boxWidth_}) {
+            for (double py : {0.0, boxHeight_}) {
+                double dx = px, dy = py;
+                cairo_user_to_device(cr, &dx, &dy);
+                x0 = std::min(x0, dx);
+                y0 = std::min(y0, dy);
+                x1 = std::max(x1, dx);
+                y1 = std::max(y1, dy);
+            }
+        }
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        cairo_identity_matrix(cr);
+        cairo_rectangle(cr, std::floor(x0), std::floor(y0), std::ceil(x1) - std::floor(x0),
+                        std::ceil(y1) - std::floor(y0));
+        cairo_clip(cr);
+        cairo_set_matrix(cr, &m);
         cairo_push_group(cr);
     }
     cairo_save(cr);
@@ -866,6 +887,7 @@ void TextField::drawContent(cairo_t* cr, const RenderContext& ctx) const {
     if (group) {
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, ctx.alpha);
+        cairo_restore(cr);
     }
 }
 

@@ -73,8 +73,8 @@ class TextField : public DisplayObject {
     // The box; setting width or height changes the box, not the scale.
     double boxWidth() const { return boxWidth_; }
     double boxHeight() const { return boxHeight_; }
-    void setWidth(double w);
-    void setHeight(double h);
+    void setWidth(double w) override;
+    void setHeight(double h) override;
 
     TextFieldType type() const { return type_; }
     void setType(TextFieldType t);

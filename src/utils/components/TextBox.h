@@ -59,8 +59,8 @@ class TextBox : public rt::SymbolClip {
     // The box's size is its field's (the bar stands outside it).
     double width() const { return txtText_->boxWidth(); }
     double height() const { return txtText_->boxHeight(); }
-    void setWidth(double w);
-    void setHeight(double h);
+    void setWidth(double w) override;
+    void setHeight(double h) override;
 
     const std::shared_ptr<rt::TextField>& field() const { return txtText_; }
     const std::shared_ptr<rt::MovieClip>& scrollBarBG() const { return scrollBarBG_; }

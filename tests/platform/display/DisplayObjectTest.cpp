@@ -42,6 +42,18 @@ TEST(DisplayObject, ConvertsPointsThroughNestedTransforms) {
     EXPECT_NEAR(back.y, 0, 1e-9);
 }
 
+TEST(DisplayObject, ShapeBoundsStartWhereItsDrawingStarts) {
+    expectRect(box(3, 4, 5, 6)->getBounds(nullptr), 3, 4, 5, 6);
+    auto s = Shape::create();
+    s->graphics().moveTo(50, 50);  // a move alone draws nothing
+    s->graphics().lineStyle(0);
+    s->graphics().moveTo(10, 10);
+    s->graphics().lineTo(20, 10);
+    Rect r = s->getBounds(nullptr);
+    EXPECT_GE(r.x, 9);
+    EXPECT_LE(r.right(), 21);
+}
+
 TEST(DisplayObject, BoundsInAnotherSpaceIncludeChildren) {
     auto stage = Stage::create();
     auto parent = Sprite::create();

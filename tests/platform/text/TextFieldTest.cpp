@@ -347,6 +347,25 @@ TEST(TextFieldTest, DrawsItsTextInItsColourInsideItsBox) {
     EXPECT_GT(black, 2 * 100);  // the border
 }
 
+TEST(TextFieldTest, SizeSetThroughADisplayObjectChangesTheBoxNotTheScale) {
+    auto tf = field(100, 20);
+    tf->setText("Player 1");
+    rt::DisplayObject& o = *tf;
+    o.setWidth(160);
+    o.setHeight(48);
+    EXPECT_DOUBLE_EQ(tf->boxWidth(), 160);
+    EXPECT_DOUBLE_EQ(tf->boxHeight(), 48);
+    EXPECT_DOUBLE_EQ(tf->scaleX(), 1);
+    EXPECT_DOUBLE_EQ(tf->scaleY(), 1);
+    EXPECT_DOUBLE_EQ(o.width(), 160);
+    // A scaled field keeps its scale: the box takes the size in the parent's space.
+    tf->setScale(2);
+    o.setWidth(100);
+    EXPECT_DOUBLE_EQ(tf->boxWidth(), 50);
+    EXPECT_DOUBLE_EQ(tf->scaleX(), 2);
+    EXPECT_DOUBLE_EQ(o.width(), 100);
+}
+
 struct EditCase {
     const char* restrict;
     int maxChars;
