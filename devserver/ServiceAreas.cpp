@@ -2,6 +2,7 @@
 
 #include "services/ConfigArea.h"
 #include "services/ControlArea.h"
+#include "services/LanguageArea.h"
 #include "services/PlayerArea.h"
 #include "services/SystemArea.h"
 
@@ -12,6 +13,7 @@ void ServiceAreas::installAll(DevServer& server) {
     SystemArea::install(server);
     ControlArea::install(server);
     PlayerArea::install(server);
+    LanguageArea::install(server);
 }
 
 }  // namespace devserver

@@ -8,7 +8,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target velto
 server_pid=""
 if cmake --build build -j "$(nproc)" --target velto-devserver >/dev/null 2>&1; then
-  ./build/devserver/velto-devserver --data data &
+  ./build/devserver/velto-devserver --port 8750 --data data &
   server_pid=$!
   trap 'kill "$server_pid" 2>/dev/null || true' EXIT INT TERM
 fi

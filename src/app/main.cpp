@@ -1,20 +1,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
-#include "platform/display/MouseEvent.h"
+#include "Launcher.h"
+#include "platform/device/SimulatedDevice.h"
 #include "platform/render/HeadlessHost.h"
 #include "platform/render/SdlHost.h"
-#include "platform/symbols/SymbolLibrary.h"
-#include "platform/text/TextField.h"
+#include "platform/sound/SoundManager.h"
+#include "view/page/Pages.h"
+
+#ifndef DEV_URL
+#define DEV_URL "http://127.0.0.1:8750/"
+#endif
 
 namespace {
 
 struct Options {
+    std::string shell = "android";
     bool headless = false;
     std::string screenshot;
     int frames = 1;
+    std::string dataDir;
+    std::string targetUrl;
+    std::string invoke;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -22,41 +32,35 @@ bool parse(int argc, char** argv, Options& o) {
         std::string a = argv[i];
         if (a == "--headless") {
             o.headless = true;
+        } else if (a.rfind("--shell=", 0) == 0) {
+            o.shell = a.substr(8);
         } else if (a == "--screenshot" && i + 1 < argc) {
             o.screenshot = argv[++i];
         } else if (a == "--frames" && i + 1 < argc) {
             o.frames = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--data" && i + 1 < argc) {
+            o.dataDir = argv[++i];
+        } else if (a == "--target-url" && i + 1 < argc) {
+            o.targetUrl = argv[++i];
+        } else if (a == "--invoke" && i + 1 < argc) {
+            o.invoke = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: velto [--headless] [--screenshot FILE] [--frames N]\n");
+            std::fprintf(stderr,
+                         "usage: velto [--shell=desktop|android] [--headless] [--screenshot FILE "
+                         "--frames N] [--data DIR] [--target-url URL] [--invoke URL]\n");
             return false;
         }
+    }
+    if (o.shell != "android" && o.shell != "desktop") {
+        std::fprintf(stderr, "unknown shell %s\n", o.shell.c_str());
+        return false;
     }
     return true;
 }
 
-// The demonstration scene: the demo symbol, with its button answering the pointer.
-void buildDemo(rt::Stage& stage) {
-    auto& lib = rt::SymbolLibrary::shared();
-    for (auto& e : lib.loadDirectory(std::string(VELTO_DATA_DIR) + "/symbols")) {
-        std::fprintf(stderr, "%s\n", e.c_str());
-    }
-    auto demo = lib.createClip("mcDemo");
-    if (!demo) {
-        return;
-    }
-    stage.addChild(demo);
-    if (auto btn = demo->findPath("btnPlay")) {
-        auto clip = std::dynamic_pointer_cast<rt::MovieClip>(btn);
-        auto* raw = clip.get();
-        btn->addEventListener(rt::MouseEvent::ROLL_OVER,
-                              [raw](rt::Event&) { raw->gotoAndStop("OVER"); });
-        btn->addEventListener(rt::MouseEvent::ROLL_OUT,
-                              [raw](rt::Event&) { raw->gotoAndStop("OUT"); });
-        btn->addEventListener(rt::MouseEvent::MOUSE_DOWN,
-                              [raw](rt::Event&) { raw->gotoAndStop("DOWN"); });
-        btn->addEventListener(rt::MouseEvent::MOUSE_UP,
-                              [raw](rt::Event&) { raw->gotoAndStop("OVER"); });
-    }
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
 }
 
 }  // namespace
@@ -66,22 +70,54 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, opt)) {
         return 2;
     }
-    rt::TextField::installSymbolFactory();
+    velto::Launcher::Options launch;
+    launch.shell = opt.shell;
+    launch.dataDir = !opt.dataDir.empty()         ? opt.dataDir
+                     : !env("VELTO_DATA").empty() ? env("VELTO_DATA")
+                                                  : std::string(VELTO_DATA_DIR);
+    launch.devUrl = !opt.targetUrl.empty()          ? opt.targetUrl
+                    : !env("VELTO_DEV_URL").empty() ? env("VELTO_DEV_URL")
+                                                    : std::string(DEV_URL);
+    if (launch.devUrl.back() != '/') {
+        launch.devUrl += '/';
+    }
+    rt::SimulatedDevice device;
+    launch.device = &device;
+    velto::Pages::registerAll();
+
     if (opt.headless) {
         rt::HeadlessHost host;
-        buildDemo(host.stage());
-        host.step(opt.frames);
+        bool quit = false;
+        launch.quit = [&quit] { quit = true; };
+        auto app = velto::Launcher::launch(host, launch);
+        if (!opt.invoke.empty()) {
+            device.invoke({{opt.invoke}, "openUrl"});
+        }
+        for (int i = 0; i < opt.frames && !quit; ++i) {
+            host.runFor(1000.0 / host.stage().frameRate());
+        }
+        int rc = 0;
         if (!opt.screenshot.empty() && !host.writePng(opt.screenshot)) {
             std::fprintf(stderr, "cannot write %s\n", opt.screenshot.c_str());
-            return 1;
+            rc = 1;
         }
-        return 0;
+        velto::Launcher::shutdown();
+        app.reset();
+        return rc;
     }
     rt::SdlHost host(rt::Stage::create(800, 480), "velto");
+    host.setDeviceKeys(opt.shell == "android");
     if (!host.open(800, 480)) {
         return 1;
     }
-    buildDemo(host.stage());
+    rt::SoundManager::shared().openDevice();
+    launch.quit = [&host] { host.quit(); };
+    auto app = velto::Launcher::launch(host, launch);
+    if (!opt.invoke.empty()) {
+        device.invoke({{opt.invoke}, "openUrl"});
+    }
     host.run();
+    velto::Launcher::shutdown();
+    app.reset();
     return 0;
 }

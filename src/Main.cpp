@@ -1,0 +1,1097 @@
+#include "Main.h"
+
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "classes/LiveGame.h"
+#include "classes/Navigation.h"
+#include "classes/Player.h"
+#include "classes/tracker/TrackerAPI.h"
+#include "platform/core/Clock.h"
+#include "platform/device/SimulatedDevice.h"
+#include "platform/display/MouseEvent.h"
+#include "platform/display/Shape.h"
+#include "platform/display/Sprite.h"
+#include "platform/display/Stage.h"
+#include "platform/display/SwipeEvent.h"
+#include "platform/sound/SoundData.h"
+#include "platform/sound/SoundManager.h"
+#include "platform/symbols/SymbolLibrary.h"
+#include "platform/text/TextField.h"
+#include "remoting/CallManager.h"
+#include "remoting/ServiceManager.h"
+#include "utils/Config.h"
+#include "utils/ConfigHttp.h"
+#include "utils/Device.h"
+#include "utils/LocalStorage.h"
+#include "utils/Log.h"
+#include "utils/Texts.h"
+#include "utils/Tools.h"
+#include "utils/Updater.h"
+#include "utils/events/LoadingEvent.h"
+#include "utils/keyboard/KeyboardManager.h"
+
+namespace velto {
+
+namespace {
+
+struct BackEntry {
+    BackHandle handle;
+    Main::BackHandler handler;
+    std::string id;
+    const void* tag = nullptr;
+};
+
+struct Statics {
+    Main* instance = nullptr;
+    std::string mobileVersion = "0";
+    std::string devUrl, preprodUrl, prodUrl, defaultUrl;
+    double appWidth = Main::DESIGN_WIDTH;
+    double appHeight = Main::DESIGN_HEIGHT;
+    double globalScale = 1;
+    rt::Signal<double, double> onSwipe;
+    rt::Signal<const std::string&> onApplicationStatus;
+    rt::Signal<> invoked;
+    double lastInvoke = 0;
+    rt::Value lastInvokeEvent;
+    std::vector<BackEntry> back;
+    std::uint64_t nextBack = 1;
+    std::function<bool()> softKeyboardMark;
+    AvatarLoading avatar;
+};
+
+Statics& statics() {
+    static Statics s;
+    return s;
+}
+
+std::vector<std::string> splitList(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t comma = text.find(',', start);
+        std::string item = text.substr(start, comma - start);
+        if (!item.empty()) {
+            out.push_back(item);
+        }
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    return out;
+}
+
+std::string percentEncode(const std::string& s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '_' || c == '.' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A name of the shipped sounds folder: plain segments only, nothing that climbs out.
+bool safeRelative(const std::string& path) {
+    if (path.empty() || path[0] == '/' || path.find('\\') != std::string::npos) {
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        std::string seg = path.substr(start, slash - start);
+        if (seg.empty() || seg == "." || seg == "..") {
+            return false;
+        }
+        if (slash == std::string::npos) {
+            break;
+        }
+        start = slash + 1;
+    }
+    return true;
+}
+
+// The three music loops are built in: a few bars of soft chords, synthesised once.
+std::shared_ptr<rt::SoundData> builtInSound(const std::string& name) {
+    std::vector<double> notes;
+    if (name == "music.waiting") {
+        notes = {261.6, 329.6, 392.0, 329.6};
+    } else if (name == "music.suspense") {
+        notes = {220.0, 233.1, 220.0, 207.7};
+    } else if (name == "music.endgame") {
+        notes = {392.0, 493.9, 587.3, 784.0};
+    } else {
+        return nullptr;
+    }
+    const int rate = rt::SoundData::RATE;
+    const std::size_t perNote = rate / 2;
+    std::vector<float> pcm(notes.size() * perNote * 2);
+    for (std::size_t n = 0; n < notes.size(); ++n) {
+        for (std::size_t i = 0; i < perNote; ++i) {
+            double t = static_cast<double>(i) / rate;
+            double env = std::min(1.0, t * 40) * std::exp(-3 * t);
+            float v = static_cast<float>(0.2 * env * std::sin(2 * M_PI * notes[n] * t));
+            std::size_t k = (n * perNote + i) * 2;
+            pcm[k] = v;
+            pcm[k + 1] = v;
+        }
+    }
+    return rt::SoundData::fromPcm(pcm.data(), notes.size() * perNote, rate, 2);
+}
+
+// Stands in for the avatar subsystem's 3D view until it exists: reports half-way, then
+// complete, one frame apart.
+class View3DStandIn : public ILoadable {
+  public:
+    void loadContent(const rt::Value& = {}, bool = true) override {
+        auto self = std::static_pointer_cast<View3DStandIn>(shared_from_this());
+        std::weak_ptr<View3DStandIn> weak = self;
+        Updater::timer().addEventNextFrame([weak] {
+            if (auto s = weak.lock()) {
+                s->setLoadingProgress(0.5);
+                Updater::timer().addEventNextFrame([weak] {
+                    if (auto s2 = weak.lock()) {
+                        s2->setLoadingProgress(1);
+                    }
+                });
+            }
+        });
+    }
+    void unloadContent() override {}
+    double loadingProgress() const override { return progress_; }
+    void setLoadingProgress(double p) override {
+        progress_ = p;
+        events_.dispatch(
+            LoadingEvent(p < 1 ? LoadingEvent::LOADING_PROGRESS : LoadingEvent::LOADING_COMPLETE,
+                         shared_from_this()));
+    }
+    rt::Signal<const LoadingEvent&>* loadingEvents() override { return &events_; }
+
+  private:
+    double progress_ = 0;
+    rt::Signal<const LoadingEvent&> events_;
+};
+
+AvatarLoading standInAvatarLoading() {
+    AvatarLoading a;
+    a.loadItems = [](const std::vector<std::string>& files, std::function<void()> done,
+                     std::function<void(double)> progress) {
+        auto left = std::make_shared<std::size_t>(files.size());
+        auto total = files.size();
+        auto step = std::make_shared<std::function<void()>>();
+        *step = [left, total, done, progress, step] {
+            if (*left == 0) {
+                done();
+                *step = nullptr;
+                return;
+            }
+            --*left;
+            if (progress) {
+                progress(static_cast<double>(total - *left) / static_cast<double>(total));
+            }
+            Updater::timer().addEventNextFrame([step] {
+                if (*step) {
+                    (*step)();
+                }
+            });
+        };
+        (*step)();
+    };
+    a.makeView3D = [] { return std::make_shared<View3DStandIn>(); };
+    a.loadCatalog = [] {};
+    return a;
+}
+
+}  // namespace
+
+Main::Main(MainSettings settings) : settings_(std::move(settings)) {
+    auto& st = statics();
+    st.instance = this;
+    dataDir_ = settings_.dataDir;
+    flashVars_ = settings_.flashVars.isObject() ? settings_.flashVars : rt::Value::object();
+    st.devUrl = settings_.devUrl;
+    st.preprodUrl = settings_.preprodUrl;
+    st.prodUrl = settings_.prodUrl;
+    st.defaultUrl = st.devUrl;
+    if (!st.avatar.makeView3D) {
+        st.avatar = standInAvatarLoading();
+    }
+    CallManager::setup(
+        std::nullopt, 2, 10000, [](const std::string& line) { Log::add(line); }, {}, 20);
+    Log::info("[Main::Main] init app");
+    TrackerAPI::trackPageview("loader", "mainStart");
+}
+
+Main::~Main() {
+    Updater::timer().clearEvents(this);
+    hideNoticeView();
+    if (root_ && root_->parent()) {
+        root_->parent()->removeChild(root_.get());
+    }
+    auto& st = statics();
+    if (st.instance == this) {
+        st.instance = nullptr;
+    }
+}
+
+Main* Main::instance() {
+    return statics().instance;
+}
+
+std::string& Main::MOBILE_VERSION() {
+    return statics().mobileVersion;
+}
+const std::string& Main::DEV_URL() {
+    return statics().devUrl;
+}
+const std::string& Main::PREPROD_URL() {
+    return statics().preprodUrl;
+}
+const std::string& Main::PROD_URL() {
+    return statics().prodUrl;
+}
+const std::string& Main::DEFAULT_URL() {
+    return statics().defaultUrl;
+}
+double Main::appWidth() {
+    return statics().appWidth;
+}
+double Main::appHeight() {
+    return statics().appHeight;
+}
+double Main::globalScale() {
+    return statics().globalScale;
+}
+rt::Signal<double, double>& Main::onSwipe() {
+    return statics().onSwipe;
+}
+rt::Signal<const std::string&>& Main::onApplicationStatus() {
+    return statics().onApplicationStatus;
+}
+rt::Signal<>& Main::invoked() {
+    return statics().invoked;
+}
+double Main::lastInvoke() {
+    return statics().lastInvoke;
+}
+const rt::Value& Main::lastInvokeEvent() {
+    return statics().lastInvokeEvent;
+}
+
+void Main::setLastInvoke(double ms, const rt::Value& event) {
+    statics().lastInvoke = ms;
+    if (!event.isUndefined()) {
+        statics().lastInvokeEvent = event;
+    }
+}
+
+void Main::setAvatarLoading(AvatarLoading loading) {
+    auto& a = statics().avatar;
+    AvatarLoading fallback = standInAvatarLoading();
+    a.loadItems = loading.loadItems ? std::move(loading.loadItems) : fallback.loadItems;
+    a.makeView3D = loading.makeView3D ? std::move(loading.makeView3D) : fallback.makeView3D;
+    a.loadCatalog = loading.loadCatalog ? std::move(loading.loadCatalog) : fallback.loadCatalog;
+}
+
+// ---- back-key stack
+
+BackHandle Main::addButtonBackHandler(BackHandler handler, bool unique, const std::string& id,
+                                      const void* tag) {
+    auto& back = statics().back;
+    if (unique) {
+        std::erase_if(back, [&](const BackEntry& e) {
+            return tag ? e.tag == tag : (!id.empty() && e.id == id);
+        });
+    }
+    BackHandle handle{statics().nextBack++};
+    back.push_back({handle, std::move(handler), id, tag});
+    return handle;
+}
+
+void Main::removeButtonBackHandler(BackHandle handle) {
+    auto& back = statics().back;
+    for (auto it = back.begin(); it != back.end(); ++it) {
+        if (it->handle == handle) {
+            if (!it->id.empty()) {
+                Log::info("[Main::removeButtonBackHandler]", it->id);
+            }
+            back.erase(it);
+            return;
+        }
+    }
+}
+
+void Main::removeButtonBackHandler(const void* tag) {
+    if (!tag) {
+        return;
+    }
+    std::erase_if(statics().back, [&](const BackEntry& e) { return e.tag == tag; });
+}
+
+void Main::removeButtonBackHandlerById(const std::string& id) {
+    if (id.empty()) {
+        return;
+    }
+    auto& back = statics().back;
+    if (std::erase_if(back, [&](const BackEntry& e) { return e.id == id; }) > 0) {
+        Log::info("[Main::removeButtonBackHandler]", id);
+    }
+}
+
+void Main::callButtonBackHandler(const rt::Value& args) {
+    auto& st = statics();
+    if (st.softKeyboardMark && st.softKeyboardMark()) {
+        return;
+    }
+    if (!st.back.empty()) {
+        BackEntry top = std::move(st.back.back());
+        st.back.pop_back();
+        Log::info("[Main::callButtonBackHandler]", top.id.empty() ? "null" : top.id);
+        try {
+            if (top.handler) {
+                top.handler(args);
+            }
+        } catch (const std::exception& e) {
+            st.back.push_back({BackHandle{st.nextBack++}, top.handler, "", top.tag});
+            Log::error("[Main::callButtonBackHandler]", e.what());
+        }
+        return;
+    }
+    TrackerAPI::trackPageview("application", "exit");
+    TrackerAPI::flushEvents();
+    if (st.instance) {
+        st.instance->exitApplication();
+    }
+}
+
+void Main::clearButtonBackHandlers() {
+    statics().back.clear();
+}
+
+std::size_t Main::backHandlerCount() {
+    return statics().back.size();
+}
+
+std::vector<std::string> Main::backHandlerIds() {
+    std::vector<std::string> ids;
+    for (auto& e : statics().back) {
+        ids.push_back(e.id);
+    }
+    return ids;
+}
+
+void Main::setSoftKeyboardMark(std::function<bool()> consumeOpenMark) {
+    statics().softKeyboardMark = std::move(consumeOpenMark);
+}
+
+// ---- hooks of the base shell
+
+void Main::exitApplication(bool confirm) {
+    if (!Texts::exists("POPUP_EXIT_MESSAGE")) {
+        confirm = false;
+    }
+    Log::info("[Main::exitApplication]", confirm);
+    LocalStorage::flush();
+    if (settings_.quit) {
+        settings_.quit();
+    }
+}
+
+void Main::forceReloadGame() {
+    restartStartup();
+}
+
+void Main::getDeviceProperties(DevicePropertiesCallback) {}
+
+void Main::getDeviceId(DeviceIdCallback callback) {
+    std::string id = LocalStorage::getGlobalOption("deviceID").toString();
+    if (LocalStorage::getGlobalOption("deviceID").isNullish() || id.empty()) {
+        // 128 bits from the secure random source, so that ids of two devices never meet.
+        char time[32];
+        std::snprintf(time, sizeof time, "%llx",
+                      static_cast<unsigned long long>(rt::Clock::current().now()));
+        id = "GUID-" + std::string(time) + "-" + rt::secureRandomHex128();
+        std::transform(id.begin(), id.end(), id.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        LocalStorage::setGlobalOption("deviceID", id);
+    }
+    if (callback) {
+        callback(id);
+    }
+}
+
+void Main::openURL(const std::string& url, const rt::Value& params, bool) {
+    std::string full = constructUrl(url, params);
+    Log::info("[Main::openURL]", params.has("authKey") ? url : full);
+    rt::SimulatedDevice::openExternal(full);
+}
+
+void Main::setGlobalValue(const std::string&, const rt::Value&) {}
+
+void Main::sendFlashLogs(const std::string& type, ReportCallback callback, bool,
+                         const std::string&) {
+    Log::info("[Main::sendFlashLogs]", type.empty() ? "unknown" : type);
+    if (callback) {
+        callback(rt::Value());
+    }
+}
+
+void Main::sendManualFlashLogs() {
+    sendFlashLogs("manual");
+}
+
+void Main::swipeHandler(double offsetX, double offsetY) {
+    onSwipe().dispatch(offsetX, offsetY);
+}
+
+std::string Main::constructUrl(const std::string& url, const rt::Value& params) {
+    std::string out = url;
+    if (out.rfind("http", 0) != 0) {
+        if (out.empty() || out[0] != '/') {
+            out = "/" + out;
+        }
+        std::string site = Config::getStr("SITE_URL").value_or("");
+        if (!site.empty() && site.back() == '/') {
+            site.pop_back();
+        }
+        out = site + out;
+    }
+    rt::Value table = params.isObject() ? params.clone() : rt::Value::object();
+    if (table.has("p")) {
+        table.set("platform", Device::plateform);
+    } else {
+        table.set("p", Device::plateform);
+    }
+    std::string pairs;
+    for (auto& [k, v] : table.asObject()) {
+        if (!pairs.empty()) {
+            pairs += "&";
+        }
+        pairs += percentEncode(k) + "=" + percentEncode(v.toString());
+    }
+    out += (out.find('?') == std::string::npos ? "?" : "&") + pairs;
+    return out;
+}
+
+std::string Main::versionName() const {
+    std::string v = "v";
+    if (isMobile()) {
+        v += MOBILE_VERSION();
+    } else {
+        std::string version = VERSION;
+        if (auto pos = version.find("BETA"); pos != std::string::npos) {
+            version.erase(pos, 4);
+        }
+        v += version;
+    }
+    v += DEFAULT_URL() == PROD_URL() ? std::string("P") : std::string("D-") + COMPILE_DATE;
+    return v;
+}
+
+bool Main::frenchRuntime() {
+    return rt::DeviceFacts::current().language().value_or("") == "fr";
+}
+
+// ---- start-up
+
+rt::Stage& Main::stage() {
+    return *settings_.stage;
+}
+
+void Main::onAddedToStage() {
+    for (auto& [k, v] : flashVars_.asObject()) {
+        Log::info("flashVar " + k + "=" + v.toString());
+    }
+    LocalStorage::setup("VELTO");
+    auto stageRef = settings_.stage;
+    Updater::init([stageRef] { return stageRef ? stageRef->frameRate() : Updater::DEFAULT_FPS; });
+    Device::init();
+
+    root_ = rt::Sprite::create();
+    root_->setName("main");
+    containerPage_ = rt::Sprite::create();
+    containerPage_->setName("container_page");
+    interfaceLayer_ = rt::Sprite::create();
+    interfaceLayer_->setName("interface");
+    root_->addChild(containerPage_);
+    root_->addChild(interfaceLayer_);
+    auto& st = statics();
+    double designW = DESIGN_WIDTH, designH = DESIGN_HEIGHT;
+    if (isMobile()) {
+        st.appWidth = Device::screenWidth > 0 ? Device::screenWidth : DESIGN_WIDTH;
+        st.appHeight = Device::screenHeight > 0 ? Device::screenHeight : DESIGN_HEIGHT;
+    } else {
+        st.appWidth = settings_.appWidth > 0 ? settings_.appWidth : stage().stageWidth();
+        st.appHeight = settings_.appHeight > 0 ? settings_.appHeight : stage().stageHeight();
+        designW = st.appWidth;
+        designH = st.appHeight;
+    }
+    setLoadingText("");
+    if (flashVars_.has("appWidth")) {
+        st.appWidth = flashVars_["appWidth"].toNumber();
+    }
+    if (flashVars_.has("appHeight")) {
+        st.appHeight = flashVars_["appHeight"].toNumber();
+    }
+    root_->setX(st.appWidth / 2);
+    root_->setY(st.appHeight / 2);
+    st.globalScale = std::min(st.appWidth / designW, st.appHeight / designH);
+    for (auto& layer : {containerPage_, interfaceLayer_}) {
+        if (layer) {
+            layer->setScaleX(st.globalScale);
+            layer->setScaleY(st.globalScale);
+        }
+    }
+    stage().addChild(root_);
+    Navigation::setContainer(containerPage_);
+    connections_.emplace_back(stage().addEventListener(rt::SwipeEvent::SWIPE, [this](rt::Event& e) {
+        auto& s = static_cast<rt::SwipeEvent&>(e);
+        swipeHandler(s.offsetX, s.offsetY);
+    }));
+    readTargetFile();
+}
+
+void Main::readTargetFile() {
+    setLoadingText("Load:0");
+    setStep("target");
+    auto text = readFile(dataDir_ + "/target.txt");
+    if (!text) {
+        std::string error = "cannot read " + dataDir_ + "/target.txt";
+        Log::error("[Main::onAddedToStage]", error);
+        setLoadingText("Load:0 -> " + error);
+        setStep("failed");
+        return;
+    }
+    loadContent(rt::Value::object({{"targetFile", *text}}));
+}
+
+void Main::restartStartup() {
+    Log::info("[Main::restartStartup]");
+    Updater::timer().clearEvents(this);
+    notices_.clear();
+    hideNoticeView();
+    nbRetry_ = 0;
+    target_.clear();
+    statics().defaultUrl = statics().devUrl;
+    configLoaded_ = false;
+    readTargetFile();
+}
+
+void Main::loadContent(const rt::Value& args, bool) {
+    auto& st = statics();
+    if (target_.empty()) {
+        target_ = "DEV";
+        if (args["targetFile"].isString()) {
+            target_ = args["targetFile"].asString().substr(0, 4);
+            setLoadingText("Load:1 -> " + target_);
+            if (target_ == "PREP") {
+                st.defaultUrl = st.preprodUrl;
+            } else if (target_ == "PROD") {
+                st.defaultUrl = st.prodUrl;
+            }
+        }
+    }
+    CallManager::setBaseUrl(st.defaultUrl);
+    if (LocalStorage::applyTarget(target_)) {
+        Log::info("[Main::loadContent] target changed, local store wiped", target_);
+    }
+    Navigation::go("loading", PageData{rt::Value(), shared_from_this()});
+    setLoadingProgress(0);
+    if (configLoaded_) {
+        onConfigFilesLoadingComplete();
+        return;
+    }
+    setStep("config");
+    Config::reset();
+    Config::loadFromUrl(
+        st.defaultUrl, configRequest(), [this] { onConfigFilesLoadingComplete(); },
+        [this](const std::string& error) { onConfigFilesLoadingError(error); });
+}
+
+rt::Value Main::configRequest() const {
+    auto vars = rt::Value::object();
+    if (double uid = LocalStorage::currentUserId(); uid != 0) {
+        vars.set("uid", uid);
+    }
+    vars.set("locale", Device::locale ? rt::Value(*Device::locale) : rt::Value::null());
+    vars.set("provider", appProvider_.empty() ? rt::Value::null() : rt::Value(appProvider_));
+    vars.set("platform", appPlatform_.empty() ? rt::Value::null() : rt::Value(appPlatform_));
+    vars.set("version", VERSION);
+    return vars;
+}
+
+void Main::fetchConfig(std::function<void(const rt::Value& reply)> onReply,
+                       std::function<void(const std::string& error)> onError) {
+    ConfigHttp::post(
+        DEFAULT_URL() + "getConfig", configRequest(),
+        [onReply, onError](const rt::Value& reply) {
+            if (!reply.isObject() || reply.asObject().empty()) {
+                onError("INVALID JSON");
+                return;
+            }
+            onReply(reply);
+        },
+        [onError](int, const std::string& msg) { onError(msg); });
+}
+
+void Main::onConfigFilesLoadingError(const std::string& message) {
+    Log::error("[Main::onConfigFilesLoadingError]", message, nbRetry_);
+    Config::reset();
+    if (nbRetry_ < 2) {
+        ++nbRetry_;
+        setStep("retry");
+        retryTimer_ = Updater::timer().addEventFromNow(
+            3000, [this] { loadContent(); }, this);
+        return;
+    }
+    if (isMobile()) {
+        return;
+    }
+    auto ids = noticeIds();
+    if (std::find(ids.begin(), ids.end(), "popup_no_connexion") != ids.end()) {
+        return;
+    }
+    bool fr = frenchRuntime();
+    showNotice({"popup_no_connexion", fr ? "Problèmes de connexion" : "Connection problem",
+                fr ? "Il semble que la connexion au jeu ne se fasse pas.<br/>Merci de réessayer "
+                     "plus tard."
+                   : "Oops! There's a connection problem, please try again later.",
+                fr ? "Recharger" : "Reload", "", [this](bool) { forceReloadGame(); }});
+}
+
+void Main::onConfigFilesLoadingComplete() {
+    configLoaded_ = true;
+    setLoadingProgress(0.2);
+    if (auto site = Config::getStr("SITE_URL")) {
+        CallManager::setBaseUrl(*site);
+    }
+    Device::startTrafficBooster();
+    if (Config::getBoolean("MAINTENANCE")) {
+        setLoadingText("Load:2 -> Maintenance");
+        setStep("maintenance");
+        bool fr = frenchRuntime();
+        showNotice({"popup_maintenance", "Maintenance",
+                    fr ? "Veltora est en maintenance, merci de revenir dans quelques minutes."
+                       : "Veltora is under maintenance, please come back in a few minutes.",
+                    fr ? "Quitter" : "Exit", "", [this](bool) { exitApplication(); }});
+        return;
+    }
+    setLoadingText("Load:2");
+    if (isMobile()) {
+        if (LocalStorage::getGlobalOption("lang").isNullish()) {
+            std::string lang = Config::getStr("DEFAULT_LANGUAGE").value_or("en");
+            auto allowed = splitList(Config::getStr("ALLOWED_LANGUAGES").value_or(""));
+            if (Device::language &&
+                std::find(allowed.begin(), allowed.end(), *Device::language) != allowed.end()) {
+                lang = *Device::language;
+            }
+            LocalStorage::setGlobalOption("lang", lang);
+            Log::info("[Main::onConfigFilesLoadingComplete] lang", lang);
+        }
+        Texts::setFilesDirectory(Config::getStr("STATIC_URL").value_or("") + "swf/");
+    }
+    setStep("texts");
+    loadTexts([this] { onTextsComplete(); }, [this](double p) { onTextsProgress(p); });
+}
+
+void Main::loadTexts(Callback onComplete, std::function<void(double)> onProgress) {
+    Texts::reset();
+    auto files = splitList(Config::getStr("TEXTS_FILES").value_or(""));
+    rt::Value stored = LocalStorage::getGlobalOption("lang");
+    std::string lang = stored.isNullish() || stored.toString().empty()
+                           ? (Device::language.value_or("") == "fr" ? "fr" : "en")
+                           : stored.toString();
+    // A stored language that cannot name a folder falls back to English.
+    if (!Texts::setLang(lang)) {
+        lang = "en";
+        Texts::setLang(lang);
+    }
+    LocalStorage::setGlobalOption("lang", lang);
+    auto location =
+        Texts::languageLocation(Config::getStr("TEXTS_FILES_LOCATION").value_or(""), lang);
+    for (auto& f : files) {
+        Texts::addFile(location.value_or("") + f);
+    }
+    Texts::load(std::move(onComplete), std::move(onProgress));
+    initRemoting();
+}
+
+void Main::initRemoting() {
+    std::string gateway =
+        Config::getStr("AMFPHP_HOST").value_or("") + Config::getStr("AMFPHP_GATEWAY").value_or("");
+    ServiceManager::setDebugOutput([](const rt::Array& values) {
+        std::string line;
+        for (auto& v : values) {
+            line += (line.empty() ? "" : ", ") + v.toString();
+        }
+        Log::info(line);
+    });
+    ServiceManager::setErrorOutput([](const rt::Array& values) {
+        std::string line;
+        for (auto& v : values) {
+            line += (line.empty() ? "" : ", ") + v.toString();
+        }
+        Log::error(line);
+    });
+    ServiceManager::init(gateway, Config::getNum("CALL_TIMEOUT"), 0,
+                         Config::getNum("MAX_CONCURRENT_CALLS"));
+    rt::Value key = LocalStorage::getGlobalOption("authKey");
+    if (!key.isNullish() && !key.toString().empty()) {
+        ServiceManager::setRemoteCredentials(rt::Value::object({{"authKey", key.toString()}}));
+    }
+}
+
+void Main::onTextsProgress(double p) {
+    setLoadingProgress(0.2 + 0.2 * p);
+}
+
+void Main::onTextsComplete() {
+    setStep("items");
+    std::string items = Config::getStr("ITEMS_SWF_FILES").value_or("");
+    if (auto pos = items.find("data/0.swf"); pos != std::string::npos) {
+        items.erase(pos, std::string("data/0.swf").size());
+    }
+    Config::setValue("ITEMS_SWF_FILES", items);
+    auto files = splitList(items);
+    if (files.empty()) {
+        loadView3D();
+        return;
+    }
+    statics().avatar.loadItems(
+        files, [this] { loadView3D(); }, [this](double p) { setLoadingProgress(0.4 + 0.2 * p); });
+}
+
+void Main::loadView3D() {
+    setStep("view3d");
+    view3d_ = statics().avatar.makeView3D();
+    if (auto* events = view3d_ ? view3d_->loadingEvents() : nullptr) {
+        view3dConnection_ = events->add([this](const LoadingEvent& e) {
+            if (e.type() == LoadingEvent::LOADING_PROGRESS) {
+                setLoadingProgress(0.6 + 0.4 * e.loadingProgress());
+            } else if (e.type() == LoadingEvent::LOADING_COMPLETE) {
+                onView3DComplete();
+            }
+        });
+    }
+    if (view3d_) {
+        view3d_->loadContent();
+    }
+    statics().avatar.loadCatalog();
+    loadSounds();
+}
+
+void Main::loadSounds() {
+    auto text = readFile(dataDir_ + "/sounds/sounds.json");
+    auto list = text ? rt::Value::parseJson(*text) : std::nullopt;
+    if (!list || !list->isArray()) {
+        Log::warning("[Main::loadSounds] no sound list");
+        return;
+    }
+    auto& sounds = rt::SoundManager::shared();
+    for (auto& entry : list->asArray()) {
+        if (!entry["name"].isString() || !entry["source"].isString()) {
+            continue;
+        }
+        const std::string& name = entry["name"].asString();
+        const std::string& source = entry["source"].asString();
+        if (source.find(".mp3", 1) != std::string::npos) {
+            if (!safeRelative(source)) {
+                continue;
+            }
+            if (auto bytes = readFile(dataDir_ + "/sounds/" + source)) {
+                sounds.addMp3(name, *bytes);
+            }
+        } else if (auto data = builtInSound(source)) {
+            sounds.addSound(name, data);
+        }
+    }
+}
+
+void Main::onView3DComplete() {
+    if (step_ != "view3d") {
+        return;
+    }
+    setLoadingText("");
+    TrackerAPI::trackPageview("loader", "mainComplete");
+    view3dConnection_.disconnect();
+    KeyboardManager::init(settings_.stage);
+    setStep("login");
+    Navigation::go("login");
+}
+
+void Main::setLoadingProgress(double progress) {
+    progress_ = progress;
+    loadingEvents_.dispatch(
+        LoadingEvent(progress < 1 ? LoadingEvent::LOADING_PROGRESS : LoadingEvent::LOADING_COMPLETE,
+                     shared_from_this()));
+}
+
+void Main::setLoadingText(const std::string& text) {
+    Main* main = instance();
+    if (!main || !main->root_) {
+        return;
+    }
+    if (!Config::DEBUG() || text.empty()) {
+        if (main->loadingText_ && main->loadingText_->parent()) {
+            main->loadingText_->parent()->removeChild(main->loadingText_.get());
+        }
+        return;
+    }
+    if (!main->loadingText_) {
+        main->loadingText_ = rt::SymbolLibrary::shared().create("mcTfLoading");
+        if (!main->loadingText_) {
+            return;
+        }
+        main->loadingText_->setX(-appWidth() / 2);
+        main->loadingText_->setY(-appHeight() / 2);
+    }
+    if (auto clip = std::dynamic_pointer_cast<rt::DisplayObjectContainer>(main->loadingText_)) {
+        if (auto tf = std::dynamic_pointer_cast<rt::TextField>(clip->findPath("tf"))) {
+            tf->setText(text);
+        }
+    }
+    main->root_->addChild(main->loadingText_);
+}
+
+void Main::setStep(const std::string& step) {
+    step_ = step;
+    if (stepTimer_) {
+        Updater::timer().clearEvent(stepTimer_);
+        stepTimer_ = 0;
+    }
+    // A step that never ends would leave a loading page forever: after a long wait the
+    // player is offered to start again or to quit.
+    if (step == "config" || step == "texts" || step == "items" || step == "view3d") {
+        stepTimer_ = Updater::timer().addEventFromNow(
+            STEP_TIMEOUT_MS, [this] { onStepStuck(); }, this);
+    }
+}
+
+void Main::onStepStuck() {
+    stepTimer_ = 0;
+    Log::warning("[Main::onStepStuck]", step_);
+    bool fr = frenchRuntime();
+    showNotice({"popup_startup_stuck", fr ? "Chargement bloqué" : "Loading is stuck",
+                fr ? "Le chargement ne progresse plus. Voulez-vous réessayer ?"
+                   : "Loading does not move on. Do you want to try again?",
+                fr ? "Réessayer" : "Retry", fr ? "Quitter" : "Exit", [this](bool yes) {
+                    if (yes) {
+                        restartStartup();
+                    } else {
+                        exitApplication(false);
+                    }
+                }});
+}
+
+// ---- notices
+
+void Main::showNotice(StartupNotice notice) {
+    Log::info("[Main::showNotice]", notice.id);
+    notices_.push_back(std::move(notice));
+    if (notices_.size() == 1) {
+        showTopNotice();
+    }
+}
+
+std::vector<std::string> Main::noticeIds() const {
+    std::vector<std::string> ids;
+    for (auto& n : notices_) {
+        ids.push_back(n.id);
+    }
+    return ids;
+}
+
+bool Main::closeNotice(const std::string& id, bool yes, bool onlyShown) {
+    for (std::size_t i = 0; i < notices_.size(); ++i) {
+        if (notices_[i].id != id) {
+            continue;
+        }
+        if (onlyShown && i != 0) {
+            return false;
+        }
+        StartupNotice closing = std::move(notices_[i]);
+        notices_.erase(notices_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (i == 0) {
+            hideNoticeView();
+            if (!notices_.empty()) {
+                showTopNotice();
+            }
+        }
+        Log::info("[Main::closeNotice]", id, yes);
+        if (closing.closed) {
+            closing.closed(yes);
+        }
+        return true;
+    }
+    return false;
+}
+
+void Main::showTopNotice() {
+    if (notices_.empty()) {
+        return;
+    }
+    if (stepTimer_) {
+        Updater::timer().clearEvent(stepTimer_);
+        stepTimer_ = 0;
+    }
+    const StartupNotice& n = notices_.front();
+    std::string id = n.id;
+    // The back key answers a question with its second button, a notice with its only one.
+    bool single = n.noLabel.empty();
+    noticeBack_ = addButtonBackHandler(
+        [this, id, single](const rt::Value&) { closeNotice(id, single); }, true, id);
+    auto clip = rt::SymbolLibrary::shared().createClip("mcStartupNotice");
+    if (!clip || !interfaceLayer_) {
+        return;
+    }
+    auto text = [&](const char* path, const std::string& value, bool html) {
+        if (auto tf = std::dynamic_pointer_cast<rt::TextField>(clip->findPath(path))) {
+            html ? tf->setHtmlText(value) : tf->setText(value);
+        }
+    };
+    text("txtTitle", n.title, false);
+    text("txtMessage", n.message, true);
+    text("btnYes.__label", n.yesLabel, false);
+    text("btnNo.__label", n.noLabel, false);
+    auto button = [&](const char* path, bool answer) {
+        auto b = clip->findPath(path);
+        if (!b) {
+            return;
+        }
+        if (auto sprite = std::dynamic_pointer_cast<rt::Sprite>(b)) {
+            sprite->setButtonMode(true);
+        }
+        connections_.emplace_back(
+            b->addEventListener(rt::MouseEvent::CLICK, [this, id, answer](rt::Event&) {
+                // Closing destroys the clip that dispatches this click: leave it for the frame.
+                Updater::timer().addEventNextFrame([this, id, answer] { closeNotice(id, answer); },
+                                                   this);
+            }));
+    };
+    button("btnYes", true);
+    if (single) {
+        if (auto no = clip->findPath("btnNo")) {
+            no->setVisible(false);
+        }
+        if (auto yes = clip->findPath("btnYes")) {
+            yes->setX(-60);
+        }
+    } else {
+        button("btnNo", false);
+    }
+    interfaceLayer_->addChild(clip);
+    noticeView_ = clip;
+}
+
+void Main::hideNoticeView() {
+    if (noticeBack_) {
+        removeButtonBackHandler(noticeBack_);
+        noticeBack_ = {};
+    }
+    if (noticeView_ && noticeView_->parent()) {
+        noticeView_->parent()->removeChild(noticeView_.get());
+    }
+    noticeView_.reset();
+}
+
+// ---- language switch
+
+bool Main::switchLang(const std::string& lang, Callback onCompleteCallback) {
+    std::string current = Texts::lang();
+    std::string requested = lang.substr(0, 2);
+    LocalStorage::setUserOption("autoGeoLang", true);
+    if (lang.empty()) {
+        requested = current == "en" ? "fr" : "en";
+    }
+    bool reload = requested != current;
+    if (LiveGame::instance()) {
+        std::string upper = requested;
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        showNotice({"popup_cant_switch",
+                    "",
+                    Texts::get("CANT_SWITCH_TO_" + upper + "_DURING_GAME"),
+                    "OK",
+                    "",
+                    {}});
+        if (onCompleteCallback) {
+            onCompleteCallback();
+        }
+        return false;
+    }
+    const auto& me = Player::me();
+    CallManager::httpPost(
+        "go/setLanguage", rt::Value::object({{"uid", me ? me->AMFUserId : 0}, {"lang", requested}}),
+        [this, reload, onCompleteCallback](const rt::Value& reply) {
+            if (!reload) {
+                if (onCompleteCallback) {
+                    onCompleteCallback();
+                }
+                return;
+            }
+            if (reply["status"].toString() != "ok") {
+                Log::error("[Main::switchLang] refused", reply.toJson());
+                if (onCompleteCallback) {
+                    onCompleteCallback();
+                }
+                return;
+            }
+            LocalStorage::setGlobalOption("lang", reply["lang"].toString());
+            // The configuration comes into a table of its own and replaces the current one
+            // only once it has loaded, so a failed switch keeps the client configured.
+            fetchConfig(
+                [this, onCompleteCallback](const rt::Value& table) {
+                    Config::reset();
+                    Config::setValues(table);
+                    if (auto site = Config::getStr("SITE_URL")) {
+                        CallManager::setBaseUrl(*site);
+                    }
+                    switchConnection_ =
+                        Texts::onLoaded().addOnce([this] { onSwitchTextsLoaded(); });
+                    loadTexts(onCompleteCallback ? onCompleteCallback : Callback([] {}), {});
+                },
+                [onCompleteCallback](const std::string& error) {
+                    Log::error("[Main::switchLang] configuration", error);
+                    if (onCompleteCallback) {
+                        onCompleteCallback();
+                    }
+                });
+        },
+        [](const CallError& error) {
+            Log::error("[Main::switchLang]", error.msg.value_or(""), error.code);
+        });
+    return true;
+}
+
+void Main::onSwitchTextsLoaded() {
+    Tools::applyAllTexts();
+    initRemoting();
+    if (auto& me = Player::me()) {
+        me->getInfos();
+    }
+}
+
+}  // namespace velto

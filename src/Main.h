@@ -1,0 +1,274 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Signal.h"
+#include "platform/core/Value.h"
+#include "utils/interfaces/ILoadable.h"
+
+namespace rt {
+class Stage;
+class Sprite;
+class DisplayObject;
+class DisplayObjectContainer;
+}  // namespace rt
+
+namespace velto {
+
+class LoadingEvent;
+struct CallError;
+
+// A handle on one entry of the back-key stack; 0 means none.
+struct BackHandle {
+    std::uint64_t value = 0;
+    explicit operator bool() const { return value != 0; }
+    bool operator==(const BackHandle&) const = default;
+};
+
+// What a shell needs from its surroundings at construction: where the data folder is, which
+// development server to talk to, and the stage to build on.
+struct MainSettings {
+    std::shared_ptr<rt::Stage> stage;
+    // The shipped data folder (target file, sounds, symbols).
+    std::string dataDir;
+    // Base addresses of the three server targets, each ending in "/".
+    std::string devUrl = "http://127.0.0.1:8750/";
+    std::string preprodUrl = "http://127.0.0.1:8750/";
+    std::string prodUrl = "http://127.0.0.1:8750/";
+    // The application area; 0 takes the stage's size.
+    double appWidth = 0;
+    double appHeight = 0;
+    // Start-up parameters a host page would give (appWidth, appHeight, code, notifCode...).
+    rt::Value flashVars = rt::Value::object();
+    // Ends the frame loop (the program's quit).
+    std::function<void()> quit;
+};
+
+// A notice of the start-up, shown before the text tables exist (texts given as they stand):
+// one button, or two for a question; `closed` receives true for the first button.
+struct StartupNotice {
+    std::string id;
+    std::string title;
+    std::string message;
+    std::string yesLabel;
+    std::string noLabel;  // "" for a single button
+    std::function<void(bool yes)> closed;
+};
+
+// What the start-up asks of the avatar subsystem. Until it exists, stand-ins complete each
+// step on the next frame.
+struct AvatarLoading {
+    // Loads the item-library files; progress of 0 to 1, then done.
+    std::function<void(const std::vector<std::string>& files, std::function<void()> done,
+                       std::function<void(double)> progress)>
+        loadItems;
+    // The 3D view, a loadable that reports progress and completion.
+    std::function<std::shared_ptr<ILoadable>()> makeView3D;
+    std::function<void()> loadCatalog;
+};
+
+// The application object: the root of the display, the back-key stack, the application
+// signals, the start-up sequence up to the login page and the base of the platform shells.
+// There is one per run, reached through Main::instance().
+class Main : public ILoadable {
+  public:
+    static constexpr const char* VERSION = "1.3.300";
+    static constexpr const char* COMPILE_DATE = "11/04/2019";
+    static constexpr double DESIGN_WIDTH = 800;
+    static constexpr double DESIGN_HEIGHT = 480;
+
+    using BackHandler = std::function<void(const rt::Value& args)>;
+    using Callback = std::function<void()>;
+    using DeviceIdCallback = std::function<void(const std::string& id)>;
+    using DevicePropertiesCallback = std::function<void(const rt::Value& properties)>;
+    // The outcome of a report: its reply, or undefined when the report was refused.
+    using ReportCallback = std::function<void(const rt::Value& reply)>;
+
+    explicit Main(MainSettings settings);
+    ~Main() override;
+    Main(const Main&) = delete;
+    Main& operator=(const Main&) = delete;
+
+    // The one application object; null before it is made and after it is gone.
+    static Main* instance();
+
+    // --- Static members the whole program reads ---
+    static std::string& MOBILE_VERSION();
+    static const std::string& DEV_URL();
+    static const std::string& PREPROD_URL();
+    static const std::string& PROD_URL();
+    // The server base address in use: DEV_URL until the target file chooses another.
+    static const std::string& DEFAULT_URL();
+    static double appWidth();
+    static double appHeight();
+    static double globalScale();
+
+    // (offsetX, offsetY) of every swipe on the stage.
+    static rt::Signal<double, double>& onSwipe();
+    // "activate" or "desactivate", from the mobile shell.
+    static rt::Signal<const std::string&>& onApplicationStatus();
+    static rt::Signal<>& invoked();
+    // Ms since the epoch of the last invoke; 0 when none.
+    static double lastInvoke();
+    // The arguments of the last invoke that carried some; undefined when none.
+    static const rt::Value& lastInvokeEvent();
+
+    // --- The back-key stack ---
+    // Pushes the handler on top. With `unique`, entries with the same tag (or, without a tag,
+    // the same non-empty id) are removed first, so a handler added again moves to the top.
+    static BackHandle addButtonBackHandler(BackHandler handler, bool unique = true,
+                                           const std::string& id = "", const void* tag = nullptr);
+    static void removeButtonBackHandler(BackHandle handle);
+    // Every entry with this tag.
+    static void removeButtonBackHandler(const void* tag);
+    // Every entry with this id.
+    static void removeButtonBackHandlerById(const std::string& id);
+    // The back action: clears an open soft-keyboard mark, else pops and runs the top entry,
+    // else asks the shell to exit.
+    static void callButtonBackHandler(const rt::Value& args = {});
+    static std::size_t backHandlerCount();
+    // Tests: an empty stack.
+    static void clearButtonBackHandlers();
+    // Ids of the stack's entries, bottom to top ("" for none); for logs and tests.
+    static std::vector<std::string> backHandlerIds();
+    // How the back action learns of the soft keyboard: returns true (and clears the mark)
+    // when the system soft keyboard was marked open.
+    static void setSoftKeyboardMark(std::function<bool()> consumeOpenMark);
+
+    // --- Hooks the shells override ---
+    virtual void exitApplication(bool confirm = true);
+    virtual void forceReloadGame();
+    virtual void getDeviceProperties(DevicePropertiesCallback callback);
+    virtual void getDeviceId(DeviceIdCallback callback = {});
+    // Opens an http or https address (completed by constructUrl) in the system browser.
+    virtual void openURL(const std::string& url, const rt::Value& params = {},
+                         bool external = false);
+    virtual void setGlobalValue(const std::string& key, const rt::Value& value);
+    // Uploads an error report; a stand-in that calls back with nothing until reports exist.
+    virtual void sendFlashLogs(const std::string& type = "", ReportCallback callback = {},
+                               bool withPicture = false, const std::string& description = "");
+    virtual void sendManualFlashLogs();
+    virtual void swipeHandler(double offsetX, double offsetY);
+    virtual bool isMobile() const { return false; }
+
+    // The address under SITE_URL (unless absolute) with the table's pairs and the platform,
+    // keys and values percent-encoded.
+    static std::string constructUrl(const std::string& url, const rt::Value& params = {});
+    std::string versionName() const;
+
+    // --- Start-up (on stage, target, configuration, texts, items, 3D view, login) ---
+    // Builds the display roots and starts the chain; the frame host must be running.
+    virtual void onAddedToStage();
+    void loadContent(const rt::Value& args = {}, bool async = true) override;
+    void unloadContent() override {}
+    double loadingProgress() const override { return progress_; }
+    void setLoadingProgress(double progress) override;
+    rt::Signal<const LoadingEvent&>* loadingEvents() override { return &loadingEvents_; }
+    // Starts loading the text tables, then (re)opens the remoting channel.
+    void loadTexts(Callback onComplete, std::function<void(double)> onProgress);
+    // Switches the interface language; false when refused (during a game).
+    bool switchLang(const std::string& lang = "", Callback onCompleteCallback = {});
+    static void setLoadingText(const std::string& text);
+
+    // --- Display roots ---
+    rt::Stage& stage();
+    const std::shared_ptr<rt::Sprite>& root() const { return root_; }
+    const std::shared_ptr<rt::Sprite>& container_page() const { return containerPage_; }
+    // The root UI layer's place; the Interface puts itself here.
+    const std::shared_ptr<rt::Sprite>& interfaceLayer() const { return interfaceLayer_; }
+
+    // --- Start-up state ---
+    const std::string& appProvider() const { return appProvider_; }
+    const std::string& appPlatform() const { return appPlatform_; }
+    rt::Value& flashVars() { return flashVars_; }
+    const std::string& dataDir() const { return dataDir_; }
+    // The first four characters of the target file; "" until read.
+    const std::string& target() const { return target_; }
+    int nbRetry() const { return nbRetry_; }
+    int nbErrors() const { return nbErrors_; }
+    double startingTime() const { return startingTime_; }
+    void setStartingTime(double ms) { startingTime_ = ms; }
+    // The start-up step now running ("config", "texts", "items", "view3d", "login", ...).
+    const std::string& startupStep() const { return step_; }
+    // Ms a start-up step may take before the stuck notice offers a way out.
+    static constexpr double STEP_TIMEOUT_MS = 60000;
+
+    // --- Notices of the start-up (queued; the first one shows) ---
+    void showNotice(StartupNotice notice);
+    // Ids of the notices, the shown one first.
+    std::vector<std::string> noticeIds() const;
+    // Closes the notice of that id with the answer; false when there is none. Only the shown
+    // one when `onlyShown`.
+    bool closeNotice(const std::string& id, bool yes, bool onlyShown = false);
+    // Runs the start-up again from the target file, as a fresh start.
+    void restartStartup();
+
+    // The avatar subsystem's loading; unset members keep their stand-in.
+    static void setAvatarLoading(AvatarLoading loading);
+
+  protected:
+    // The configuration steps the mobile shells override.
+    virtual void onConfigFilesLoadingError(const std::string& message);
+    virtual void onConfigFilesLoadingComplete();
+    // The getConfig form: uid (when stored), locale, provider, platform, version.
+    rt::Value configRequest() const;
+    // Fetches the configuration into a table of its own: the reply object, or an error.
+    void fetchConfig(std::function<void(const rt::Value& reply)> onReply,
+                     std::function<void(const std::string& error)> onError);
+    // French when the runtime's language is "fr", English otherwise.
+    static bool frenchRuntime();
+    void setStep(const std::string& step);
+    // The mobile shell records each invoke; an event without arguments keeps the last one.
+    static void setLastInvoke(double ms, const rt::Value& event);
+
+    std::string appProvider_;
+    std::string appPlatform_;
+    int nbRetry_ = 0;
+    MainSettings settings_;
+    // Listeners dropped with the application object.
+    std::vector<rt::ScopedConnection> connections_;
+
+  private:
+    void onTextsComplete();
+    void onTextsProgress(double p);
+    void loadItems();
+    void loadView3D();
+    void loadSounds();
+    void onView3DComplete();
+    void onStepStuck();
+    void initRemoting();
+    void onSwitchTextsLoaded();
+    void readTargetFile();
+    void showTopNotice();
+    void hideNoticeView();
+
+    std::string dataDir_;
+    rt::Value flashVars_;
+    std::shared_ptr<rt::Sprite> root_;
+    std::shared_ptr<rt::Sprite> containerPage_;
+    std::shared_ptr<rt::Sprite> interfaceLayer_;
+    std::string target_;
+    double progress_ = 0;
+    int nbErrors_ = 0;
+    double startingTime_ = 0;
+    std::string step_;
+    int stepTimer_ = 0;
+    int retryTimer_ = 0;
+    std::shared_ptr<ILoadable> view3d_;
+    rt::ScopedConnection view3dConnection_;
+    rt::Signal<const LoadingEvent&> loadingEvents_;
+    // Whether this start-up has its configuration (a retry after it needs no new request).
+    bool configLoaded_ = false;
+    std::vector<StartupNotice> notices_;
+    std::shared_ptr<rt::DisplayObject> noticeView_;
+    BackHandle noticeBack_;
+    std::shared_ptr<rt::DisplayObject> loadingText_;
+    rt::ScopedConnection switchConnection_;
+};
+
+}  // namespace velto

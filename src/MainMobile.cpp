@@ -1,0 +1,180 @@
+#include "MainMobile.h"
+
+#include "classes/ads/AdsAPI.h"
+#include "classes/apprate/RateAPI.h"
+#include "classes/push/PushAPI.h"
+#include "classes/social/GuestAPI.h"
+#include "classes/social/SocialAPI.h"
+#include "classes/tracker/TrackerAPI.h"
+#include "platform/core/Clock.h"
+#include "platform/device/SimulatedDevice.h"
+#include "platform/display/MouseEvent.h"
+#include "platform/display/Stage.h"
+#include "platform/sound/SoundManager.h"
+#include "platform/tween/Tweener.h"
+#include "utils/Device.h"
+#include "utils/LocalStorage.h"
+#include "utils/Log.h"
+#include "utils/Updater.h"
+
+namespace velto {
+
+MainMobile::MainMobile(MainSettings settings, rt::SimulatedDevice& device)
+    : Main(std::move(settings)), device_(device) {
+    MOBILE_VERSION() = VERSION;
+    device_.setKeepAwake(true);
+}
+
+MainMobile::~MainMobile() {
+    Updater::timer().clearEvents(this);
+}
+
+void MainMobile::onAddedToStage() {
+    Main::onAddedToStage();
+    connections_.emplace_back(device_.activated().add([this] { onActivate(); }));
+    connections_.emplace_back(device_.deactivated().add([this] { onDeactivate(); }));
+    connections_.emplace_back(device_.invoked().add(
+        [this](const rt::SimulatedDevice::Invoke& e) { onInvoke(e.arguments, e.reason); }));
+    connections_.emplace_back(
+        stage().addEventListener(rt::MouseEvent::MOUSE_DOWN, [this](rt::Event&) {
+            Updater::timer().clearEvent(longPress_);
+            longPress_ = Updater::timer().addEventFromNow(
+                LONG_PRESS_MS,
+                [this] {
+                    longPress_ = 0;
+                    Log::info("[MainMobile::_sendManualFlashLogs]");
+                    sendManualFlashLogs();
+                },
+                this);
+        }));
+    connections_.emplace_back(
+        stage().addEventListener(rt::MouseEvent::MOUSE_UP, [this](rt::Event&) {
+            Updater::timer().clearEvent(longPress_);
+            longPress_ = 0;
+        }));
+}
+
+void MainMobile::onConfigFilesLoadingComplete() {
+    Main::onConfigFilesLoadingComplete();
+    // Maintenance or not, the device services come up.
+    Device::checkNetwork();
+    installServices();
+}
+
+void MainMobile::installServices() {
+    if (servicesInstalled_) {
+        return;
+    }
+    servicesInstalled_ = true;
+    // No social-network extension on the simulated device: the guest provider alone.
+    SocialAPI::addSocialAPI(std::make_shared<GuestAPI>());
+    RateAPI::setup(std::make_shared<RateAPI>());
+    AdsAPI::setup(std::make_shared<AdsAPI>());
+    TrackerAPI::setup(std::make_shared<TrackerAPI>());
+    PushAPI::setup(std::make_shared<PushAPI>());
+}
+
+void MainMobile::onConfigFilesLoadingError(const std::string& message) {
+    nbRetry_ = 2;
+    Main::onConfigFilesLoadingError(message);
+    bool fr = frenchRuntime();
+    showNotice({"no_connexion", fr ? "Oups, il y a un problème" : "Oops",
+                fr ? "Une connexion internet est nécessaire pour vous connecter à Veltora"
+                   : "You need a network connection to play Veltora",
+                fr ? "Réessayer" : "Retry", fr ? "Quitter" : "Exit", [this](bool yes) {
+                    Updater::timer().clearEvent(networkCheck_);
+                    networkCheck_ = 0;
+                    if (yes) {
+                        loadContent();
+                    } else {
+                        exitApplication(false);
+                    }
+                }});
+    Updater::timer().clearEvent(networkCheck_);
+    networkCheck_ = Updater::timer().addEventFromNow(
+        NETWORK_CHECK_MS, [this] { checkNetwork(); }, this);
+}
+
+void MainMobile::checkNetwork() {
+    networkCheck_ = 0;
+    Device::checkNetwork();
+    if (Device::isWifiActive || Device::isMobileDataActive) {
+        // Only the dialog on screen closes; one still queued waits for the player.
+        closeNotice("no_connexion", true, true);
+        return;
+    }
+    networkCheck_ = Updater::timer().addEventFromNow(
+        NETWORK_CHECK_MS, [this] { checkNetwork(); }, this);
+}
+
+void MainMobile::swipeHandler(double offsetX, double offsetY) {
+    Main::swipeHandler(offsetX, offsetY);
+    if (offsetY == 0) {
+        return;
+    }
+    double now = Updater::totalTime();
+    if (swipes_.empty() || now - lastSwipe_ > SWIPE_SERIES_MS) {
+        swipes_.clear();
+    }
+    swipes_.push_back(offsetY);
+    lastSwipe_ = now;
+    std::string series;
+    for (double s : swipes_) {
+        series += (series.empty() ? "" : ",") + rt::Value::numberToString(s);
+    }
+    Log::info("[MainMobile::swipeHandler]", series);
+    if (swipes_.size() == 3 && swipes_[0] == -1 && swipes_[1] == -1 && swipes_[2] == -1) {
+        sendManualFlashLogs();
+    }
+}
+
+void MainMobile::onInvoke(const std::vector<std::string>& arguments, const std::string& reason) {
+    rt::Value args = rt::Value::array();
+    for (auto& a : arguments) {
+        args.push(a);
+    }
+    Log::info("[MainMobile::onInvoke]", args.toJson(), reason);
+    // Written through the statics' accessors: the last invoke is global to the run.
+    setLastInvoke(rt::Clock::current().now(), arguments.empty() ? rt::Value() : args);
+    invoked().dispatch();
+}
+
+void MainMobile::openURL(const std::string& url, const rt::Value& params, bool) {
+    std::string full = constructUrl(url, params);
+    // The session key must never reach the log.
+    rt::Value shown = params.isObject() ? params.clone() : rt::Value::object();
+    if (shown.has("authKey")) {
+        shown.set("authKey", "***");
+    }
+    Log::info("[MainMobile::openURL]", constructUrl(url, shown));
+    // The simulated device has no in-app web view: every page opens in the browser.
+    rt::SimulatedDevice::openExternal(full);
+}
+
+void MainMobile::setGlobalValue(const std::string&, const rt::Value&) {}
+
+void MainMobile::onDeactivate() {
+    Log::info("[MainMobile::onDeactivate]");
+    onApplicationStatus().dispatch("desactivate");
+    Updater::pauseApplication();
+    rt::Tweener::engine().pauseAll();
+    TrackerAPI::flushEvents();
+    LocalStorage::flush();
+    if (!LocalStorage::getGlobalOption("mute", false).toBoolean()) {
+        rt::SoundManager::shared().setMuted(true);
+    }
+    device_.setKeepAwake(false);
+}
+
+void MainMobile::onActivate() {
+    Log::info("[MainMobile::onActivate]");
+    onApplicationStatus().dispatch("activate");
+    Updater::resumeApplication();
+    rt::Tweener::engine().resumeAll();
+    if (!LocalStorage::getGlobalOption("mute", false).toBoolean()) {
+        rt::SoundManager::shared().setMuted(false);
+    }
+    device_.setKeepAwake(true);
+}
+
+}  // namespace velto

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/core/Signal.h"
+#include "view/page/IPage.h"
+
+namespace rt {
+class DisplayObjectContainer;
+}
+
+namespace velto {
+
+// The switch among the pages "loading", "login", "home" and "game": each is made on first use
+// and kept, the page being left may refuse, and every change is announced.
+class Navigation {
+  public:
+    using PageFactory = std::function<std::shared_ptr<IPage>()>;
+
+    // What the actions reach in other subsystems; unset ones leave their action unhandled.
+    struct ActionHooks {
+        std::function<void(const std::string& category)> showAchievements;
+        std::function<void(const std::string& type)> openRanking;
+        std::function<void()> privateGame;
+        std::function<void(const std::string& code, const std::string& origin)> joinPrivateGame;
+        // The host page's function, where a bridge to it exists.
+        std::function<void(const std::string& name, const std::vector<std::string>& args)> callHost;
+    };
+
+    // The class behind a page name; the application registers the four at start-up.
+    static void registerPage(const std::string& name, PageFactory factory);
+    // Where pages are shown (the application's page container).
+    static void setContainer(std::weak_ptr<rt::DisplayObjectContainer> container);
+    static void setActionHooks(ActionHooks hooks);
+
+    // Shows the named page; true when the page changed.
+    static bool go(const std::string& pageName, const PageData& data = {});
+    // Runs an action string; true when it was handled.
+    static bool goAction(const std::string& action, const std::string& link = "");
+    // The support page in the external browser.
+    static void openSupport();
+
+    static IPage* currentPage();
+    static IPage* previousPage();
+    // The current page's name; "" before the first change.
+    static std::string currentPageName();
+    static rt::Signal<const std::string&>& pageChanged();
+    // A page already made, or null.
+    static std::shared_ptr<IPage> page(const std::string& name);
+
+    // Tests: forgets the pages, factories and hooks.
+    static void reset();
+};
+
+}  // namespace velto

@@ -1,0 +1,35 @@
+#include "view/page/GamePage.h"
+
+#include "classes/GameData.h"
+#include "classes/LiveGame.h"
+#include "classes/SFSGame.h"
+#include "utils/Updater.h"
+
+namespace velto {
+
+GamePage::GamePage() : rt::SymbolClip("mcGamePage") {}
+
+GamePage::~GamePage() {
+    Main::removeButtonBackHandler(quit_);
+}
+
+void GamePage::enter(const PageData& data) {
+    // The previous game ended itself before it sent us home; only its object is left.
+    game_.reset();
+    game_ = std::make_unique<LiveGame>(GameData::fromValue(data.value), SFSGame::connection());
+    quit_ = Main::addButtonBackHandler(
+        [this](const rt::Value&) {
+            if (game_ && !game_->isDisposed()) {
+                game_->closeGame();
+            }
+        },
+        true, "quitGame", this);
+}
+
+bool GamePage::exit(const std::string&) {
+    Main::removeButtonBackHandler(quit_);
+    quit_ = {};
+    return true;
+}
+
+}  // namespace velto

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include "Main.h"
+#include "platform/symbols/SymbolClip.h"
+#include "view/page/IPage.h"
+
+namespace velto {
+
+class LiveGame;
+
+// The page that hosts one live game: each arrival makes a new game from the request; the game
+// goes back home by itself when it closes.
+class GamePage : public rt::SymbolClip, public IPage {
+  public:
+    static constexpr const char* NAME = "game";
+    GamePage();
+    ~GamePage() override;
+
+    void init(const PageData&) override {}
+    void enter(const PageData& data) override;
+    bool exit(const std::string& nextPage) override;
+    std::string pageName() const override { return NAME; }
+    rt::DisplayObjectPtr display() override { return shared_from_this(); }
+
+    LiveGame* liveGame() const { return game_.get(); }
+
+  private:
+    std::unique_ptr<LiveGame> game_;
+    BackHandle quit_;
+};
+
+}  // namespace velto

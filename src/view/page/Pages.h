@@ -1,0 +1,11 @@
+#pragma once
+
+namespace velto {
+
+// The pages the navigation can make.
+struct Pages {
+    // Registers "loading", "login" and "game" with the navigation.
+    static void registerAll();
+};
+
+}  // namespace velto

@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Launcher.h"
+#include "Main.h"
+#include "classes/LiveGameHooks.h"
+#include "classes/Navigation.h"
+#include "classes/PlayerHooks.h"
+#include "classes/social/SocialAPI.h"
+#include "platform/core/Clock.h"
+#include "platform/device/SimulatedDevice.h"
+#include "platform/input/Keyboard.h"
+#include "platform/net/CurlTransport.h"
+#include "platform/net/WallTimers.h"
+#include "platform/render/HeadlessHost.h"
+#include "platform/store/PersistentStore.h"
+#include "platform/symbols/SymbolLibrary.h"
+#include "platform/text/TextField.h"
+#include "remoting/CallManager.h"
+#include "remoting/ServiceManager.h"
+#include "support/DevServerProcess.h"
+#include "support/GoldenImage.h"
+#include "utils/AssetManager.h"
+#include "utils/Config.h"
+#include "utils/Device.h"
+#include "utils/LocalStorage.h"
+#include "utils/Log.h"
+#include "utils/Texts.h"
+#include "utils/Updater.h"
+#include "utils/events/LoadingEvent.h"
+#include "utils/keyboard/KeyboardManager.h"
+#include "view/page/LoadingPage.h"
+#include "view/page/Pages.h"
+
+namespace velto {
+namespace {
+
+void resetStatics() {
+    Navigation::reset();
+    ServiceManager::reset();
+    CallManager::reset();
+    AssetManager::reset();
+    Texts::resetForTests();
+    Config::reset();
+    Updater::reset();
+    Device::reset();
+    SocialAPI::reset();
+    KeyboardManager::reset();
+    LiveGameHooks::reset();
+    PlayerHooks::reset();
+    rt::WallTimers::reset();
+    LocalStorage::close();
+}
+
+// The whole client in this process over a headless stage, against the development server, on
+// the test's clock.
+class StartupE2ETest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start()) << "set VELTO_DEVSERVER to the development server";
+        folder = std::filesystem::temp_directory_path() /
+                 ("velto-e2e-startup-" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
+        rt::PersistentStore::setDataFolder(folder.string());
+        resetStatics();
+        rt::HttpTransport::install(&transport);
+    }
+    void TearDown() override {
+        app.reset();
+        resetStatics();
+        rt::HttpTransport::install(nullptr);
+        rt::DeviceFacts::install(nullptr);
+        rt::PersistentStore::setDataFolder("");
+        std::filesystem::remove_all(folder);
+    }
+
+    void control(const std::string& json) {
+        httplib::Client client("127.0.0.1", server.port());
+        auto res = client.Post("/__control", json, "application/json");
+        ASSERT_TRUE(res && res->status == 200) << json;
+    }
+
+    void launch(const std::string& shell = "android") {
+        Pages::registerAll();
+        Launcher::Options o;
+        o.shell = shell;
+        o.dataDir = VELTO_DATA_DIR;
+        o.devUrl = server.baseUrl();
+        o.device = &device;
+        o.quit = [this] { ++quits; };
+        o.beforeStart = [this](Main& m) {
+            progress = m.loadingEvents()->add([this](const LoadingEvent& e) {
+                if (e.type() == LoadingEvent::LOADING_PROGRESS) {
+                    values.push_back(e.loadingProgress());
+                }
+            });
+        };
+        app = Launcher::launch(host, o);
+    }
+
+    // One frame: the network gets a few real ms, the clock one frame's time.
+    void frame() {
+        transport.pump(5);
+        clock.advance(1000.0 / 30);
+        host.step(1);
+    }
+    bool runUntil(const std::function<bool()>& done, int maxFrames = 2000) {
+        for (int i = 0; i < maxFrames && !done(); ++i) {
+            frame();
+        }
+        return done();
+    }
+    bool hasNotice(const std::string& id) const {
+        auto ids = app->noticeIds();
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    }
+
+    rt::ScopedManualClock clock;
+    test::DevServerProcess server;
+    rt::CurlTransport transport;
+    rt::HeadlessHost host;
+    rt::SimulatedDevice device;
+    std::shared_ptr<Main> app;
+    std::filesystem::path folder;
+    std::vector<double> values;
+    rt::ScopedConnection progress;
+    int quits = 0;
+};
+
+TEST_F(StartupE2ETest, ReachesTheLoginPageWithProgressInOrder) {
+    launch();
+    ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == "login"; }));
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(values.front(), 0);
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        EXPECT_GE(values[i], values[i - 1]) << "at " << i;
+    }
+    EXPECT_NE(std::find(values.begin(), values.end(), 0.2), values.end());
+    EXPECT_GE(values.back(), 0.6);
+    EXPECT_EQ(Navigation::previousPage()->pageName(), "loading");
+    EXPECT_TRUE(Texts::isLoaded());
+    EXPECT_EQ(app->target(), "deve");
+    EXPECT_EQ(LocalStorage::getGlobalOption("lang").toString(), "en");
+    EXPECT_GT(app->startingTime(), 0);
+    for (int i = 0; i < 5; ++i) {
+        frame();
+    }
+    host.step(1);
+    EXPECT_TRUE(test::matchesGolden(host.surface(), "shellLoginPage"));
+}
+
+TEST_F(StartupE2ETest, GuestButtonLogsInOnTheAndroidShell) {
+    launch();
+    ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == "login"; }));
+    ASSERT_TRUE(SocialAPI::getSocialAPI("guest"));
+    ASSERT_TRUE(SocialAPI::init("guest"));
+    ASSERT_TRUE(SocialAPI::login());
+    ASSERT_TRUE(runUntil([] { return LocalStorage::currentUserId() != 0; }));
+    EXPECT_EQ(LocalStorage::getGlobalOption("login").toString(), "guest");
+}
+
+TEST_F(StartupE2ETest, DesktopRetriesTheConfigurationTwiceThenOffersAReload) {
+    control(R"({"failGetConfig": 3})");
+    launch("desktop");
+    ASSERT_TRUE(runUntil([this] { return hasNotice("popup_no_connexion"); }))
+        << app->startupStep() << " " << app->nbRetry();
+    EXPECT_EQ(app->nbRetry(), 2);
+    EXPECT_EQ(Navigation::currentPageName(), "loading");
+    EXPECT_EQ(app->noticeIds().size(), 1u);
+    // Reload starts over; the server answers now.
+    ASSERT_TRUE(app->closeNotice("popup_no_connexion", true));
+    ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == "login"; }));
+}
+
+TEST_F(StartupE2ETest, DesktopRetryComesThreeSecondsAfterTheFailure) {
+    control(R"({"failGetConfig": 1})");
+    launch("desktop");
+    ASSERT_TRUE(runUntil([this] { return app->startupStep() == "retry"; }));
+    double failedAt = clock.now();
+    ASSERT_TRUE(runUntil([this] { return app->startupStep() != "retry"; }));
+    EXPECT_GE(clock.now() - failedAt, 3000 - 1000.0 / 30);
+    EXPECT_LT(clock.now() - failedAt, 3100);
+    ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == "login"; }));
+    EXPECT_EQ(app->nbRetry(), 1);
+}
+
+TEST_F(StartupE2ETest, AndroidAsksThenRetriesOnItsOwnOnceTheNetworkIsThere) {
+    control(R"({"failGetConfig": 1})");
+    launch();
+    ASSERT_TRUE(runUntil([this] { return hasNotice("no_connexion"); }));
+    // The device reports Wi-Fi: the network check closes the dialog and tries again.
+    ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == "login"; }));
+    EXPECT_FALSE(hasNotice("no_connexion"));
+}
+
+TEST_F(StartupE2ETest, MaintenanceStopsWithItsNotice) {
+    control(R"({"maintenance": true})");
+    launch();
+    ASSERT_TRUE(runUntil([this] { return hasNotice("popup_maintenance"); }));
+    for (int i = 0; i < 100; ++i) {
+        frame();
+    }
+    EXPECT_EQ(Navigation::currentPageName(), "loading");
+    EXPECT_EQ(app->startupStep(), "maintenance");
+    EXPECT_FALSE(Texts::isLoaded());
+    // The mobile shell still installs its services.
+    EXPECT_TRUE(SocialAPI::getSocialAPI("guest"));
+    ASSERT_TRUE(app->closeNotice("popup_maintenance", true));
+    EXPECT_EQ(quits, 1);
+    control(R"({"maintenance": false})");
+}
+
+TEST_F(StartupE2ETest, ATargetChangeWipesTheStore) {
+    LocalStorage::setup("VELTO");
+    LocalStorage::setGlobalOption("lastTarget", "PROD");
+    LocalStorage::setGlobalOption("authKey", "OLD-KEY");
+    LocalStorage::setCurrentUserId(77);
+    LocalStorage::close();
+    launch();
+    EXPECT_EQ(LocalStorage::getGlobalOption("lastTarget").toString(), "deve");
+    EXPECT_TRUE(LocalStorage::getGlobalOption("authKey").isNullish());
+    EXPECT_EQ(LocalStorage::currentUserId(), 0);
+}
+
+TEST_F(StartupE2ETest, TheSameTargetKeepsTheStore) {
+    LocalStorage::setup("VELTO");
+    LocalStorage::setGlobalOption("lastTarget", "deve");
+    LocalStorage::setGlobalOption("mute", true);
+    LocalStorage::close();
+    launch();
+    EXPECT_TRUE(LocalStorage::getGlobalOption("mute").toBoolean());
+}
+
+TEST_F(StartupE2ETest, BackKeyOnAnEmptyStackAsksWhetherToQuit) {
+    launch();
+    ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == "login"; }));
+    host.stage().keyDown(rt::Keyboard::BACK);
+    EXPECT_TRUE(hasNotice("popup_exit"));
+    // The second back key answers no.
+    host.stage().keyDown(rt::Keyboard::BACK);
+    EXPECT_FALSE(hasNotice("popup_exit"));
+    EXPECT_EQ(quits, 0);
+    host.stage().keyDown(rt::Keyboard::BACK);
+    ASSERT_TRUE(app->closeNotice("popup_exit", true));
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(StartupE2ETest, AStepThatNeverEndsOffersAWayOut) {
+    struct Never : ILoadable {
+        void loadContent(const rt::Value&, bool) override {}
+        void unloadContent() override {}
+        double loadingProgress() const override { return 0; }
+        void setLoadingProgress(double) override {}
+    };
+    Main::setAvatarLoading({{}, [] { return std::make_shared<Never>(); }, {}});
+    launch();
+    ASSERT_TRUE(runUntil([this] { return app->startupStep() == "view3d"; }));
+    EXPECT_FALSE(hasNotice("popup_startup_stuck"));
+    clock.advance(Main::STEP_TIMEOUT_MS);
+    frame();
+    EXPECT_TRUE(hasNotice("popup_startup_stuck"));
+    Main::setAvatarLoading({});
+    // Retry starts again and, with the stand-in back, gets through.
+    ASSERT_TRUE(app->closeNotice("popup_startup_stuck", true));
+    ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == "login"; }));
+}
+
+TEST_F(StartupE2ETest, LanguageSwitchReloadsTheTextsAndAFailedOneKeepsTheConfiguration) {
+    launch();
+    ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == "login"; }));
+    bool done = false;
+    ASSERT_TRUE(app->switchLang("fr", [&] { done = true; }));
+    ASSERT_TRUE(runUntil([&] { return done && Texts::isLoaded() && Texts::lang() == "fr"; }));
+    EXPECT_EQ(Texts::get("YES"), "Oui");
+
+    control(R"({"failGetConfig": 1})");
+    done = false;
+    ASSERT_TRUE(app->switchLang("en", [&] { done = true; }));
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    EXPECT_TRUE(Config::getStr("SITE_URL").has_value());
+    EXPECT_TRUE(Config::getStr("TEXTS_FILES").has_value());
+}
+
+// The loading page as start-up shows it at 42%.
+TEST(LoadingPageGolden, BarAndPercentage) {
+    rt::ScopedManualClock clock;
+    resetStatics();
+    rt::TextField::installSymbolFactory();
+    rt::SymbolLibrary::shared().loadDirectory(std::string(VELTO_DATA_DIR) + "/symbols");
+    struct Fake : ILoadable {
+        void loadContent(const rt::Value&, bool) override {}
+        void unloadContent() override {}
+        double loadingProgress() const override { return p; }
+        void setLoadingProgress(double v) override {
+            p = v;
+            events.dispatch(LoadingEvent(LoadingEvent::LOADING_PROGRESS, shared_from_this()));
+        }
+        rt::Signal<const LoadingEvent&>* loadingEvents() override { return &events; }
+        double p = 0;
+        rt::Signal<const LoadingEvent&> events;
+    };
+    auto fake = std::make_shared<Fake>();
+    auto page = std::make_shared<LoadingPage>();
+    page->enter({rt::Value(), fake});
+    fake->setLoadingProgress(0);
+    EXPECT_TRUE(page->spinnerShown());
+    fake->setLoadingProgress(0.42);
+    EXPECT_FALSE(page->spinnerShown());
+    EXPECT_EQ(page->progressText(), "42%");
+    rt::HeadlessHost host;
+    page->setX(400);
+    page->setY(240);
+    host.stage().addChild(page);
+    host.step(1);
+    EXPECT_TRUE(test::matchesGolden(host.surface(), "shellLoadingPage"));
+}
+
+}  // namespace
+}  // namespace velto
