@@ -11,6 +11,15 @@ std::shared_ptr<DisplayObjectContainer> DisplayObjectContainer::create() {
     return std::shared_ptr<DisplayObjectContainer>(new DisplayObjectContainer());
 }
 
+DisplayObjectContainer::~DisplayObjectContainer() {
+    // A child that outlives its container (held elsewhere) must not point back at it.
+    for (auto& c : children_) {
+        if (c && c->parent_ == this) {
+            c->parent_ = nullptr;
+        }
+    }
+}
+
 DisplayObjectPtr DisplayObjectContainer::addChild(DisplayObjectPtr child) {
     return addChildAt(std::move(child), numChildren());
 }

@@ -16,6 +16,8 @@ class MissingChildError : public std::logic_error {
 // A display object with an ordered list of children (index 0 is drawn first, at the bottom).
 class DisplayObjectContainer : public DisplayObject {
   public:
+    ~DisplayObjectContainer() override;
+
     // Adds (or moves) the child on top; a child of another parent leaves it first.
     DisplayObjectPtr addChild(DisplayObjectPtr child);
     DisplayObjectPtr addChildAt(DisplayObjectPtr child, int index);

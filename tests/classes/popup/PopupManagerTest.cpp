@@ -242,6 +242,7 @@ TEST_F(PopupManagerTest, KeptPopupShownAgainDuringItsExitWorksInANewContainer) {
     kept->answer({});
     auto* old = PopupContainer::of(*kept);
     int oldId = old->id();
+    std::weak_ptr<rt::DisplayObject> oldRef = old->weak_from_this();
     advance(100);
     PopupManager::show(kept, "popup_system", results.as("2"));
     auto* fresh = PopupContainer::of(*kept);
@@ -249,7 +250,9 @@ TEST_F(PopupManagerTest, KeptPopupShownAgainDuringItsExitWorksInANewContainer) {
     EXPECT_GT(fresh->id(), oldId);
     EXPECT_EQ(PopupManager::openContainers().size(), 1u);
     advance(150);
-    EXPECT_EQ(old->parent(), nullptr);
+    // The old container has left the layer (and may be gone altogether).
+    auto oldNow = oldRef.lock();
+    EXPECT_TRUE(!oldNow || oldNow->parent() == nullptr);
     advance(200);
     // The old container left quietly: no hook ran, the new one is open under its dimmer.
     EXPECT_EQ(kept->hooks,

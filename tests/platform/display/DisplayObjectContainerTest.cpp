@@ -50,6 +50,18 @@ TEST(DisplayObjectContainer, AChildHasOneParent) {
     EXPECT_EQ(kid->parent(), p2.get());
 }
 
+TEST(DisplayObjectContainer, AChildOutlivingItsContainerHasNoParent) {
+    auto kid = named("kid");
+    {
+        auto gone = Sprite::create();
+        gone->addChild(kid);
+    }
+    EXPECT_EQ(kid->parent(), nullptr);
+    auto next = Sprite::create();
+    next->addChild(kid);
+    EXPECT_EQ(kid->parent(), next.get());
+}
+
 TEST(DisplayObjectContainer, RefusesToHoldItsOwnAncestor) {
     auto outer = Sprite::create(), inner = Sprite::create();
     outer->addChild(inner);
