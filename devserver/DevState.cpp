@@ -23,6 +23,16 @@ std::optional<double> DevState::sessionUser(const std::string& key) const {
     return it->second;
 }
 
+bool DevState::hasUserSession(double userId) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, user] : sessions_) {
+        if (user == userId) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool DevState::maintenance() const {
     std::lock_guard lock(mutex_);
     return maintenance_;
@@ -94,6 +104,40 @@ int DevState::buddyPort() const {
 void DevState::setBuddyPort(int port) {
     std::lock_guard lock(mutex_);
     buddyPort_ = port;
+}
+
+bool DevState::gameScripted() const {
+    std::lock_guard lock(mutex_);
+    return gameScripted_;
+}
+
+void DevState::setGameScripted(bool on) {
+    std::lock_guard lock(mutex_);
+    gameScripted_ = on;
+}
+
+void DevState::requestGameSteps(int n) {
+    std::lock_guard lock(mutex_);
+    if (n > 0 && gameSteps_ < 1000000) {
+        gameSteps_ += n;
+    }
+}
+
+int DevState::takeGameSteps() {
+    std::lock_guard lock(mutex_);
+    int n = gameSteps_;
+    gameSteps_ = 0;
+    return n;
+}
+
+std::string DevState::buddyTakeOverWord() const {
+    std::lock_guard lock(mutex_);
+    return takeOverWord_;
+}
+
+void DevState::setBuddyTakeOverWord(std::string word) {
+    std::lock_guard lock(mutex_);
+    takeOverWord_ = std::move(word);
 }
 
 }  // namespace devserver

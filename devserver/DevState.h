@@ -23,6 +23,9 @@ class DevState {
     void addSession(const std::string& key, double userId);
     void removeSession(const std::string& key);
     std::optional<double> sessionUser(const std::string& key) const;
+    // Whether some known session belongs to that user (the real-time logins name the user,
+    // not the key).
+    bool hasUserSession(double userId) const;
 
     bool maintenance() const;
     void setMaintenance(bool on);
@@ -47,6 +50,18 @@ class DevState {
     int buddyPort() const;
     void setBuddyPort(int port);
 
+    // Games created from now on run in scripted mode (each step on request) or in playing
+    // mode (real delays).
+    bool gameScripted() const;
+    void setGameScripted(bool on);
+    // Steps asked of the scripted games; the game server takes them all at once.
+    void requestGameSteps(int n);
+    int takeGameSteps();
+    // The word with which a buddy login replaces another login under the same name; announced
+    // by getConfig, empty while no buddy server runs.
+    std::string buddyTakeOverWord() const;
+    void setBuddyTakeOverWord(std::string word);
+
   private:
     const std::filesystem::path dataDir_;
     mutable std::mutex mutex_;
@@ -57,6 +72,9 @@ class DevState {
     rt::Object overrides_;
     int gamePort_ = 9339;
     int buddyPort_ = 9340;
+    bool gameScripted_ = false;
+    int gameSteps_ = 0;
+    std::string takeOverWord_;
 };
 
 }  // namespace devserver

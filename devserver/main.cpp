@@ -2,34 +2,60 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "DevServer.h"
+#include "realtime/RealtimeZones.h"
 
 namespace {
 
 int usage() {
-    std::cerr << "usage: velto-devserver [--port N] [--data DIR]\n"
-                 "  --port N   port on 127.0.0.1 (0, the default, picks a free one)\n"
-                 "  --data DIR the data folder served under /data/\n";
+    std::cerr << "usage: velto-devserver [--port N] [--data DIR] [--game-port N] [--buddy-port N]"
+                 " [--scripted]\n"
+                 "  --port N        port on 127.0.0.1 (0, the default, picks a free one)\n"
+                 "  --data DIR      the data folder served under /data/\n"
+                 "  --game-port N   port of the real-time game zone (0: a free one)\n"
+                 "  --buddy-port N  port of the real-time buddy zone (0: a free one)\n"
+                 "  --scripted      games advance one step per request (tests)\n";
     return 2;
+}
+
+bool portArg(const char* text, int& port) {
+    char* end = nullptr;
+    long p = std::strtol(text, &end, 10);
+    if (*end != '\0' || p < 0 || p > 65535) {
+        return false;
+    }
+    port = static_cast<int>(p);
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int port = 0;
+    int gamePort = 0;
+    int buddyPort = 0;
+    bool scripted = false;
     std::string data = VELTO_DATA_DIR;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--port" && i + 1 < argc) {
-            char* end = nullptr;
-            long p = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || p < 0 || p > 65535) {
+            if (!portArg(argv[++i], port)) {
                 return usage();
             }
-            port = static_cast<int>(p);
+        } else if (arg == "--game-port" && i + 1 < argc) {
+            if (!portArg(argv[++i], gamePort)) {
+                return usage();
+            }
+        } else if (arg == "--buddy-port" && i + 1 < argc) {
+            if (!portArg(argv[++i], buddyPort)) {
+                return usage();
+            }
+        } else if (arg == "--scripted") {
+            scripted = true;
         } else if (arg == "--data" && i + 1 < argc) {
             data = argv[++i];
         } else {
@@ -43,13 +69,25 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // A peer gone mid-write is handled where the write fails, not by dying.
+    std::signal(SIGPIPE, SIG_IGN);
 
     devserver::DevServer server(data);
+    server.state().setGameScripted(scripted);
+    auto zones = std::make_unique<devserver::RealtimeZones>(gamePort, buddyPort);
+    devserver::RealtimeZones* realtime = zones.get();
+    server.addComponent(std::move(zones));
     if (!server.start(port)) {
         std::cerr << "velto-devserver: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
     }
-    std::cout << "velto-devserver listening on 127.0.0.1:" << server.port() << std::endl;
+    // One write, so that a reader that stops after the first line cannot cut the others off.
+    std::string lines =
+        "velto-devserver listening on 127.0.0.1:" + std::to_string(server.port()) +
+        "\nvelto-devserver game zone veltora on 127.0.0.1:" + std::to_string(realtime->gamePort()) +
+        "\nvelto-devserver buddy zone qbell_user on 127.0.0.1:" +
+        std::to_string(realtime->buddyPort()) + "\n";
+    std::cout << lines << std::flush;
 
     int sig = 0;
     sigwait(&signals, &sig);

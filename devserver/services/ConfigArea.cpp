@@ -153,6 +153,7 @@ rt::Value ConfigArea::configuration(const std::string& base, const std::string& 
         {"SFS_BUDDY_ENABLED", true},
         {"SFS_BUDDY_HOST", "127.0.0.1"},
         {"SFS_BUDDY_PORT", buddy},
+        {"SFS_BUDDY_TAKEOVER_WORD", state.buddyTakeOverWord()},
         {"MAX_BUDDIES", 100},
         {"DEFAULT_LAG", 500},
         {"STREAM_LOAD_TIMEOUT", 10000},
@@ -207,6 +208,11 @@ rt::Value ConfigArea::configuration(const std::string& base, const std::string& 
         } else {
             c.set(key, value);
         }
+    }
+    // The session key a debug client starts with; a development value, known to no session.
+    if (c["DEBUG"].toBoolean() && !c.asObject().has("DEBUG_AUTH_KEY") &&
+        !state.configOverrides().has("DEBUG_AUTH_KEY")) {
+        c.set("DEBUG_AUTH_KEY", "0d0e0b0d0e0b0d0e0b0d0e0b0d0e0b0d");
     }
     return c;
 }

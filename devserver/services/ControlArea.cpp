@@ -6,8 +6,9 @@ namespace devserver {
 
 namespace {
 
-const char* const KNOWN[] = {"maintenance",   "failGetConfig", "slowMs",     "addSession",
-                             "removeSession", "config",        "resetConfig"};
+const char* const KNOWN[] = {"maintenance", "failGetConfig", "slowMs",
+                             "addSession",  "removeSession", "config",
+                             "resetConfig", "gameMode",      "gameSteps"};
 
 bool known(const std::string& key) {
     for (const char* k : KNOWN) {
@@ -36,6 +37,13 @@ std::string ControlArea::apply(const rt::Value& command, DevState& state) {
     if (command.has("config") && !command["config"].isObject()) {
         return "config needs an object";
     }
+    std::string mode = command["gameMode"].isString() ? command["gameMode"].asString() : "";
+    if (command.has("gameMode") && mode != "scripted" && mode != "playing") {
+        return "gameMode is \"scripted\" or \"playing\"";
+    }
+    if (command.has("gameSteps") && !command["gameSteps"].isNumber()) {
+        return "gameSteps needs a number";
+    }
     if (command.has("maintenance")) {
         state.setMaintenance(command["maintenance"].toBoolean());
     }
@@ -53,6 +61,12 @@ std::string ControlArea::apply(const rt::Value& command, DevState& state) {
     }
     if (command["resetConfig"].toBoolean()) {
         state.clearConfigOverrides();
+    }
+    if (command.has("gameMode")) {
+        state.setGameScripted(mode == "scripted");
+    }
+    if (command.has("gameSteps")) {
+        state.requestGameSteps(command["gameSteps"].toInt());
     }
     for (const auto& [key, value] : command["config"].asObject()) {
         state.setConfigOverride(key, value);

@@ -38,7 +38,7 @@ GameLoginProfile GameLoginProfile::of(const ConnectionPlayer& player, bool mobil
 }
 
 rt::Value GameLoginProfile::toValue() const {
-    return rt::Value::object(
+    rt::Value v = rt::Value::object(
         {{"mobile", mobile},
          {"level", level},
          {"country", country},
@@ -47,6 +47,10 @@ rt::Value GameLoginProfile::toValue() const {
          {"fuid", fuid},
          {"rating", rating},
          {"stats", rt::Value::object({{"nbGamesWon", nbGamesWon}, {"nbKoGiven", nbKoGiven}})}});
+    if (!authKey.empty()) {
+        v.set("authKey", authKey);
+    }
+    return v;
 }
 
 }  // namespace velto

@@ -18,6 +18,8 @@ struct GameLoginProfile {
     double rating = 0;
     double nbGamesWon = 0;
     double nbKoGiven = 0;
+    // The session key, so that the game server can tell who logs in; never logged.
+    std::string authKey;
 
     static GameLoginProfile of(const ConnectionPlayer& player, bool mobile);
     rt::Value toValue() const;

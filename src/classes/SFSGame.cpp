@@ -7,6 +7,7 @@
 #include "classes/GameLoginProfile.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
+#include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Updater.h"
 
@@ -243,7 +244,12 @@ void SFSGame::login() {
         return;
     }
     std::string name = loginName(player->userId, player->storedPseudo, s.joinAction.isRejoin());
-    std::string profile = GameLoginProfile::of(*player, Device::isMobile()).toJson();
+    GameLoginProfile loginProfile = GameLoginProfile::of(*player, Device::isMobile());
+    rt::Value key = LocalStorage::getGlobalOption("authKey");
+    if (key.isString()) {
+        loginProfile.authKey = key.asString();
+    }
+    std::string profile = loginProfile.toJson();
     clearEvent(s.loginTimeout);
     s.loginTimeout = Updater::timer().addEventFromNow(
         LOGIN_TIMEOUT, [] { onJoinFailed("LOGIN_TIMEOUT"); }, &state());

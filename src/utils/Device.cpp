@@ -253,7 +253,8 @@ void Device::init() {
     if (st.hooks.getDeviceId) {
         st.hooks.getDeviceId([](const std::string& id) {
             deviceID = id;
-            Log::info("[Device::handleDeviceId]", id);
+            // The id stands for the player's account: it never goes into the log.
+            Log::info("[Device::handleDeviceId]", id.empty() ? "none" : "received");
         });
     }
     language = facts.language();

@@ -112,8 +112,11 @@ TEST_F(DevServerTest, ControlEndpointSteersGetConfig) {
     Value config = postConfig(c);
     EXPECT_TRUE(config["DEBUG"].toBoolean());
     EXPECT_FALSE(config.has("MAX_BUDDIES"));
+    // A debug client's session key comes with debug mode only.
+    EXPECT_EQ(config["DEBUG_AUTH_KEY"].toString().size(), 32u);
     ASSERT_EQ(post(R"({"resetConfig":true})")->status, 200);
     EXPECT_TRUE(postConfig(c).has("MAX_BUDDIES"));
+    EXPECT_FALSE(postConfig(c).has("DEBUG_AUTH_KEY"));
 
     for (const char* bad : {"not json", "[1]", R"({"reboot":true})", R"({"addSession":{}})"}) {
         auto r = post(bad);

@@ -4,7 +4,7 @@ namespace velto {
 
 // The pages the navigation can make.
 struct Pages {
-    // Registers "loading", "login" and "game" with the navigation.
+    // Registers "loading", "login", "home" and "game" with the navigation.
     static void registerAll();
 };
 

@@ -1,0 +1,708 @@
+#include "realtime/GameDirector.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace devserver {
+
+namespace {
+
+const char* const BOT_NAMES[] = {"Nova", "Rex", "Luz", "Ivo", "Tess", "Bram", "Kit", "Zoe"};
+const char* const BOT_COUNTRIES[] = {"FR", "GB", "DE", "ES", "IT", "BE"};
+
+std::string key(double userId) {
+    return rt::Value::numberToString(userId);
+}
+
+rt::Value stat(double oldValue, double delta, double step) {
+    double floor = std::floor(oldValue / step) * step;
+    double next = floor + step;
+    return rt::Value::object({{"old", oldValue},
+                              {"new", oldValue + delta},
+                              {"floor", floor},
+                              {"step", next},
+                              {"next", next + step},
+                              {"delta", delta},
+                              {"nbTokens", oldValue + delta >= next ? 1 : 0}});
+}
+
+}  // namespace
+
+GameDirector::GameDirector(Options options, Send send)
+    : options_(std::move(options)), send_(std::move(send)), rng_(options_.seed) {}
+
+// ---- seats
+
+GameDirector::Seat* GameDirector::seatOf(double userId) {
+    for (Seat& s : seats_) {
+        if (s.userId == userId) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+const GameDirector::Seat* GameDirector::seatOf(double userId) const {
+    return const_cast<GameDirector*>(this)->seatOf(userId);
+}
+
+bool GameDirector::isSeated(double userId) const {
+    return seatOf(userId) != nullptr;
+}
+
+bool GameDirector::hasFreeSeat() const {
+    return static_cast<int>(seats_.size()) < MAX_PLAYERS;
+}
+
+int GameDirector::humansPresent() const {
+    int n = 0;
+    for (const Seat& s : seats_) {
+        n += !s.bot && s.present && !s.quit;
+    }
+    return n;
+}
+
+double GameDirector::score(double userId) const {
+    const Seat* s = seatOf(userId);
+    return s ? s->score : 0;
+}
+
+double GameDirector::masterId() const {
+    for (const Seat& s : seats_) {
+        if (!s.bot) {
+            return s.userId;
+        }
+    }
+    return 0;
+}
+
+std::vector<GameDirector::Seat*> GameDirector::inPlay() {
+    std::vector<Seat*> out;
+    for (Seat& s : seats_) {
+        if (s.inPlay) {
+            out.push_back(&s);
+        }
+    }
+    return out;
+}
+
+rt::Value GameDirector::playerList() const {
+    rt::Value list = rt::Value::array();
+    for (const Seat& s : seats_) {
+        list.push(s.info);
+    }
+    return list;
+}
+
+std::string GameDirector::correctAnswer() const {
+    return question_.open ? question_.q.correctAnswer() : std::string();
+}
+
+bool GameDirector::seatHuman(const rt::Value& info) {
+    double userId = info["AMFUserId"].toNumber();
+    if (Seat* s = seatOf(userId)) {
+        s->present = true;
+        return true;
+    }
+    if (started_ || !hasFreeSeat() || finished_) {
+        return false;
+    }
+    Seat seat;
+    seat.userId = userId;
+    seat.pseudo = info["pseudo"].toString();
+    seat.info = info;
+    seats_.push_back(seat);
+    lastActivity_ = now_;
+    if (initSent_) {
+        rt::Value init = rt::Value::object({{"gameId", options_.gameId},
+                                            {"playlistId", QuestionBank::PLAYLIST_ID},
+                                            {"playlistLbl", QuestionBank::PLAYLIST_LABEL},
+                                            {"players", playerList()}});
+        if (isPrivate()) {
+            init.set("privateId", options_.privateId);
+        }
+        const Seat& me = seats_.back();
+        for (const Seat& s : seats_) {
+            if (!s.bot && s.present && !s.quit && s.userId != userId) {
+                toHuman(s, "addPlayer", info);
+            }
+        }
+        toHuman(me, "initGame", init);
+        if (isPrivate()) {
+            toHuman(me, "setMasterStatus",
+                    rt::Value::object({{"AMFUserId", masterId()}, {"level", 1}}));
+        }
+    } else if (seats_.size() == 1) {
+        // The client builds its game screen once the room is joined: the game starts a moment
+        // later.
+        schedule("initGame", 300, [this] { initGame(); });
+    }
+    return true;
+}
+
+void GameDirector::humanAway(double userId) {
+    if (Seat* s = seatOf(userId); s && !s->bot) {
+        s->present = false;
+        lastActivity_ = now_;
+    }
+}
+
+void GameDirector::humanBack(double userId) {
+    Seat* s = seatOf(userId);
+    if (!s || s->bot) {
+        return;
+    }
+    s->present = true;
+    s->quit = false;
+    lastActivity_ = now_;
+    toHuman(*s, "setGameId", options_.gameId);
+    for (const Seat& other : seats_) {
+        if (other.inPlay) {
+            toHuman(*s, "setScore",
+                    rt::Value::object({{"AMFUserId", other.userId}, {"score", other.score}}));
+        }
+    }
+}
+
+void GameDirector::fillWithBots(int upTo) {
+    while (static_cast<int>(seats_.size()) < std::min(upTo, MAX_PLAYERS)) {
+        int n = nextBotId_++;
+        Seat bot;
+        bot.bot = true;
+        bot.userId = 900001 + n;
+        std::string name = BOT_NAMES[n % 8];
+        bot.pseudo = key(bot.userId) + name;
+        bot.skill = 0.35 + 0.1 * (n % 4);
+        bot.present = false;
+        bot.info = rt::Value::object(
+            {{"AMFUserId", bot.userId},
+             {"pseudo", bot.pseudo},
+             {"level", 3 + (n * 7) % 25},
+             {"country", BOT_COUNTRIES[n % 6]},
+             {"gender", n % 2 == 0 ? "F" : "M"},
+             {"mobile", "false"},
+             {"avatarProps", rt::Value::null()},
+             {"fuid", rt::Value::null()},
+             {"stats", rt::Value::object({{"nbGamesWon", 2 + n}, {"nbKoGiven", n}})}});
+        seats_.push_back(bot);
+        if (initSent_) {
+            toHumans("addPlayer", seats_.back().info);
+        }
+    }
+}
+
+// ---- sending and timing
+
+void GameDirector::toHuman(const Seat& seat, const std::string& command, const rt::Value& params) {
+    if (!seat.bot && seat.present && !seat.quit) {
+        send_(seat.userId, command, params);
+    }
+}
+
+void GameDirector::toHumans(const std::string& command, const rt::Value& params) {
+    for (const Seat& s : seats_) {
+        toHuman(s, command, params);
+    }
+}
+
+void GameDirector::schedule(const std::string& name, double delay, std::function<void()> run) {
+    pending_ = Pending{name, now_ + delay, std::move(run)};
+}
+
+void GameDirector::tick(double nowMs) {
+    now_ = nowMs;
+    if (!options_.scripted && pending_.run && now_ >= pending_.dueAt) {
+        step();
+    }
+}
+
+bool GameDirector::step() {
+    if (!pending_.run || finished_) {
+        return false;
+    }
+    Pending p = std::move(pending_);
+    pending_ = Pending{};
+    p.run();
+    return true;
+}
+
+double GameDirector::timeLeft() const {
+    double left = question_.startedAt + question_.totalTime - now_;
+    return std::clamp(left, 0.0, question_.totalTime);
+}
+
+// ---- the game
+
+void GameDirector::initGame() {
+    if (!isPrivate()) {
+        fillWithBots(3);
+    }
+    initSent_ = true;
+    rt::Value init = rt::Value::object({{"gameId", options_.gameId},
+                                        {"playlistId", QuestionBank::PLAYLIST_ID},
+                                        {"playlistLbl", QuestionBank::PLAYLIST_LABEL},
+                                        {"players", playerList()}});
+    if (isPrivate()) {
+        init.set("privateId", options_.privateId);
+    }
+    toHumans("initGame", init);
+    toHumans("okToLeave", rt::Value::object({{"ok", true}}));
+    if (isPrivate()) {
+        toHumans("setMasterStatus", rt::Value::object({{"AMFUserId", masterId()}, {"level", 1}}));
+        return;
+    }
+    toHumans("setCharged", "Y");
+    schedule("addPlayer", 1500, [this] { addBotStep(); });
+}
+
+void GameDirector::addBotStep() {
+    if (started_) {
+        return;
+    }
+    fillWithBots(static_cast<int>(seats_.size()) + 1);
+    if (hasFreeSeat()) {
+        schedule("addPlayer", 1500, [this] { addBotStep(); });
+    } else {
+        schedule("startGame", 2000, [this] { startGame(); });
+    }
+}
+
+void GameDirector::startGame() {
+    if (started_) {
+        return;
+    }
+    started_ = true;
+    toHumans("startGame", rt::Value::object());
+    toHumans("okToLeave", rt::Value::object({{"ok", false}}));
+    schedule("startRound", 2000, [this] { startRound(1); });
+}
+
+void GameDirector::startRound(int round) {
+    round_ = round;
+    questOrder_ = 0;
+    for (Seat* s : inPlay()) {
+        s->score = round == 3 ? DUEL_ENERGY : 0;
+    }
+    toHumans("startRound", round);
+    schedule("question", 3000, [this] { startQuestion(); });
+}
+
+void GameDirector::startQuestion() {
+    ++questOrder_;
+    ++questionCount_;
+    bool choices = round_ < 3 && questOrder_ == 2;
+    question_ = OpenQuestion{};
+    question_.q = QuestionBank::draw(rng_, usedTracks_, choices);
+    question_.open = true;
+    question_.totalTime = choices ? CHOICE_TIME : TYPED_TIME;
+    question_.startedAt = now_ + (choices ? 0 : COUNTDOWN);
+    toHumans("initQuestion", QuestionBank::record(question_.q, questOrder_, questionsInRound(),
+                                                  500 + questionCount_, options_.base));
+    if (choices) {
+        toHumans("startQuestion", rt::Value::object({{"totalTime", CHOICE_TIME}}));
+        rt::Value labels = rt::Value::array();
+        for (const auto& a : question_.q.altAnswers) {
+            labels.push(a);
+        }
+        toHumans("altAnswers", labels);
+        schedule("botsAnswer", 5000, [this] { botsAnswerChoices(); });
+        return;
+    }
+    toHumans("startQuestion", rt::Value::object({{"countdown", COUNTDOWN},
+                                                 {"totalTime", TYPED_TIME},
+                                                 {"maxBuzzTime", MAX_BUZZ_TIME}}));
+    for (Seat* s : inPlay()) {
+        if (s->bot && std::bernoulli_distribution(0.8)(rng_)) {
+            question_.botQueue.push_back(s->userId);
+        }
+    }
+    std::shuffle(question_.botQueue.begin(), question_.botQueue.end(), rng_);
+    nextBot();
+}
+
+void GameDirector::nextBot() {
+    while (!question_.botQueue.empty()) {
+        double id = question_.botQueue.front();
+        question_.botQueue.erase(question_.botQueue.begin());
+        Seat* bot = seatOf(id);
+        if (!bot || !bot->inPlay || question_.tried.count(id)) {
+            continue;
+        }
+        double wait =
+            question_.startedAt - now_ + std::uniform_real_distribution<double>(2000, 7000)(rng_);
+        if (wait < timeLeft()) {
+            schedule("botBuzz", std::max(wait, 500.0), [this, id] { botBuzz(id); });
+            return;
+        }
+    }
+    schedule("timeout", std::max(question_.startedAt - now_, 0.0) + timeLeft(),
+             [this] { endQuestion(); });
+}
+
+void GameDirector::grantFloor(double userId, double left) {
+    question_.holder = userId;
+    // The question's clock stands still while someone has the floor, at the time they saw.
+    question_.startedAt = now_ + left - question_.totalTime;
+    question_.pausedAt = now_;
+    question_.holderTime = question_.totalTime - left;
+    toHumans("onBuzz", rt::Value::object({{"AMFUserId", userId},
+                                          {"buzzType", "strong"},
+                                          {"time", question_.totalTime - left},
+                                          {"timeLeft", left},
+                                          {"pauseTime", left}}));
+}
+
+void GameDirector::botBuzz(double botId) {
+    if (!question_.open || question_.holder != 0) {
+        nextBot();
+        return;
+    }
+    grantFloor(botId, timeLeft());
+    schedule("botAnswer", 2500, [this, botId] { botAnswer(botId); });
+}
+
+void GameDirector::botAnswer(double botId) {
+    Seat* bot = seatOf(botId);
+    if (!bot || question_.holder != botId) {
+        nextBot();
+        return;
+    }
+    bool right = std::bernoulli_distribution(bot->skill)(rng_);
+    std::string label = question_.q.correctAnswer();
+    if (!right) {
+        const auto& all = QuestionBank::tracks();
+        const auto& other = all[(question_.q.track.trackId + 3) % all.size()];
+        label = question_.q.questType == 1 ? other.artist : other.title;
+    }
+    judge(*bot, label, -1, question_.holderTime);
+}
+
+void GameDirector::botsAnswerChoices() {
+    question_.botsAnswered = true;
+    for (Seat* s : inPlay()) {
+        if (!s->bot || question_.answered.count(s->userId)) {
+            continue;
+        }
+        int id = question_.q.correctAnswerId;
+        if (!std::bernoulli_distribution(s->skill)(rng_)) {
+            id = (id + 1 + std::uniform_int_distribution<int>(0, 2)(rng_)) % 4;
+        }
+        judge(*s, question_.q.altAnswers[id], id, question_.totalTime - timeLeft());
+    }
+    if (question_.open && pending_.name != "endQuestion") {
+        schedule("timeout", timeLeft(), [this] { endQuestion(); });
+    }
+}
+
+void GameDirector::judge(Seat& seat, const std::string& label, int answerId, double time) {
+    const bool choices = question_.q.choices;
+    bool success = choices
+                       ? (answerId >= 0 ? answerId == question_.q.correctAnswerId
+                                        : QuestionBank::matches(label, question_.q.correctAnswer()))
+                       : QuestionBank::matches(label, question_.q.correctAnswer());
+    Seat* opponent = nullptr;
+    if (round_ == 3) {
+        for (Seat* s : inPlay()) {
+            if (s != &seat) {
+                opponent = s;
+            }
+        }
+    }
+    if (round_ == 3) {
+        if (!success) {
+            seat.score = std::max(0.0, seat.score - DUEL_MISS);
+        }
+    } else if (success) {
+        seat.score += POINTS;
+    }
+    if (success) {
+        ++seat.correct;
+    }
+    rt::Value result = rt::Value::object({{"AMFUserId", seat.userId},
+                                          {"label", label},
+                                          {"success", success},
+                                          {"time", time},
+                                          {"score", seat.score}});
+    bool goesOn = !choices && !success && !(round_ == 3 && seat.score <= 0);
+    if (!choices) {
+        question_.startedAt += now_ - question_.pausedAt;
+    }
+    if (goesOn) {
+        result.set("resumeTime", timeLeft());
+    }
+    toHumans("onAnswer", result);
+    if (round_ == 3 && success && opponent) {
+        opponent->score = std::max(0.0, opponent->score - DUEL_HIT);
+        toHumans("setScore", rt::Value::object({{"AMFUserId", opponent->userId},
+                                                {"score", opponent->score},
+                                                {"value", -DUEL_HIT},
+                                                {"label", "PUNCH"}}));
+    }
+
+    if (choices) {
+        question_.answered.insert(seat.userId);
+        bool all = true;
+        for (Seat* s : inPlay()) {
+            all = all && (question_.answered.count(s->userId) || (!s->bot && s->quit));
+        }
+        if (all) {
+            schedule("endQuestion", 1500, [this] { endQuestion(); });
+        }
+        return;
+    }
+    question_.holder = 0;
+    if (success || duelOver()) {
+        schedule("endQuestion", 1500, [this] { endQuestion(); });
+        return;
+    }
+    if (round_ == 3) {
+        // In the duel both may try again within the same question.
+        toHumans("setState", "buzz_time");
+        for (Seat* s : inPlay()) {
+            if (s->bot) {
+                question_.botQueue.push_back(s->userId);
+            }
+        }
+    } else {
+        question_.tried.insert(seat.userId);
+    }
+    afterWrongTypedAnswer();
+}
+
+void GameDirector::afterWrongTypedAnswer() {
+    bool everyoneTried = true;
+    for (Seat* s : inPlay()) {
+        everyoneTried = everyoneTried && (question_.tried.count(s->userId) || (!s->bot && s->quit));
+    }
+    if (everyoneTried) {
+        schedule("endQuestion", 1500, [this] { endQuestion(); });
+    } else {
+        nextBot();
+    }
+}
+
+bool GameDirector::duelOver() const {
+    if (round_ != 3) {
+        return false;
+    }
+    for (const Seat& s : seats_) {
+        if (s.inPlay && s.score <= 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void GameDirector::endQuestion() {
+    question_.open = false;
+    question_.holder = 0;
+    std::vector<Seat*> ranked = inPlay();
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const Seat* a, const Seat* b) { return a->score > b->score; });
+    rt::Value results = rt::Value::array();
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+        results.push(rt::Value::object({{"AMFUserId", ranked[i]->userId},
+                                        {"rank", static_cast<int>(i) + 1},
+                                        {"score", ranked[i]->score}}));
+    }
+    toHumans("result", results);
+    toHumans("reveal", rt::Value::object({{"correctAnswer", question_.q.correctAnswer()},
+                                          {"correctAnswerId", question_.q.correctAnswerId}}));
+    if (duelOver() || questOrder_ >= questionsInRound()) {
+        schedule("endRound", 7000, [this] { endRound(); });
+    } else {
+        schedule("question", 7000, [this] { startQuestion(); });
+    }
+}
+
+void GameDirector::endRound() {
+    toHumans("setState", "end_round");
+    schedule("qualify", 3000, [this] { qualify(); });
+}
+
+void GameDirector::qualify() {
+    std::vector<Seat*> ranked = inPlay();
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Seat* a, const Seat* b) {
+        return a->score != b->score ? a->score > b->score : a->correct > b->correct;
+    });
+    int n = static_cast<int>(ranked.size());
+    int keep = round_ == 1 ? std::min(4, std::max(2, n - 2)) : round_ == 2 ? 2 : 1;
+    keep = std::min(keep, n);
+    rt::Value qualified = rt::Value::object();
+    for (int i = 0; i < keep; ++i) {
+        qualified.set(key(ranked[i]->userId), true);
+    }
+    toHumans("setQualifiedList", qualified);
+    bool humanLeft = false;
+    for (int i = 0; i < n; ++i) {
+        Seat& s = *ranked[i];
+        if (i >= keep) {
+            s.inPlay = false;
+            if (!s.bot) {
+                resultFor(s, false);
+            }
+        } else if (!s.bot) {
+            humanLeft = true;
+        }
+    }
+    if (!humanLeft) {
+        // Nobody to play for: the bots do not finish a game among themselves.
+        finished_ = true;
+        pending_ = Pending{};
+        return;
+    }
+    if (round_ < 3) {
+        int next = round_ + 1;
+        schedule("startRound", 5000, [this, next] { startRound(next); });
+    } else {
+        schedule("gameResult", 2000, [this] { gameResult(); });
+    }
+}
+
+void GameDirector::gameResult() {
+    for (Seat& s : seats_) {
+        if (!s.bot && !s.notified) {
+            resultFor(s, s.inPlay);
+        }
+    }
+    finished_ = true;
+}
+
+void GameDirector::resultFor(Seat& seat, bool win) {
+    seat.notified = true;
+    double won = seat.info["stats"]["nbGamesWon"].toNumber();
+    if (std::isnan(won)) {
+        won = 0;
+    }
+    double level = std::max(1.0, seat.info["level"].toNumber());
+    if (std::isnan(level)) {
+        level = 1;
+    }
+    double xpGain = 50 + 25.0 * seat.correct + (win ? 100 : 0);
+    toHuman(seat, "gameResult",
+            rt::Value::object({{"win", win},
+                               {"answers", stat(0, seat.correct, 10)},
+                               {"velto", stat(100 * level, 10.0 * seat.correct, 500)},
+                               {"victories", stat(won, win ? 1 : 0, 10)},
+                               {"xp", stat(1000 * level, xpGain, 1000)}}));
+}
+
+// ---- the humans' commands
+
+void GameDirector::onCommand(double userId, const std::string& command, const rt::Value& params) {
+    Seat* seat = seatOf(userId);
+    if (!seat || seat->bot) {
+        return;
+    }
+    lastActivity_ = now_;
+    if (command == "buzz") {
+        humanBuzz(*seat, params);
+    } else if (command == "answer") {
+        humanAnswer(*seat, params);
+    } else if (command == "chat") {
+        std::string text = params["text"].isString() ? params["text"].asString() : "";
+        if (text.empty() || text.size() > 200) {
+            return;
+        }
+        for (const Seat& s : seats_) {
+            if (s.userId != userId) {
+                toHuman(s, "messageReceived",
+                        rt::Value::object({{"message", text},
+                                           {"sender", userId},
+                                           {"type", "NORMAL"},
+                                           {"duration", 5000}}));
+            }
+        }
+    } else if (command == "quit") {
+        leave(*seat);
+    } else if (command == "forceStartGame") {
+        if (!started_ && initSent_ && (!isPrivate() || userId == masterId())) {
+            fillWithBots(isPrivate() ? 4 : MAX_PLAYERS);
+            schedule("startGame", 1000, [this] { startGame(); });
+        }
+    } else if (command == "switchToPublicGame") {
+        if (!started_ && initSent_ && isPrivate() && userId == masterId()) {
+            options_.privateId.clear();
+            fillWithBots(MAX_PLAYERS);
+            schedule("startGame", 1000, [this] { startGame(); });
+        }
+    } else if (command == "getCorrectAnswer") {
+        if (question_.open) {
+            toHuman(*seat, "messageReceived",
+                    rt::Value::object({{"message", question_.q.correctAnswer()},
+                                       {"type", "DEBUG"},
+                                       {"duration", 3000}}));
+        }
+    }
+}
+
+void GameDirector::humanBuzz(Seat& seat, const rt::Value& params) {
+    double left = timeLeft();
+    if (params["clientTimeLeft"].isNumber()) {
+        left = std::clamp(params["clientTimeLeft"].asNumber(), 0.0, question_.totalTime);
+    }
+    bool allowed = question_.open && !question_.q.choices && question_.holder == 0 && seat.inPlay &&
+                   (round_ == 3 || !question_.tried.count(seat.userId));
+    if (!allowed) {
+        toHuman(seat, "onBuzz",
+                rt::Value::object({{"AMFUserId", seat.userId},
+                                   {"buzzType", "soft"},
+                                   {"time", question_.totalTime - left},
+                                   {"timeLeft", left},
+                                   {"pauseTime", 0}}));
+        return;
+    }
+    grantFloor(seat.userId, left);
+    double id = seat.userId;
+    schedule("answerTimeout", ANSWER_TIME, [this, id] {
+        if (Seat* s = seatOf(id); s && question_.holder == id) {
+            judge(*s, "", -1, question_.holderTime);
+        }
+    });
+}
+
+void GameDirector::humanAnswer(Seat& seat, const rt::Value& params) {
+    if (!question_.open || !seat.inPlay) {
+        return;
+    }
+    std::string label = params["answerLabel"].isString() ? params["answerLabel"].asString() : "";
+    if (label.size() > 200) {
+        label.resize(200);
+    }
+    int answerId = params["answerId"].isNumber() ? params["answerId"].toInt() : -1;
+    if (question_.q.choices) {
+        if (question_.answered.count(seat.userId) || answerId > 3) {
+            return;
+        }
+        double time = params["clientTime"].isNumber() ? params["clientTime"].asNumber() : 0;
+        judge(seat, label, answerId, time);
+        return;
+    }
+    if (question_.holder != seat.userId) {
+        return;
+    }
+    judge(seat, label, -1, question_.holderTime);
+}
+
+void GameDirector::leave(Seat& seat) {
+    if (!started_) {
+        double id = seat.userId;
+        seats_.erase(std::remove_if(seats_.begin(), seats_.end(),
+                                    [id](const Seat& s) { return s.userId == id; }),
+                     seats_.end());
+        toHumans("removePlayer", rt::Value::object({{"AMFUserId", id}}));
+        if (humansPresent() == 0) {
+            finished_ = true;
+            pending_ = Pending{};
+        }
+        return;
+    }
+    seat.quit = true;
+    seat.present = false;
+    if (humansPresent() == 0) {
+        finished_ = true;
+        pending_ = Pending{};
+    }
+}
+
+}  // namespace devserver

@@ -1,0 +1,169 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/Value.h"
+#include "realtime/QuestionBank.h"
+
+namespace devserver {
+
+// One live game of the development server: seats the players (the humans who joined and bot
+// players), then runs the rounds, the questions, the bots' buzzes and answers, the judgement of
+// everyone's answers, the scores, the qualifications, the duel and the results, by sending the
+// game commands to the humans. Its next step waits either for its delay on the server's clock
+// (playing mode) or for `step()` (scripted mode, for tests); the humans' own commands are
+// answered at once in both modes.
+class GameDirector {
+  public:
+    // To one human: a game command and its payload.
+    using Send =
+        std::function<void(double userId, const std::string& command, const rt::Value& params)>;
+
+    struct Options {
+        double gameId = 1;
+        std::string privateId;  // empty for a public game
+        bool scripted = false;
+        std::uint32_t seed = 1;
+        std::string base;  // the server's address, for the extracts
+    };
+
+    static constexpr int MAX_PLAYERS = 6;
+    static constexpr int QUESTIONS_PER_ROUND = 3;
+    static constexpr int DUEL_QUESTIONS = 5;
+    static constexpr double DUEL_ENERGY = 100;
+    static constexpr double DUEL_HIT = 35;
+    static constexpr double DUEL_MISS = 20;
+    static constexpr int POINTS = 3;
+    static constexpr double TYPED_TIME = 20000;
+    static constexpr double CHOICE_TIME = 15000;
+    static constexpr double COUNTDOWN = 3000;
+    static constexpr double MAX_BUZZ_TIME = 2000;
+    static constexpr double ANSWER_TIME = 10000;
+
+    GameDirector(Options options, Send send);
+
+    // A human joining with their player record (`GamePlayerInfo`); false when the game has
+    // started or is full. The first human of a private game is its master.
+    bool seatHuman(const rt::Value& info);
+    // The human's connection is gone (they may come back) or they are back.
+    void humanAway(double userId);
+    void humanBack(double userId);
+    // A command of a seated human ("buzz", "answer", "chat", "quit", "forceStartGame" ...).
+    void onCommand(double userId, const std::string& command, const rt::Value& params);
+
+    // Playing mode: runs the pending step once its time has come.
+    void tick(double nowMs);
+    // Scripted mode (also usable in playing mode): runs the pending step now; false when
+    // there is none.
+    bool step();
+    // The pending step's name, empty when none.
+    const std::string& pendingStep() const { return pending_.name; }
+
+    double gameId() const { return options_.gameId; }
+    const std::string& privateId() const { return options_.privateId; }
+    bool isPrivate() const { return !options_.privateId.empty(); }
+    bool scripted() const { return options_.scripted; }
+    bool started() const { return started_; }
+    bool finished() const { return finished_; }
+    bool isSeated(double userId) const;
+    bool hasFreeSeat() const;
+    int round() const { return round_; }
+    // Humans seated and not gone for good.
+    int humansPresent() const;
+    double lastActivity() const { return lastActivity_; }
+    double score(double userId) const;
+    // The right answer of the open question (for the debug command), empty when none.
+    std::string correctAnswer() const;
+
+  private:
+    struct Seat {
+        double userId = 0;
+        std::string pseudo;
+        rt::Value info;
+        bool bot = false;
+        bool present = true;  // a human's connection is there
+        bool quit = false;
+        bool inPlay = true;     // not disqualified
+        double score = 0;       // of the round; energy in the duel
+        int correct = 0;        // right answers in the game
+        double skill = 0.5;     // a bot's chance to answer right
+        bool notified = false;  // a human who has had their result
+    };
+    struct Pending {
+        std::string name;
+        double dueAt = 0;
+        std::function<void()> run;
+    };
+    struct OpenQuestion {
+        QuestionBank::Question q;
+        bool open = false;
+        double startedAt = 0;
+        double totalTime = 0;
+        double pausedAt = 0;
+        double holder = 0;             // who has the floor in a typed question
+        double holderTime = 0;         // their buzz time
+        std::set<double> tried;        // typed: had the floor (rounds 1 and 2)
+        std::set<double> answered;     // choices: answered
+        std::vector<double> botQueue;  // typed: the bots that will buzz, in order
+        bool botsAnswered = false;     // choices
+    };
+
+    void schedule(const std::string& name, double delay, std::function<void()> run);
+    void toHumans(const std::string& command, const rt::Value& params);
+    void toHuman(const Seat& seat, const std::string& command, const rt::Value& params);
+    Seat* seatOf(double userId);
+    const Seat* seatOf(double userId) const;
+    std::vector<Seat*> inPlay();
+    rt::Value playerList() const;
+
+    void initGame();
+    void fillWithBots(int upTo);
+    void addBotStep();
+    void startGame();
+    void startRound(int round);
+    void startQuestion();
+    void nextBot();
+    void botBuzz(double botId);
+    void botAnswer(double botId);
+    void botsAnswerChoices();
+    void grantFloor(double userId, double timeLeft);
+    void judge(Seat& seat, const std::string& label, int answerId, double time);
+    void afterWrongTypedAnswer();
+    void endQuestion();
+    void endRound();
+    void qualify();
+    void gameResult();
+    void resultFor(Seat& seat, bool win);
+    double timeLeft() const;
+    void humanBuzz(Seat& seat, const rt::Value& params);
+    void humanAnswer(Seat& seat, const rt::Value& params);
+    void leave(Seat& seat);
+    int questionsInRound() const { return round_ == 3 ? DUEL_QUESTIONS : QUESTIONS_PER_ROUND; }
+    bool duelOver() const;
+    double masterId() const;
+
+    Options options_;
+    Send send_;
+    std::mt19937 rng_;
+    std::vector<Seat> seats_;
+    Pending pending_;
+    double now_ = 0;
+    double lastActivity_ = 0;
+    bool initSent_ = false;
+    bool started_ = false;
+    bool finished_ = false;
+    int round_ = 0;
+    int questOrder_ = 0;
+    int questionCount_ = 0;
+    std::vector<int> usedTracks_;
+    OpenQuestion question_;
+    int nextBotId_ = 0;
+};
+
+}  // namespace devserver

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/core/Value.h"
+
+namespace devserver {
+
+// The development server's playlist: a small set of generated tracks whose extracts point at
+// files under data/extracts/ (they need not exist: the live game plays on without sound).
+class QuestionBank {
+  public:
+    struct Track {
+        int trackId = 0;
+        int extractId = 0;
+        std::string artist;
+        std::string title;
+        int topicId = 14;
+    };
+    struct Question {
+        Track track;
+        int questType = 1;  // 1 find the artist, 2 find the title
+        bool choices = false;
+        std::vector<std::string> altAnswers;  // four labels when `choices`
+        int correctAnswerId = 0;
+        std::string correctAnswer() const { return questType == 1 ? track.artist : track.title; }
+    };
+
+    static constexpr const char* PLAYLIST_ID = "dev-hits";
+    static constexpr const char* PLAYLIST_LABEL = "Dev Hits";
+
+    static const std::vector<Track>& tracks();
+    // A question on a track not asked yet in this game (the bank starts over once used up).
+    static Question draw(std::mt19937& rng, std::vector<int>& used, bool choices);
+    // The "initQuestion" record; `base` is the server's address ("http://127.0.0.1:PORT/").
+    static rt::Value record(const Question& q, int questOrder, int questTotal, int questionId,
+                            const std::string& base);
+    // Typed answers are judged loosely: case, spaces, punctuation and a leading "the" do not
+    // count.
+    static bool matches(const std::string& answer, const std::string& expected);
+    static std::string normalize(const std::string& text);
+};
+
+}  // namespace devserver

@@ -1,0 +1,416 @@
+#include "realtime/GameDirector.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace devserver {
+namespace {
+
+constexpr double ME = 1234;
+constexpr double FRIEND = 1235;
+
+struct Sent {
+    double to;
+    std::string command;
+    rt::Value params;
+};
+
+rt::Value player(double id, const std::string& name) {
+    return rt::Value::object({{"AMFUserId", id},
+                              {"pseudo", rt::Value::numberToString(id) + name},
+                              {"level", 4},
+                              {"stats", rt::Value::object({{"nbGamesWon", 2}})}});
+}
+
+class GameDirectorTest : public ::testing::Test {
+  protected:
+    void make(const std::string& privateId = "", std::uint32_t seed = 3) {
+        GameDirector::Options o;
+        o.gameId = 7;
+        o.privateId = privateId;
+        o.scripted = true;
+        o.seed = seed;
+        o.base = "http://127.0.0.1:1/";
+        director = std::make_unique<GameDirector>(
+            o, [this](double to, const std::string& command, const rt::Value& params) {
+                sent.push_back({to, command, params.clone()});
+            });
+    }
+    std::vector<Sent> take() {
+        std::vector<Sent> out;
+        out.swap(sent);
+        return out;
+    }
+    static std::vector<std::string> names(const std::vector<Sent>& s, double to = ME) {
+        std::vector<std::string> out;
+        for (const auto& x : s) {
+            if (x.to == to) {
+                out.push_back(x.command);
+            }
+        }
+        return out;
+    }
+    static const Sent* find(const std::vector<Sent>& s, const std::string& command) {
+        for (const auto& x : s) {
+            if (x.command == command) {
+                return &x;
+            }
+        }
+        return nullptr;
+    }
+    // Steps until the pending step is `name` (it is not run).
+    void stepTo(const std::string& name) {
+        for (int i = 0; i < 100 && director->pendingStep() != name; ++i) {
+            ASSERT_TRUE(director->step()) << "no step before " << name;
+        }
+        ASSERT_EQ(director->pendingStep(), name);
+    }
+
+    // The local player answers every question right, as fast as allowed; the director steps
+    // whenever the player has nothing to do. Everything sent lands in `log`.
+    void playRight(std::vector<Sent>& log, int bound = 400) {
+        for (int i = 0; i < bound && !director->finished(); ++i) {
+            auto now = take();
+            log.insert(log.end(), now.begin(), now.end());
+            const Sent* start = find(now, "startQuestion");
+            if (start) {
+                const Sent* alt = find(now, "altAnswers");
+                std::string right = director->correctAnswer();
+                if (alt) {
+                    int id = 0;
+                    for (int k = 0; k < 4; ++k) {
+                        if (alt->params[k].toString() == right) {
+                            id = k;
+                        }
+                    }
+                    director->onCommand(
+                        ME, "answer",
+                        rt::Value::object(
+                            {{"answerLabel", right}, {"answerId", id}, {"clientTime", 900}}));
+                } else {
+                    director->onCommand(ME, "buzz", rt::Value::object({{"clientTimeLeft", 19000}}));
+                    director->onCommand(
+                        ME, "answer",
+                        rt::Value::object({{"answerLabel", right}, {"clientTime", 1000}}));
+                }
+                continue;
+            }
+            director->step();
+        }
+        auto rest = take();
+        log.insert(log.end(), rest.begin(), rest.end());
+    }
+
+    std::unique_ptr<GameDirector> director;
+    std::vector<Sent> sent;
+};
+
+TEST_F(GameDirectorTest, APublicGameFromTheSeatToTheWinnersResult) {
+    make();
+    ASSERT_TRUE(director->seatHuman(player(ME, "Bob")));
+    EXPECT_EQ(director->pendingStep(), "initGame");
+    ASSERT_TRUE(director->step());
+    auto first = take();
+    EXPECT_EQ(names(first), (std::vector<std::string>{"initGame", "okToLeave", "setCharged"}));
+    EXPECT_EQ(first[0].params["players"].size(), 3u) << first[0].params.toJson();
+    EXPECT_EQ(first[0].params["players"][0]["AMFUserId"].toNumber(), ME);
+    EXPECT_FALSE(first[0].params.has("privateId"));
+
+    std::vector<Sent> log;
+    playRight(log);
+    ASSERT_TRUE(director->finished());
+
+    std::vector<std::string> rounds, qualified;
+    for (const auto& s : log) {
+        if (s.command == "startRound") {
+            rounds.push_back(s.params.toString());
+        }
+        if (s.command == "setQualifiedList") {
+            qualified.push_back(std::to_string(s.params.size()) +
+                                (s.params[rt::Value::numberToString(ME)].toBoolean() ? " me" : ""));
+        }
+    }
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const Sent& s) { return s.command == "addPlayer"; }),
+              3);
+    EXPECT_EQ(rounds, (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(qualified, (std::vector<std::string>{"4 me", "2 me", "1 me"}));
+
+    // Three right answers of the duel knock the bot out: 100, 65, 30, 0.
+    std::vector<double> energies;
+    for (const auto& s : log) {
+        if (s.command == "setScore") {
+            energies.push_back(s.params["score"].toNumber());
+        }
+    }
+    EXPECT_EQ(energies, (std::vector<double>{65, 30, 0}));
+
+    const Sent* result = nullptr;
+    for (const auto& s : log) {
+        if (s.command == "gameResult") {
+            EXPECT_EQ(result, nullptr) << "one result";
+            result = &s;
+        }
+    }
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->to, ME);
+    EXPECT_TRUE(result->params["win"].toBoolean());
+    EXPECT_EQ(result->params["answers"]["new"].toNumber(), 9);  // 3 + 3 + 3
+    EXPECT_EQ(result->params["victories"]["new"].toNumber(), 3);
+    EXPECT_EQ(names(log).back(), "gameResult");
+    EXPECT_FALSE(director->step());
+}
+
+TEST_F(GameDirectorTest, PlayingModeRunsEachStepWhenItsTimeComes) {
+    GameDirector::Options o;
+    o.scripted = false;
+    director = std::make_unique<GameDirector>(
+        o, [this](double to, const std::string& command, const rt::Value& params) {
+            sent.push_back({to, command, params.clone()});
+        });
+    director->tick(10000);
+    director->seatHuman(player(ME, "Bob"));
+    director->tick(10299);
+    EXPECT_TRUE(take().empty());
+    director->tick(10300);
+    EXPECT_EQ(names(take()), (std::vector<std::string>{"initGame", "okToLeave", "setCharged"}));
+    // A bot every 1500 ms until the game is full, then the start 2000 ms later.
+    double t = 10300;
+    for (int bot = 0; bot < 3; ++bot) {
+        director->tick(t += 1499);
+        EXPECT_TRUE(take().empty());
+        director->tick(t += 1);
+        EXPECT_EQ(names(take()), std::vector<std::string>{"addPlayer"});
+    }
+    director->tick(t += 2000);
+    EXPECT_EQ(names(take()), (std::vector<std::string>{"startGame", "okToLeave"}));
+    EXPECT_TRUE(director->started());
+    // The humans' commands are answered at once, whatever the clock.
+    director->onCommand(ME, "buzz", rt::Value::object());
+    EXPECT_EQ(names(take()), std::vector<std::string>{"onBuzz"});
+}
+
+TEST_F(GameDirectorTest, APlayingGameRunsToItsEndOnItsOwnClock) {
+    for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
+        SCOPED_TRACE(seed);
+        GameDirector::Options o;
+        o.scripted = false;
+        o.seed = seed;
+        director = std::make_unique<GameDirector>(
+            o, [this](double to, const std::string& command, const rt::Value& params) {
+                sent.push_back({to, command, params.clone()});
+            });
+        director->seatHuman(player(ME, "Bob"));
+        double t = 0;
+        // A silent player: the bots' buzzes, the time-outs and the qualifications carry the
+        // game on, ten minutes at most.
+        for (; t < 600000 && !director->finished(); t += 100) {
+            director->tick(t);
+        }
+        EXPECT_TRUE(director->finished());
+        auto log = take();
+        const Sent* result = find(log, "gameResult");
+        ASSERT_NE(result, nullptr);
+        EXPECT_FALSE(result->params["win"].toBoolean());
+        EXPECT_EQ(names(log).back(), "gameResult");
+    }
+}
+
+TEST_F(GameDirectorTest, QuestionsCarryTheirRecordAndTheRightAnswerIsJudgedLoosely) {
+    make();
+    director->seatHuman(player(ME, "Bob"));
+    stepTo("question");
+    director->step();
+    auto s = take();
+    const Sent* init = find(s, "initQuestion");
+    ASSERT_NE(init, nullptr);
+    EXPECT_EQ(init->params["questOrder"].toNumber(), 1);
+    EXPECT_EQ(init->params["questTotal"].toNumber(), 3);
+    std::string url = init->params["extracts"][0]["previewData"].toString();
+    EXPECT_EQ(url.rfind("http://127.0.0.1:1/data/extracts/", 0), 0u) << url;
+    const Sent* start = find(s, "startQuestion");
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->params["countdown"].toNumber(), 3000);
+    EXPECT_EQ(start->params["maxBuzzTime"].toNumber(), 2000);
+
+    std::string right = director->correctAnswer();
+    director->onCommand(ME, "buzz", rt::Value::object({{"clientTimeLeft", 18500}}));
+    auto buzz = take();
+    ASSERT_EQ(buzz.size(), 1u);
+    EXPECT_EQ(
+        buzz[0].params.toJson(),
+        R"({"AMFUserId":1234,"buzzType":"strong","time":1500,"timeLeft":18500,"pauseTime":18500})");
+    EXPECT_EQ(director->pendingStep(), "answerTimeout");
+    // Shouting, stray spaces and punctuation do not matter.
+    std::string loose;
+    for (char c : right) {
+        loose += c == ' ' ? std::string("  ") : std::string(1, static_cast<char>(std::toupper(c)));
+    }
+    director->onCommand(ME, "answer", rt::Value::object({{"answerLabel", loose + "!"}}));
+    auto judged = take();
+    ASSERT_EQ(judged.size(), 1u);
+    EXPECT_EQ(judged[0].command, "onAnswer");
+    EXPECT_TRUE(judged[0].params["success"].toBoolean());
+    EXPECT_EQ(judged[0].params["score"].toNumber(), 3);
+    EXPECT_EQ(judged[0].params["time"].toNumber(), 1500);
+    EXPECT_FALSE(judged[0].params.has("resumeTime"));
+    EXPECT_EQ(director->pendingStep(), "endQuestion");
+    director->step();
+    auto end = take();
+    EXPECT_EQ(names(end), (std::vector<std::string>{"result", "reveal"}));
+    EXPECT_EQ(end[0].params[0]["AMFUserId"].toNumber(), ME);
+    EXPECT_EQ(end[0].params[0]["rank"].toNumber(), 1);
+    EXPECT_EQ(end[1].params["correctAnswer"].toString(), right);
+}
+
+TEST_F(GameDirectorTest, TheFloorIsOneAtATimeAndAWrongAnswerHandsItOn) {
+    make();
+    director->seatHuman(player(ME, "Bob"));
+    stepTo("question");
+    director->step();
+    take();
+    // Before any bot: a wrong answer, the question resumes for the others.
+    director->onCommand(ME, "buzz", rt::Value::object({{"clientTimeLeft", 19000}}));
+    take();
+    director->onCommand(ME, "answer", rt::Value::object({{"answerLabel", "nobody at all"}}));
+    auto wrong = take();
+    ASSERT_EQ(wrong.size(), 1u);
+    EXPECT_FALSE(wrong[0].params["success"].toBoolean());
+    EXPECT_EQ(wrong[0].params["resumeTime"].toNumber(), 19000);
+    EXPECT_EQ(wrong[0].params["score"].toNumber(), 0);
+
+    // In round 1 the same player may not buzz again in that question: a soft buzz, to them.
+    director->onCommand(ME, "buzz", rt::Value::object({{"clientTimeLeft", 17000}}));
+    auto soft = take();
+    ASSERT_EQ(soft.size(), 1u);
+    EXPECT_EQ(soft[0].params["buzzType"].toString(), "soft");
+    EXPECT_EQ(soft[0].params["pauseTime"].toNumber(), 0);
+
+    // An answer without the floor is not judged.
+    director->onCommand(ME, "answer", rt::Value::object({{"answerLabel", "x"}}));
+    EXPECT_TRUE(take().empty());
+
+    // A bot takes the floor (the question pauses there) and answers.
+    if (director->pendingStep() == "botBuzz") {
+        director->step();
+        auto bot = take();
+        ASSERT_EQ(bot.size(), 1u);
+        EXPECT_EQ(bot[0].params["buzzType"].toString(), "strong");
+        EXPECT_NE(bot[0].params["AMFUserId"].toNumber(), ME);
+        EXPECT_EQ(director->pendingStep(), "botAnswer");
+        director->step();
+        EXPECT_EQ(names(take()), std::vector<std::string>{"onAnswer"});
+    }
+}
+
+TEST_F(GameDirectorTest, FourChoicesAreJudgedByTheirIndex) {
+    make();
+    director->seatHuman(player(ME, "Bob"));
+    stepTo("question");
+    director->step();  // typed question 1
+    take();
+    stepTo("question");
+    take();
+    director->step();  // question 2: four choices
+    auto s = take();
+    EXPECT_EQ(names(s), (std::vector<std::string>{"initQuestion", "startQuestion", "altAnswers"}));
+    const Sent* alt = find(s, "altAnswers");
+    ASSERT_NE(alt, nullptr);
+    ASSERT_EQ(alt->params.size(), 4u);
+    std::string right = director->correctAnswer();
+    int wrongId = alt->params[0].toString() == right ? 1 : 0;
+    director->onCommand(
+        ME, "answer",
+        rt::Value::object({{"answerLabel", right}, {"answerId", wrongId}, {"clientTime", 2000}}));
+    auto judged = take();
+    ASSERT_EQ(judged.size(), 1u);
+    EXPECT_FALSE(judged[0].params["success"].toBoolean()) << "the index decides, not the label";
+    EXPECT_EQ(judged[0].params["time"].toNumber(), 2000);
+    // Once is all.
+    director->onCommand(ME, "answer", rt::Value::object({{"answerLabel", right}, {"answerId", 0}}));
+    EXPECT_TRUE(take().empty());
+    EXPECT_EQ(director->pendingStep(), "botsAnswer");
+    director->step();
+    EXPECT_EQ(names(take()).size(), 5u) << "the five bots answer";
+    EXPECT_EQ(director->pendingStep(), "endQuestion");
+}
+
+TEST_F(GameDirectorTest, APlayerLeftOutOfTheQualifiedHasTheirResultAtOnce) {
+    // Whether the silent player goes through depends on the bots' luck: find a game where
+    // they do not.
+    bool seen = false;
+    for (std::uint32_t seed = 1; seed < 60 && !seen; ++seed) {
+        make("", seed);
+        director->seatHuman(player(ME, "Bob"));
+        std::vector<Sent> log;
+        for (int i = 0; i < 200 && !director->finished(); ++i) {
+            director->step();
+            auto now = take();
+            log.insert(log.end(), now.begin(), now.end());
+            const Sent* q = find(now, "setQualifiedList");
+            if (q && !q->params.has("1234")) {
+                seen = true;
+                EXPECT_EQ(names(now), (std::vector<std::string>{"setQualifiedList", "gameResult"}));
+                EXPECT_FALSE(find(now, "gameResult")->params["win"].toBoolean());
+                EXPECT_TRUE(director->finished()) << "no human left to play for";
+                break;
+            }
+        }
+    }
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(GameDirectorTest, APrivateGameWaitsForItsMaster) {
+    make("K7Q2PX");
+    ASSERT_TRUE(director->seatHuman(player(ME, "Bob")));
+    director->step();
+    auto s = take();
+    EXPECT_EQ(names(s), (std::vector<std::string>{"initGame", "okToLeave", "setMasterStatus"}));
+    EXPECT_EQ(s[0].params["privateId"].toString(), "K7Q2PX");
+    EXPECT_EQ(s[0].params["players"].size(), 1u) << "no bots in a private game";
+    EXPECT_EQ(s[2].params["AMFUserId"].toNumber(), ME);
+    EXPECT_EQ(director->pendingStep(), "");
+
+    ASSERT_TRUE(director->seatHuman(player(FRIEND, "Ann")));
+    auto joined = take();
+    EXPECT_EQ(names(joined, ME), std::vector<std::string>{"addPlayer"});
+    EXPECT_EQ(names(joined, FRIEND), (std::vector<std::string>{"initGame", "setMasterStatus"}));
+    EXPECT_EQ(find(joined, "initGame")->params["players"].size(), 2u);
+
+    director->onCommand(FRIEND, "forceStartGame", rt::Value::object());
+    EXPECT_TRUE(take().empty()) << "only the master starts the game";
+    director->onCommand(ME, "forceStartGame", rt::Value::object());
+    EXPECT_EQ(names(take(), FRIEND), (std::vector<std::string>{"addPlayer", "addPlayer"}));
+    EXPECT_EQ(director->pendingStep(), "startGame");
+    director->step();
+    EXPECT_TRUE(director->started());
+    EXPECT_FALSE(director->seatHuman(player(1236, "Cid"))) << "a started game takes nobody";
+}
+
+TEST_F(GameDirectorTest, AnAbsentPlayerMissesCommandsAndIsBroughtUpToDateOnReturn) {
+    make();
+    director->seatHuman(player(ME, "Bob"));
+    stepTo("question");
+    director->step();
+    director->onCommand(ME, "buzz", rt::Value::object({{"clientTimeLeft", 19000}}));
+    director->onCommand(ME, "answer",
+                        rt::Value::object({{"answerLabel", director->correctAnswer()}}));
+    take();
+    director->humanAway(ME);
+    director->step();
+    EXPECT_TRUE(take().empty());
+    director->humanBack(ME);
+    auto back = take();
+    ASSERT_FALSE(back.empty());
+    EXPECT_EQ(back[0].command, "setGameId");
+    EXPECT_EQ(back[0].params.toNumber(), 7);
+    EXPECT_EQ(back[1].command, "setScore");
+    EXPECT_EQ(back[1].params["AMFUserId"].toNumber(), ME);
+    EXPECT_EQ(back[1].params["score"].toNumber(), 3);
+    EXPECT_EQ(back.size(), 1 + 6u);
+}
+
+}  // namespace
+}  // namespace devserver

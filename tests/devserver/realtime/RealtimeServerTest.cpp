@@ -1,0 +1,225 @@
+#include "realtime/RealtimeServer.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "devserver/realtime/ZoneClient.h"
+
+namespace devtest {
+namespace {
+
+// A zone that takes the name "ok" and answers every extension message in the three forms.
+class EchoZone : public devserver::RealtimeZone {
+  public:
+    struct Seen {
+        std::string extension, command;
+        rt::Value params;
+        rt::XtProtocol form;
+    };
+    std::string name() const override { return "echo"; }
+    LoginResult login(devserver::ZoneHost&, int, const std::string& user,
+                      const std::string& password) override {
+        LoginResult r;
+        r.ok = user == "ok" || user == "ok2";
+        r.error = r.ok ? "" : "Who? " + password;
+        return r;
+    }
+    void onExtension(devserver::ZoneHost& host, int connId, const std::string& ext,
+                     const std::string& cmd, const rt::Value& params,
+                     rt::XtProtocol form) override {
+        seen.push_back({ext, cmd, params.clone(), form});
+        host.sendJson(connId, cmd + "OK", params);
+        host.sendStr(connId, ext, cmd + "OK", {"a%b", "c"}, 7);
+    }
+    void onLeave(devserver::ZoneHost&, int) override { ++left; }
+    void tick(devserver::ZoneHost&) override {}
+
+    std::vector<Seen> seen;
+    int left = 0;
+};
+
+class RealtimeServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(server.start(0)); }
+    void TearDown() override { server.stop(); }
+
+    EchoZone zone;
+    devserver::RealtimeServer server{zone};
+};
+
+TEST_F(RealtimeServerTest, HandshakeLoginRoomListRoomAndRoundTrip) {
+    ZoneClient c;
+    ASSERT_TRUE(c.connect(server.port()));
+    EXPECT_FALSE(c.login("other", "ok", "")) << "an unknown zone";
+    EXPECT_EQ(c.loginError, "Unknown zone");
+    EXPECT_FALSE(c.login("echo", "<bob's & co>", "pw"));
+    EXPECT_EQ(c.loginError, "Who? pw") << "the refusal's text comes through escaped";
+    ASSERT_TRUE(c.login("echo", "ok", ""));
+    EXPECT_GT(c.client.myUserId(), 0);
+    EXPECT_EQ(c.client.myUserName(), "ok");
+    // The client asks for the room list by itself after the login.
+    ASSERT_TRUE(c.pumpUntil([&] { return c.client.getRoomByName("Lobby") != nullptr; }));
+    ASSERT_TRUE(c.client.joinRoom("Lobby"));
+    ASSERT_TRUE(c.pumpUntil([&] { return !c.rooms.empty(); }));
+    EXPECT_EQ(c.client.activeRoomId(), devserver::RealtimeServer::LOBBY_ROOM);
+    ASSERT_EQ(c.rooms[0].users.size(), 1u);
+    EXPECT_EQ(c.rooms[0].users.begin()->second.name, "ok");
+
+    double elapsed = -1;
+    c.client.onRoundTripResponse.add([&](double ms) { elapsed = ms; });
+    ASSERT_TRUE(c.client.roundTripBench());
+    ASSERT_TRUE(c.pumpUntil([&] { return elapsed >= 0; }));
+}
+
+TEST_F(RealtimeServerTest, ExtensionMessagesInEveryFormReachTheZoneAndComeBack) {
+    ZoneClient c;
+    ASSERT_TRUE(c.connect(server.port()));
+    ASSERT_TRUE(c.login("echo", "ok", ""));
+    rt::Value params = rt::Value::object({{"x", 3}, {"who", "<a & b>"}});
+    const rt::XtProtocol forms[] = {rt::XtProtocol::Xml, rt::XtProtocol::Json, rt::XtProtocol::Str};
+    for (auto form : forms) {
+        ASSERT_TRUE(c.client.sendXtMessage("game", "move", params, form, 1));
+    }
+    ASSERT_TRUE(c.pumpUntil([&] { return c.xts.size() >= 6; }));
+    EXPECT_EQ(c.named("moveOK").size(), 6u);
+    server.withLock([&] {
+        ASSERT_EQ(zone.seen.size(), 3u);
+        for (const auto& s : zone.seen) {
+            EXPECT_EQ(s.extension, "game");
+            EXPECT_EQ(s.command, "move");
+        }
+        EXPECT_EQ(zone.seen[0].params["who"].toString(), "<a & b>");
+        EXPECT_EQ(zone.seen[0].params["x"].toNumber(), 3);
+        EXPECT_EQ(zone.seen[1].params.toJson(), params.toJson());
+        // The string form carries the values as a list of texts.
+        EXPECT_EQ(zone.seen[2].params.toJson(), R"(["3","<a & b>"])");
+    });
+    rt::Value json = c.waitFor("moveOK");
+    EXPECT_EQ(json["who"].toString(), "<a & b>");
+    // The zone's string reply: a separator inside a field is taken out, so the fields stay.
+    bool sawString = false;
+    for (const auto& x : c.xts) {
+        if (x.form == rt::XtProtocol::Str) {
+            EXPECT_EQ(x.data.toJson(), R"(["game","moveOK","7","ab","c"])");
+            sawString = true;
+        }
+    }
+    EXPECT_TRUE(sawString);
+}
+
+TEST_F(RealtimeServerTest, RoomMatesSeeEachOtherAndTheirVariables) {
+    ZoneClient a, b;
+    ASSERT_TRUE(a.connect(server.port()));
+    ASSERT_TRUE(a.login("echo", "ok", ""));
+    ASSERT_TRUE(b.connect(server.port()));
+    ASSERT_TRUE(b.login("echo", "ok2", ""));
+    for (ZoneClient* c : {&a, &b}) {
+        ASSERT_TRUE(c->pumpUntil([&] { return c->client.getRoomByName("Lobby") != nullptr; }));
+        c->client.joinRoom("Lobby");
+        ASSERT_TRUE(c->pumpUntil([&] { return !c->rooms.empty(); }));
+    }
+    EXPECT_EQ(b.rooms[0].users.size(), 2u);
+    std::vector<std::string> events;
+    a.client.onEvent.add(
+        [&](const std::string& type, const rt::Value&) { events.push_back(type); });
+    ASSERT_TRUE(b.client.setUserVariables(rt::Value::object({{"mood", "happy"}, {"n", 4}})));
+    ASSERT_TRUE(a.pumpUntil([&] {
+        return std::find(events.begin(), events.end(), "onUserVariablesUpdate") != events.end();
+    }));
+    const rt::RealtimeRoom* lobby = a.client.getRoom(devserver::RealtimeServer::LOBBY_ROOM);
+    ASSERT_NE(lobby, nullptr);
+    auto bob = lobby->users.find(b.client.myUserId());
+    ASSERT_NE(bob, lobby->users.end());
+    EXPECT_EQ(bob->second.variables["mood"].toString(), "happy");
+    EXPECT_EQ(bob->second.variables["n"].toNumber(), 4);
+
+    int gone = -1;
+    a.client.onUserLeaveRoom.add([&](int, int id, const std::string&) { gone = id; });
+    int bobId = b.client.myUserId();
+    b.client.disconnect();
+    ASSERT_TRUE(a.pumpUntil([&] { return gone == bobId; }));
+    server.withLock([&] { EXPECT_EQ(zone.left, 1); });
+}
+
+TEST_F(RealtimeServerTest, TheProtocolsOwnBuddyListFollowsPresence) {
+    ZoneClient a, b;
+    ASSERT_TRUE(a.connect(server.port()));
+    ASSERT_TRUE(a.login("echo", "ok", ""));
+    ASSERT_TRUE(a.client.addBuddy("ok2"));
+    int updates = 0;
+    a.client.onBuddyListUpdate.add([&](const rt::RealtimeBuddy&) { ++updates; });
+    ASSERT_TRUE(a.pumpUntil([&] { return updates == 1; }));
+    ASSERT_TRUE(b.connect(server.port()));
+    ASSERT_TRUE(b.login("echo", "ok2", ""));
+    bool listed = false;
+    a.client.onBuddyList.add([&] { listed = true; });
+    ASSERT_TRUE(a.client.loadBuddyList());
+    ASSERT_TRUE(a.pumpUntil([&] { return listed; }));
+    ASSERT_EQ(a.client.buddyList().size(), 1u);
+    EXPECT_TRUE(a.client.buddyList()[0].online);
+    EXPECT_EQ(a.client.buddyList()[0].id, b.client.myUserId());
+}
+
+// A raw socket, for bytes the client would never send.
+class RawPeer {
+  public:
+    explicit RawPeer(int port) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~RawPeer() { ::close(fd_); }
+    bool connected() const { return connected_; }
+    void send(const std::string& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // Everything until the zero byte, "" once the server has closed.
+    std::string readMessage() {
+        std::string out;
+        char c;
+        while (true) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 5000) <= 0 || ::recv(fd_, &c, 1, 0) != 1) {
+                return out.empty() ? "" : out;
+            }
+            if (c == '\0') {
+                return out;
+            }
+            out += c;
+        }
+    }
+
+  private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+TEST_F(RealtimeServerTest, GarbageIsIgnoredAndAnEndlessMessageClosesTheConnection) {
+    RawPeer peer(server.port());
+    ASSERT_TRUE(peer.connected());
+    peer.send(std::string("hello\0<msg t='sys'><body\0{\"t\":5}\0%xt%\0", 38));
+    // Nothing is answered before the version check, not even a login.
+    peer.send(std::string("<msg t='sys'><body action='login' r='0'><login z='echo'><nick>ok</nick>"
+                          "<pword></pword></login></body></msg>") +
+              '\0');
+    peer.send(std::string("<msg t='sys'><body action='verChk' r='0'><ver v='161' /></body></msg>") +
+              '\0');
+    EXPECT_EQ(peer.readMessage(), "<msg t='sys'><body action='apiOK' r='0'></body></msg>");
+    peer.send(std::string("<policy-file-request/>") + '\0');
+    EXPECT_NE(peer.readMessage().find("cross-domain-policy"), std::string::npos);
+
+    std::string endless(devserver::RealtimeServer::MAX_MESSAGE_BYTES + 10, 'x');
+    peer.send("<" + endless);
+    EXPECT_EQ(peer.readMessage(), "") << "closed";
+}
+
+}  // namespace
+}  // namespace devtest

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Launcher.h"
+#include "Main.h"
+#include "classes/LiveGameHooks.h"
+#include "classes/Navigation.h"
+#include "classes/Player.h"
+#include "classes/PlayerHooks.h"
+#include "classes/RankingManager.h"
+#include "classes/popup/PopupManager.h"
+#include "classes/social/FriendsManager.h"
+#include "classes/social/SocialAPI.h"
+#include "platform/core/Clock.h"
+#include "platform/device/SimulatedDevice.h"
+#include "platform/display/MouseEvent.h"
+#include "platform/net/CurlTransport.h"
+#include "platform/net/WallTimers.h"
+#include "platform/render/HeadlessHost.h"
+#include "platform/store/PersistentStore.h"
+#include "remoting/CallManager.h"
+#include "remoting/ServiceManager.h"
+#include "support/DevServerProcess.h"
+#include "support/GoldenImage.h"
+#include "utils/AssetManager.h"
+#include "utils/Config.h"
+#include "utils/Device.h"
+#include "utils/LocalStorage.h"
+#include "utils/Log.h"
+#include "utils/Texts.h"
+#include "utils/Updater.h"
+#include "utils/keyboard/KeyboardManager.h"
+#include "view/page/HomePage.h"
+#include "view/page/LoginPage.h"
+#include "view/page/Pages.h"
+
+namespace velto {
+namespace {
+
+void resetStatics() {
+    Navigation::reset();
+    ServiceManager::reset();
+    CallManager::reset();
+    AssetManager::reset();
+    Texts::resetForTests();
+    Config::reset();
+    Updater::reset();
+    Device::reset();
+    SocialAPI::reset();
+    FriendsManager::resetForTests();
+    RankingManager::reset();
+    Player::resetForTests();
+    KeyboardManager::reset();
+    LiveGameHooks::reset();
+    PlayerHooks::reset();
+    rt::WallTimers::reset();
+    PopupManager::reset();
+    Main::clearButtonBackHandlers();
+    LocalStorage::close();
+}
+
+// The whole client in this process over a headless stage, against the development server, from
+// the login page to the home page; a run ends and the next one starts on the same store.
+class LoginE2ETest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start()) << "set VELTO_DEVSERVER to the development server";
+        folder = std::filesystem::temp_directory_path() /
+                 ("velto-e2e-login-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        rt::PersistentStore::setDataFolder(folder.string());
+        resetStatics();
+        rt::HttpTransport::install(&transport);
+    }
+    void TearDown() override {
+        endRun();
+        rt::HttpTransport::install(nullptr);
+        rt::DeviceFacts::install(nullptr);
+        rt::PersistentStore::setDataFolder("");
+        std::filesystem::remove_all(folder);
+    }
+
+    void control(const std::string& json) {
+        httplib::Client client("127.0.0.1", server.port());
+        auto res = client.Post("/__control", json, "application/json");
+        ASSERT_TRUE(res && res->status == 200) << json;
+    }
+
+    void launch() {
+        Pages::registerAll();
+        Launcher::Options o;
+        o.shell = "android";
+        o.dataDir = VELTO_DATA_DIR;
+        o.devUrl = server.baseUrl();
+        o.device = &device;
+        o.quit = [] {};
+        o.beforeStart = [this](Main&) {
+            pages = Navigation::pageChanged().add(
+                [this](const std::string& name) { announced.push_back(name); });
+        };
+        app = Launcher::launch(host, o);
+    }
+    // The application quits: the store reaches the disk, nothing else is kept.
+    void endRun() {
+        if (app) {
+            Launcher::shutdown();
+        }
+        pages.disconnect();
+        app.reset();
+        resetStatics();
+        announced.clear();
+    }
+    // A store from an earlier run on this target, before the application opens it.
+    void seedStore(const std::function<void()>& fill) {
+        LocalStorage::setup("VELTO");
+        LocalStorage::setGlobalOption("lastTarget", "deve");
+        fill();
+        LocalStorage::close();
+    }
+
+    void frame() {
+        transport.pump(5);
+        clock.advance(1000.0 / 30);
+        host.step(1);
+    }
+    bool runUntil(const std::function<bool()>& done, int maxFrames = 3000) {
+        for (int i = 0; i < maxFrames && !done(); ++i) {
+            frame();
+        }
+        return done();
+    }
+    static std::shared_ptr<LoginPage> loginPage() {
+        return std::dynamic_pointer_cast<LoginPage>(Navigation::page(LoginPage::NAME));
+    }
+    static bool atHome() { return Navigation::currentPageName() == HomePage::NAME; }
+    // The home page's load done: profile, tokens, friends and the weekly ranking.
+    static bool homeLoaded() {
+        auto* home = HomePage::instance();
+        return atHome() && home && home->rankingLoaded() && Player::me()->nbTokens > 0 &&
+               FriendsManager::state() == FriendsManager::STATE_DONE;
+    }
+    static std::string storedKey() {
+        return LocalStorage::getGlobalOption(LocalStorage::SECRET_KEY).toString();
+    }
+    void clickGuest() {
+        auto page = loginPage();
+        ASSERT_TRUE(page);
+        rt::MouseEvent click(rt::MouseEvent::CLICK);
+        page->findChild<rt::MovieClip>("btnGuest")->dispatchEvent(click);
+    }
+    // A fresh store to the home page through the guest button.
+    void firstRun() {
+        launch();
+        ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == LoginPage::NAME; }));
+        ASSERT_EQ(LocalStorage::currentUserId(), 0);
+        clickGuest();
+        ASSERT_TRUE(loginPage()->connecting());
+        ASSERT_TRUE(runUntil(homeLoaded)) << Navigation::currentPageName();
+    }
+
+    rt::ScopedManualClock clock;
+    test::DevServerProcess server;
+    rt::CurlTransport transport;
+    rt::HeadlessHost host;
+    rt::SimulatedDevice device;
+    std::shared_ptr<Main> app;
+    std::filesystem::path folder;
+    std::vector<std::string> announced;
+    rt::ScopedConnection pages;
+};
+
+TEST_F(LoginE2ETest, AFreshStoreLogsInAsAGuestAndLoadsTheHomePage) {
+    firstRun();
+    const double userId = LocalStorage::currentUserId();
+    EXPECT_GE(userId, 700001);
+    EXPECT_EQ(Player::me()->AMFUserId, userId);
+    EXPECT_EQ(storedKey().size(), 32u);
+    EXPECT_EQ(LocalStorage::getGlobalOption("login").toString(), "guest");
+    EXPECT_TRUE(Player::me()->ranking);
+    auto* home = HomePage::instance();
+    EXPECT_EQ(home->txtPseudo()->text(), Player::me()->pseudo());
+    EXPECT_EQ(home->txtTokens()->text(), Texts::get("HOME_TOKENS", Player::me()->nbTokens));
+    EXPECT_EQ(home->txtLevel()->text(), Texts::get("HOME_LEVEL", Player::me()->level));
+    EXPECT_EQ(PopupManager::numPopups(), 0u);
+    EXPECT_EQ(Navigation::previousPage()->pageName(), LoginPage::NAME);
+    // The session key stays out of the log, and so does the device id in the login's lines.
+    std::string log = Log::bufferToString();
+    EXPECT_EQ(log.find(storedKey()), std::string::npos);
+    ASSERT_FALSE(Device::deviceID.empty());
+    std::size_t start = 0;
+    int loginLines = 0;
+    while (start < log.size()) {
+        std::size_t end = log.find('\n', start);
+        std::string line = log.substr(start, end == std::string::npos ? end : end - start);
+        if (line.find("[LoginPage::") != std::string::npos) {
+            ++loginLines;
+            EXPECT_EQ(line.find(Device::deviceID), std::string::npos) << line;
+        }
+        start = end == std::string::npos ? log.size() : end + 1;
+    }
+    EXPECT_GE(loginLines, 3);
+}
+
+TEST_F(LoginE2ETest, TheNextRunReusesTheStoredUserAndGoesHomeAtOnce) {
+    firstRun();
+    const double userId = LocalStorage::currentUserId();
+    const std::string firstKey = storedKey();
+    endRun();
+
+    launch();
+    int logins = 0;
+    bool homeBeforeLogin = false;
+    auto success = SocialAPI::onLoginSuccess().add([&](const rt::Value&) {
+        ++logins;
+        homeBeforeLogin = homeBeforeLogin || (logins == 1 && atHome());
+    });
+    ASSERT_TRUE(runUntil([] { return atHome(); }));
+    // The login page handed over within its own entry, before the automatic login answered.
+    EXPECT_EQ(logins, 0);
+    EXPECT_EQ(Navigation::previousPage()->pageName(), LoginPage::NAME);
+    EXPECT_EQ(std::count(announced.begin(), announced.end(), LoginPage::NAME), 0);
+    EXPECT_EQ(Player::me()->AMFUserId, userId);
+    ASSERT_TRUE(runUntil(homeLoaded));
+    ASSERT_TRUE(runUntil([&] { return logins == 1; }));
+    EXPECT_TRUE(homeBeforeLogin);
+    EXPECT_EQ(LocalStorage::currentUserId(), userId);
+    EXPECT_NE(storedKey(), firstKey);
+    EXPECT_EQ(PopupManager::numPopups(), 0u);
+}
+
+TEST_F(LoginE2ETest, AnExpiredKeyOnTheProfileLoadIsRenewedOnceAndTheLoadRetried) {
+    firstRun();
+    const std::string oldKey = storedKey();
+    int renewals = 0;
+    auto success = SocialAPI::onLoginSuccess().add([&](const rt::Value&) { ++renewals; });
+    control(R"({"removeSession": ")" + oldKey + R"("})");
+    // Entering the home page again reloads the profile with the forgotten key.
+    Player::me()->nbTokens = 0;
+    ASSERT_TRUE(Navigation::go(HomePage::NAME));
+    ASSERT_TRUE(runUntil(homeLoaded));
+    EXPECT_EQ(renewals, 1);
+    EXPECT_NE(storedKey(), oldKey);
+    EXPECT_EQ(storedKey().size(), 32u);
+    EXPECT_EQ(PopupManager::numPopups(), 0u);
+    EXPECT_TRUE(atHome());
+}
+
+// The login page at rest as a fresh store shows it, in each shipped language.
+TEST_F(LoginE2ETest, TheLoginPageInEnglishAndInFrench) {
+    const struct {
+        const char* lang;
+        const char* golden;
+    } cases[] = {{"en", "loginPageEn"}, {"fr", "loginPageFr"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        endRun();
+        seedStore([&] { LocalStorage::setGlobalOption("lang", c.lang); });
+        launch();
+        ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == LoginPage::NAME; }));
+        ASSERT_EQ(Texts::lang(), c.lang);
+        for (int i = 0; i < 5; ++i) {
+            frame();
+        }
+        host.step(1);
+        EXPECT_TRUE(test::matchesGolden(host.surface(), c.golden));
+    }
+}
+
+}  // namespace
+}  // namespace velto

@@ -1,0 +1,194 @@
+#include "view/page/HomePage.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "classes/Navigation.h"
+#include "classes/PlayerWorld.h"
+#include "classes/popup/PopupManager.h"
+#include "platform/display/Sprite.h"
+#include "platform/display/Stage.h"
+#include "platform/symbols/SymbolLibrary.h"
+#include "platform/text/TextField.h"
+#include "platform/tween/Tweener.h"
+#include "utils/Tools.h"
+#include "view/Interface.h"
+#include "view/popup/PopupError.h"
+
+namespace velto {
+namespace {
+
+const char* const PROFILE =
+    R"(<GET_INFO OK="Y"><PLAYER_INFO PSEUDO="4242abc" XP="120" XP_LVL="2"/></GET_INFO>)";
+
+// Counts its arrivals: the disconnection's destination.
+class FakeLogin : public IPage {
+  public:
+    void init(const PageData&) override {}
+    void enter(const PageData&) override { ++entries; }
+    bool exit(const std::string&) override { return true; }
+    std::string pageName() const override { return "login"; }
+    rt::DisplayObjectPtr display() override { return nullptr; }
+    int entries = 0;
+};
+
+// The home page over the real remoting channel on the fake transport, with the root UI layer
+// for its spinner and the popups.
+class HomePageTest : public test::PlayerWorld {
+  protected:
+    void SetUp() override {
+        PlayerWorld::SetUp();
+        static const bool loaded = [] {
+            rt::TextField::installSymbolFactory();
+            rt::SymbolLibrary::shared().loadDirectory(VELTO_DATA_DIR "/symbols");
+            return true;
+        }();
+        (void)loaded;
+        std::ifstream in(VELTO_DATA_DIR "/texts/en/texts.xml", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        Texts::processFile("texts.xml", text.str());
+        rt::Tweener::reset();
+        Tools::reset();
+        PopupManager::reset();
+        Navigation::reset();
+        stage = rt::Stage::create(800, 480);
+        ui = Interface::create();
+        stage->addChild(ui);
+        ui->init();
+        PopupManager::setLayer(ui->container_popups());
+        Navigation::registerPage("login", [this] { return login; });
+        Navigation::registerPage(HomePage::NAME, [] { return std::make_shared<HomePage>(); });
+        loggedIn();
+        LocalStorage::setGlobalOption("login", "guest");
+        // Events already known: the profile reply is the whole refresh.
+        Player::me()->events.emplace();
+    }
+    void TearDown() override {
+        Navigation::reset();
+        PopupManager::reset();
+        ui->dispose();
+        ui.reset();
+        Tools::reset();
+        rt::Tweener::reset();
+        PlayerWorld::TearDown();
+    }
+
+    HomePage* enterHome() {
+        EXPECT_TRUE(Navigation::go(HomePage::NAME));
+        frame();
+        return HomePage::instance();
+    }
+    void failGetInfo() {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            ASSERT_TRUE(http.hasCall("getInfo")) << attempt;
+            http.fault("getInfo", "DB_DOWN");
+            advance(attempt < 2 ? 2000 : 10);
+        }
+    }
+    static std::shared_ptr<PopupError> errorShown() {
+        for (auto& c : PopupManager::openContainers()) {
+            if (c->popup()->name == "connection_failed") {
+                return std::dynamic_pointer_cast<PopupError>(c->popup()->iPopup);
+            }
+        }
+        return nullptr;
+    }
+    void expectDisconnected() {
+        EXPECT_EQ(Navigation::currentPageName(), "login");
+        EXPECT_EQ(login->entries, 1);
+        EXPECT_EQ(LocalStorage::currentUserId(), 0);
+        EXPECT_TRUE(LocalStorage::getGlobalOption("login").isNullish());
+        EXPECT_EQ(Player::me()->AMFUserId, 0);
+    }
+
+    std::shared_ptr<rt::Stage> stage;
+    std::shared_ptr<Interface> ui;
+    std::shared_ptr<FakeLogin> login = std::make_shared<FakeLogin>();
+};
+
+TEST_F(HomePageTest, EntryLoadsTheProfileUnderTheSpinnerThenTheRanking) {
+    auto* home = enterHome();
+    ASSERT_TRUE(home);
+    EXPECT_TRUE(ui->isWaiting());
+    EXPECT_EQ(ui->connecting()->findChild<rt::TextField>("txtLabel")->text(),
+              Texts::get("LOADING"));
+    ASSERT_TRUE(http.hasCall("getInfo"));
+    EXPECT_FALSE(http.hasCall("getRanking"));
+    http.reply("getInfo", PROFILE);
+    frame();
+    EXPECT_FALSE(ui->isWaiting());
+    EXPECT_EQ(home->txtPseudo()->text(), "abc");
+    EXPECT_EQ(home->txtLevel()->text(), "Level 2");
+    http.reply("getFriends", rt::Value::object());
+    frame();
+    ASSERT_TRUE(http.hasCall("getRanking"));
+    EXPECT_FALSE(home->rankingLoaded());
+    http.reply("getRanking", "<WEEKLY_RANKING/>");
+    frame();
+    EXPECT_TRUE(home->rankingLoaded());
+    EXPECT_EQ(PopupManager::numPopups(), 0u);
+    EXPECT_EQ(Navigation::currentPageName(), "home");
+}
+
+TEST_F(HomePageTest, TheTokensFieldFollowsTheProfile) {
+    auto* home = enterHome();
+    Player::me()->nbTokens = 7;
+    Player::updated().dispatch();
+    EXPECT_EQ(home->txtTokens()->text(), "7 tokens");
+    Player::me()->nbTokens = 1;
+    Player::updated().dispatch();
+    EXPECT_EQ(home->txtTokens()->text(), "1 token");
+}
+
+TEST_F(HomePageTest, AFailedFirstLoadShowsTheErrorAndLeavesHalfASecondLater) {
+    enterHome();
+    failGetInfo();
+    auto dialog = errorShown();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->txtMessage()->text(), Texts::get("LOGIN_ERROR"));
+    EXPECT_FALSE(ui->isWaiting());
+    advance(HomePage::DISCONNECT_DELAY_MS - 30);
+    EXPECT_EQ(Navigation::currentPageName(), "home");
+    advance(30);
+    expectDisconnected();
+}
+
+TEST_F(HomePageTest, AFailedReloadOfAKnownPlayerStays) {
+    Player::me()->setPseudo("4242abc");
+    enterHome();
+    failGetInfo();
+    EXPECT_TRUE(errorShown());
+    advance(2000);
+    EXPECT_EQ(Navigation::currentPageName(), "home");
+    EXPECT_EQ(LocalStorage::currentUserId(), ME);
+}
+
+TEST_F(HomePageTest, AProfileReplyNotOkShowsLoginFailedAndDisconnects) {
+    enterHome();
+    http.reply("getInfo", R"(<GET_INFO OK="N"><PLAYER_INFO ADMIN_FLG="N"/></GET_INFO>)");
+    frame();
+    auto dialog = errorShown();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->txtMessage()->text(), Texts::get("MSG_ERROR_LOGIN_FAILED"));
+    expectDisconnected();
+    EXPECT_FALSE(http.hasCall("getRanking"));
+}
+
+TEST_F(HomePageTest, LeavingStopsTheSpinnerAndDropsTheLateReply) {
+    enterHome();
+    ASSERT_TRUE(ui->isWaiting());
+    Navigation::go("login");
+    EXPECT_FALSE(ui->isWaiting());
+    http.reply("getInfo", R"(<GET_INFO OK="N"/>)");
+    frame();
+    EXPECT_EQ(PopupManager::numPopups(), 0u);
+    EXPECT_EQ(LocalStorage::currentUserId(), ME);
+}
+
+}  // namespace
+}  // namespace velto
