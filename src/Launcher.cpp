@@ -6,6 +6,7 @@
 #include "classes/Navigation.h"
 #include "classes/PlayerHooks.h"
 #include "classes/SFSBuddy.h"
+#include "classes/popup/PopupManager.h"
 #include "classes/social/SocialAPI.h"
 #include "platform/core/Clock.h"
 #include "platform/device/SimulatedDevice.h"
@@ -21,21 +22,40 @@
 #include "utils/Texts.h"
 #include "utils/Updater.h"
 #include "utils/keyboard/KeyboardManager.h"
+#include "utils/keyboard/VKeyboard.h"
+#include "view/Interface.h"
+#include "view/popup/PopupError.h"
+#include "view/popup/PopupMessage.h"
 
 namespace velto {
 
 namespace {
 
+// A message of resolved texts; `queued` waits until no popup is open.
 void message(const std::string& id, const std::string& title, const std::string& text,
-             std::function<void()> closed) {
-    if (auto* main = Main::instance()) {
-        main->showNotice({id, title, text, Texts::exists("CLOSE") ? Texts::get("CLOSE") : "OK", "",
-                          [closed](bool) {
-                              if (closed) {
-                                  closed();
-                              }
-                          }});
+             std::function<void()> closed, const std::string& closeLabel = "CLOSE",
+             bool queued = false) {
+    auto popup = PopupMessage::create(text, title, closeLabel.empty() ? "CLOSE" : closeLabel);
+    auto done = [closed = std::move(closed)](const PopupResult&) {
+        if (closed) {
+            closed();
+        }
+    };
+    if (queued) {
+        PopupManager::add(popup, id, done);
+    } else {
+        PopupManager::show(popup, id, done);
     }
+}
+
+// An error code's dialog; an empty title id takes the default one.
+void error(const std::string& code, const std::string& titleId, const std::string& id) {
+    PopupManager::show(
+        PopupError::create(code, titleId.empty() ? std::optional<std::string>() : titleId), id);
+}
+
+void wait(const std::string& textId) {
+    Interface::wait(textId.empty() ? "CONNECTING" : textId);
 }
 
 void installHooks() {
@@ -82,7 +102,11 @@ void installHooks() {
     game.navigate = [](const std::string& page, const rt::Value& data) {
         Navigation::go(page, PageData{data, nullptr});
     };
-    game.showPopup = [](const GamePopup& p) { message(p.popupId, p.title, p.message, p.onClosed); };
+    game.showPopup = [](const GamePopup& p) {
+        message(p.popupId, p.title, p.message, p.onClosed, p.closeLabel, p.queued);
+    };
+    game.showError = error;
+    game.wait = wait;
 
     auto& connection = ConnectionHooks::current();
     connection.sendFlashLogs = [](const std::string& type) {
@@ -91,8 +115,11 @@ void installHooks() {
         }
     };
     connection.showMessage = [](const std::string& text, const std::string& title,
-                                const std::string&,
-                                const std::string& id) { message(id, title, text, {}); };
+                                const std::string& closeLabel, const std::string& id) {
+        message(id, title, text, {}, closeLabel);
+    };
+    connection.wait = wait;
+    connection.stopWait = [] { Interface::stopWait(); };
     connection.text = [](const std::string& id, const rt::Value& args) {
         return Texts::get(id, args.isArray() ? args.asArray() : rt::Array{});
     };
@@ -113,6 +140,10 @@ void installHooks() {
             done();
         }
     };
+    player.wait = wait;
+    player.stopWait = [] { Interface::stopWait(); };
+    player.showError = error;
+    player.lockInterface = [] { Interface::lock(); };
     player.showMessage = [](const std::string& text, const std::string& title,
                             const std::string& id, std::function<void()> closed) {
         message(id, title, text, std::move(closed));
@@ -135,6 +166,17 @@ std::shared_ptr<Main> Launcher::launch(rt::FrameHost& host, const Options& optio
         KeyboardManager::setSoftIsOpened(false);
         return true;
     });
+    VKeyboard::setBackKeyHooks(
+        [](const std::string& id, std::function<void()> action) {
+            Main::addButtonBackHandler(
+                [action = std::move(action)](const rt::Value&) {
+                    if (action) {
+                        action();
+                    }
+                },
+                true, id);
+        },
+        [](const std::string& id) { Main::removeButtonBackHandlerById(id); });
 
     MainSettings settings;
     settings.stage = host.stagePtr();

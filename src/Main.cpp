@@ -12,6 +12,7 @@
 #include "classes/LiveGame.h"
 #include "classes/Navigation.h"
 #include "classes/Player.h"
+#include "classes/popup/PopupManager.h"
 #include "classes/tracker/TrackerAPI.h"
 #include "platform/core/Clock.h"
 #include "platform/device/SimulatedDevice.h"
@@ -29,6 +30,7 @@
 #include "utils/Config.h"
 #include "utils/ConfigHttp.h"
 #include "utils/Device.h"
+#include "utils/Dock.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
@@ -36,6 +38,10 @@
 #include "utils/Updater.h"
 #include "utils/events/LoadingEvent.h"
 #include "utils/keyboard/KeyboardManager.h"
+#include "view/Interface.h"
+#include "view/popup/PopupError.h"
+#include "view/popup/PopupMessage.h"
+#include "view/popup/PopupYesNo.h"
 
 namespace velto {
 
@@ -247,7 +253,11 @@ Main::Main(MainSettings settings) : settings_(std::move(settings)) {
 
 Main::~Main() {
     Updater::timer().clearEvents(this);
-    hideNoticeView();
+    // The popups live on the root UI layer: they go first, with the run.
+    PopupManager::reset();
+    if (interface_) {
+        interface_->dispose();
+    }
     if (root_ && root_->parent()) {
         root_->parent()->removeChild(root_.get());
     }
@@ -538,6 +548,11 @@ void Main::onAddedToStage() {
     interfaceLayer_->setName("interface");
     root_->addChild(containerPage_);
     root_->addChild(interfaceLayer_);
+    Dock::setGlobalScale([] { return Main::globalScale(); });
+    // Without the editor symbols (a bare shell in tests) there is no root UI layer.
+    if (rt::SymbolLibrary::shared().has("mcInterface")) {
+        interface_ = Interface::create();
+    }
     auto& st = statics();
     double designW = DESIGN_WIDTH, designH = DESIGN_HEIGHT;
     if (isMobile()) {
@@ -591,8 +606,6 @@ void Main::readTargetFile() {
 void Main::restartStartup() {
     Log::info("[Main::restartStartup]");
     Updater::timer().clearEvents(this);
-    notices_.clear();
-    hideNoticeView();
     nbRetry_ = 0;
     target_.clear();
     statics().defaultUrl = statics().devUrl;
@@ -667,23 +680,28 @@ void Main::onConfigFilesLoadingError(const std::string& message) {
             3000, [this] { loadContent(); }, this);
         return;
     }
-    if (isMobile()) {
+    if (isMobile() || PopupManager::isOpened("popup_no_connexion")) {
         return;
     }
-    auto ids = noticeIds();
-    if (std::find(ids.begin(), ids.end(), "popup_no_connexion") != ids.end()) {
-        return;
-    }
+    stopStepWatch();
+    // The text tables are not loaded yet: the texts are built in.
     bool fr = frenchRuntime();
-    showNotice({"popup_no_connexion", fr ? "Problèmes de connexion" : "Connection problem",
-                fr ? "Il semble que la connexion au jeu ne se fasse pas.<br/>Merci de réessayer "
-                     "plus tard."
-                   : "Oops! There's a connection problem, please try again later.",
-                fr ? "Recharger" : "Reload", "", [this](bool) { forceReloadGame(); }});
+    PopupManager::show(
+        PopupMessage::create(
+            fr ? "Il semble que la connexion au jeu ne se fasse pas.<br/>Merci de réessayer "
+                 "plus tard."
+               : "Oops! There's a connection problem, please try again later.",
+            fr ? "Problèmes de connexion" : "Connection problem", fr ? "Recharger" : "Reload"),
+        "popup_no_connexion", [this](const PopupResult&) { forceReloadGame(); });
 }
 
 void Main::onConfigFilesLoadingComplete() {
     configLoaded_ = true;
+    if (interface_ && !interfaceReady_) {
+        interfaceReady_ = true;
+        interface_->init();
+        interface_->updatePosition();
+    }
     setLoadingProgress(0.2);
     if (auto site = Config::getStr("SITE_URL")) {
         CallManager::setBaseUrl(*site);
@@ -693,10 +711,12 @@ void Main::onConfigFilesLoadingComplete() {
         setLoadingText("Load:2 -> Maintenance");
         setStep("maintenance");
         bool fr = frenchRuntime();
-        showNotice({"popup_maintenance", "Maintenance",
-                    fr ? "Veltora est en maintenance, merci de revenir dans quelques minutes."
-                       : "Veltora is under maintenance, please come back in a few minutes.",
-                    fr ? "Quitter" : "Exit", "", [this](bool) { exitApplication(); }});
+        PopupManager::show(
+            PopupMessage::create(
+                fr ? "Veltora est en maintenance, merci de revenir dans quelques minutes."
+                   : "Veltora is under maintenance, please come back in a few minutes.",
+                "Maintenance", fr ? "Quitter" : "Exit"),
+            "popup_maintenance", [this](const PopupResult&) { exitApplication(); });
         return;
     }
     setLoadingText("Load:2");
@@ -878,10 +898,7 @@ void Main::setLoadingText(const std::string& text) {
 
 void Main::setStep(const std::string& step) {
     step_ = step;
-    if (stepTimer_) {
-        Updater::timer().clearEvent(stepTimer_);
-        stepTimer_ = 0;
-    }
+    stopStepWatch();
     // A step that never ends would leave a loading page forever: after a long wait the
     // player is offered to start again or to quit.
     if (step == "config" || step == "texts" || step == "items" || step == "view3d") {
@@ -890,131 +907,30 @@ void Main::setStep(const std::string& step) {
     }
 }
 
-void Main::onStepStuck() {
-    stepTimer_ = 0;
-    Log::warning("[Main::onStepStuck]", step_);
-    bool fr = frenchRuntime();
-    showNotice({"popup_startup_stuck", fr ? "Chargement bloqué" : "Loading is stuck",
-                fr ? "Le chargement ne progresse plus. Voulez-vous réessayer ?"
-                   : "Loading does not move on. Do you want to try again?",
-                fr ? "Réessayer" : "Retry", fr ? "Quitter" : "Exit", [this](bool yes) {
-                    if (yes) {
-                        restartStartup();
-                    } else {
-                        exitApplication(false);
-                    }
-                }});
-}
-
-// ---- notices
-
-void Main::showNotice(StartupNotice notice) {
-    Log::info("[Main::showNotice]", notice.id);
-    notices_.push_back(std::move(notice));
-    if (notices_.size() == 1) {
-        showTopNotice();
-    }
-}
-
-std::vector<std::string> Main::noticeIds() const {
-    std::vector<std::string> ids;
-    for (auto& n : notices_) {
-        ids.push_back(n.id);
-    }
-    return ids;
-}
-
-bool Main::closeNotice(const std::string& id, bool yes, bool onlyShown) {
-    for (std::size_t i = 0; i < notices_.size(); ++i) {
-        if (notices_[i].id != id) {
-            continue;
-        }
-        if (onlyShown && i != 0) {
-            return false;
-        }
-        StartupNotice closing = std::move(notices_[i]);
-        notices_.erase(notices_.begin() + static_cast<std::ptrdiff_t>(i));
-        if (i == 0) {
-            hideNoticeView();
-            if (!notices_.empty()) {
-                showTopNotice();
-            }
-        }
-        Log::info("[Main::closeNotice]", id, yes);
-        if (closing.closed) {
-            closing.closed(yes);
-        }
-        return true;
-    }
-    return false;
-}
-
-void Main::showTopNotice() {
-    if (notices_.empty()) {
-        return;
-    }
+void Main::stopStepWatch() {
     if (stepTimer_) {
         Updater::timer().clearEvent(stepTimer_);
         stepTimer_ = 0;
     }
-    const StartupNotice& n = notices_.front();
-    std::string id = n.id;
-    // The back key answers a question with its second button, a notice with its only one.
-    bool single = n.noLabel.empty();
-    noticeBack_ = addButtonBackHandler(
-        [this, id, single](const rt::Value&) { closeNotice(id, single); }, true, id);
-    auto clip = rt::SymbolLibrary::shared().createClip("mcStartupNotice");
-    if (!clip || !interfaceLayer_) {
-        return;
-    }
-    auto text = [&](const char* path, const std::string& value, bool html) {
-        if (auto tf = std::dynamic_pointer_cast<rt::TextField>(clip->findPath(path))) {
-            html ? tf->setHtmlText(value) : tf->setText(value);
-        }
-    };
-    text("txtTitle", n.title, false);
-    text("txtMessage", n.message, true);
-    text("btnYes.__label", n.yesLabel, false);
-    text("btnNo.__label", n.noLabel, false);
-    auto button = [&](const char* path, bool answer) {
-        auto b = clip->findPath(path);
-        if (!b) {
-            return;
-        }
-        if (auto sprite = std::dynamic_pointer_cast<rt::Sprite>(b)) {
-            sprite->setButtonMode(true);
-        }
-        connections_.emplace_back(
-            b->addEventListener(rt::MouseEvent::CLICK, [this, id, answer](rt::Event&) {
-                // Closing destroys the clip that dispatches this click: leave it for the frame.
-                Updater::timer().addEventNextFrame([this, id, answer] { closeNotice(id, answer); },
-                                                   this);
-            }));
-    };
-    button("btnYes", true);
-    if (single) {
-        if (auto no = clip->findPath("btnNo")) {
-            no->setVisible(false);
-        }
-        if (auto yes = clip->findPath("btnYes")) {
-            yes->setX(-60);
-        }
-    } else {
-        button("btnNo", false);
-    }
-    interfaceLayer_->addChild(clip);
-    noticeView_ = clip;
 }
 
-void Main::hideNoticeView() {
-    if (noticeBack_) {
-        removeButtonBackHandler(noticeBack_);
-        noticeBack_ = {};
-    }
-    if (noticeView_ && noticeView_->parent()) {
-        noticeView_->parent()->removeChild(noticeView_.get());
-    }
-    noticeView_.reset();
+void Main::onStepStuck() {
+    stepTimer_ = 0;
+    Log::warning("[Main::onStepStuck]", step_);
+    // The step may be the texts themselves: the question keeps built-in texts.
+    bool fr = frenchRuntime();
+    PopupManager::show(
+        PopupYesNo::create(fr ? "Le chargement ne progresse plus. Voulez-vous réessayer ?"
+                              : "Loading does not move on. Do you want to try again?",
+                           fr ? "Chargement bloqué" : "Loading is stuck",
+                           fr ? "Réessayer" : "Retry", fr ? "Quitter" : "Exit"),
+        "popup_startup_stuck", [this](const PopupResult& result) {
+            if (result.get(0).toString() == PopupYesNo::YES) {
+                restartStartup();
+            } else {
+                exitApplication(false);
+            }
+        });
 }
 
 // ---- language switch
@@ -1031,22 +947,20 @@ bool Main::switchLang(const std::string& lang, Callback onCompleteCallback) {
         std::string upper = requested;
         std::transform(upper.begin(), upper.end(), upper.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        showNotice({"popup_cant_switch",
-                    "",
-                    Texts::get("CANT_SWITCH_TO_" + upper + "_DURING_GAME"),
-                    "OK",
-                    "",
-                    {}});
+        PopupManager::show(
+            PopupMessage::create(Texts::get("CANT_SWITCH_TO_" + upper + "_DURING_GAME")));
         if (onCompleteCallback) {
             onCompleteCallback();
         }
         return false;
     }
     const auto& me = Player::me();
+    Interface::wait("LOADING");
     CallManager::httpPost(
         "go/setLanguage", rt::Value::object({{"uid", me ? me->AMFUserId : 0}, {"lang", requested}}),
         [this, reload, onCompleteCallback](const rt::Value& reply) {
             if (!reload) {
+                Interface::stopWait();
                 if (onCompleteCallback) {
                     onCompleteCallback();
                 }
@@ -1054,6 +968,8 @@ bool Main::switchLang(const std::string& lang, Callback onCompleteCallback) {
             }
             if (reply["status"].toString() != "ok") {
                 Log::error("[Main::switchLang] refused", reply.toJson());
+                PopupManager::show(PopupError::create("ERROR"));
+                Interface::stopWait();
                 if (onCompleteCallback) {
                     onCompleteCallback();
                 }
@@ -1075,6 +991,7 @@ bool Main::switchLang(const std::string& lang, Callback onCompleteCallback) {
                 },
                 [onCompleteCallback](const std::string& error) {
                     Log::error("[Main::switchLang] configuration", error);
+                    Interface::stopWait();
                     if (onCompleteCallback) {
                         onCompleteCallback();
                     }
@@ -1090,7 +1007,9 @@ void Main::onSwitchTextsLoaded() {
     Tools::applyAllTexts();
     initRemoting();
     if (auto& me = Player::me()) {
-        me->getInfos();
+        me->getInfos([](const auto&) { Interface::stopWait(); });
+    } else {
+        Interface::stopWait();
     }
 }
 

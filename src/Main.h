@@ -21,6 +21,7 @@ class DisplayObjectContainer;
 namespace velto {
 
 class LoadingEvent;
+class Interface;
 struct CallError;
 
 // A handle on one entry of the back-key stack; 0 means none.
@@ -47,17 +48,6 @@ struct MainSettings {
     rt::Value flashVars = rt::Value::object();
     // Ends the frame loop (the program's quit).
     std::function<void()> quit;
-};
-
-// A notice of the start-up, shown before the text tables exist (texts given as they stand):
-// one button, or two for a question; `closed` receives true for the first button.
-struct StartupNotice {
-    std::string id;
-    std::string title;
-    std::string message;
-    std::string yesLabel;
-    std::string noLabel;  // "" for a single button
-    std::function<void(bool yes)> closed;
 };
 
 // What the start-up asks of the avatar subsystem. Until it exists, stand-ins complete each
@@ -181,6 +171,8 @@ class Main : public ILoadable {
     const std::shared_ptr<rt::Sprite>& container_page() const { return containerPage_; }
     // The root UI layer's place; the Interface puts itself here.
     const std::shared_ptr<rt::Sprite>& interfaceLayer() const { return interfaceLayer_; }
+    // The root UI layer, made on stage; null before.
+    const std::shared_ptr<Interface>& interface() const { return interface_; }
 
     // --- Start-up state ---
     const std::string& appProvider() const { return appProvider_; }
@@ -198,13 +190,6 @@ class Main : public ILoadable {
     // Ms a start-up step may take before the stuck notice offers a way out.
     static constexpr double STEP_TIMEOUT_MS = 60000;
 
-    // --- Notices of the start-up (queued; the first one shows) ---
-    void showNotice(StartupNotice notice);
-    // Ids of the notices, the shown one first.
-    std::vector<std::string> noticeIds() const;
-    // Closes the notice of that id with the answer; false when there is none. Only the shown
-    // one when `onlyShown`.
-    bool closeNotice(const std::string& id, bool yes, bool onlyShown = false);
     // Runs the start-up again from the target file, as a fresh start.
     void restartStartup();
 
@@ -223,6 +208,8 @@ class Main : public ILoadable {
     // French when the runtime's language is "fr", English otherwise.
     static bool frenchRuntime();
     void setStep(const std::string& step);
+    // A dialog of the start-up is up: the step's stuck watch stops, the player decides.
+    void stopStepWatch();
     // The mobile shell records each invoke; an event without arguments keeps the last one.
     static void setLastInvoke(double ms, const rt::Value& event);
 
@@ -244,8 +231,6 @@ class Main : public ILoadable {
     void initRemoting();
     void onSwitchTextsLoaded();
     void readTargetFile();
-    void showTopNotice();
-    void hideNoticeView();
 
     std::string dataDir_;
     rt::Value flashVars_;
@@ -264,9 +249,8 @@ class Main : public ILoadable {
     rt::Signal<const LoadingEvent&> loadingEvents_;
     // Whether this start-up has its configuration (a retry after it needs no new request).
     bool configLoaded_ = false;
-    std::vector<StartupNotice> notices_;
-    std::shared_ptr<rt::DisplayObject> noticeView_;
-    BackHandle noticeBack_;
+    std::shared_ptr<Interface> interface_;
+    bool interfaceReady_ = false;
     std::shared_ptr<rt::DisplayObject> loadingText_;
     rt::ScopedConnection switchConnection_;
 };

@@ -1,6 +1,7 @@
 #include "MainAndroid.h"
 
 #include "classes/apprate/RateAPI.h"
+#include "classes/popup/PopupManager.h"
 #include "platform/device/SimulatedDevice.h"
 #include "platform/display/KeyboardEvent.h"
 #include "platform/display/Stage.h"
@@ -9,6 +10,8 @@
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
+#include "utils/keyboard/KeyboardManager.h"
+#include "view/popup/PopupYesNo.h"
 
 #ifndef VELTO_DEVICE_ID_SALT
 #define VELTO_DEVICE_ID_SALT "qbvmrtzlkxw"
@@ -27,6 +30,10 @@ void MainAndroid::onAddedToStage() {
     connections_.emplace_back(
         stage().addEventListener(rt::KeyboardEvent::KEY_DOWN, [this](rt::Event& e) {
             auto& key = static_cast<rt::KeyboardEvent&>(e);
+            // The debug key echoed by the menu key is ours, not the player's.
+            if (!redispatching_) {
+                KeyboardManager::onKeyDown().dispatch(key);
+            }
             if (key.keyCode == rt::Keyboard::BACK) {
                 e.preventDefault();
             }
@@ -54,16 +61,19 @@ void MainAndroid::onKeyDown(std::uint32_t keyCode) {
 void MainAndroid::exitApplication(bool confirm) {
     Log::info("[MainAndroid::exitApplication]", confirm);
     if (confirm && Texts::isLoaded()) {
-        auto ids = noticeIds();
-        if (std::find(ids.begin(), ids.end(), "popup_exit") != ids.end()) {
-            return;
+        // One question at a time; one already answered and sliding away does not count.
+        for (auto& c : PopupManager::openContainers()) {
+            if (c->isOpened() && c->popup()->name == "popup_exit") {
+                return;
+            }
         }
-        showNotice({"popup_exit", Texts::get("POPUP_EXIT_TITLE"), Texts::get("POPUP_EXIT_MESSAGE"),
-                    Texts::get("YES"), Texts::get("NO"), [this](bool yes) {
-                        if (yes) {
-                            MainMobile::exitApplication(false);
-                        }
-                    }});
+        PopupManager::show(
+            PopupYesNo::create(Texts::get("POPUP_EXIT_MESSAGE"), Texts::get("POPUP_EXIT_TITLE")),
+            "popup_exit", [this](const PopupResult& result) {
+                if (result.get(0).toString() == PopupYesNo::YES) {
+                    MainMobile::exitApplication(false);
+                }
+            });
         return;
     }
     Main::exitApplication(false);

@@ -2,6 +2,7 @@
 
 #include "classes/ads/AdsAPI.h"
 #include "classes/apprate/RateAPI.h"
+#include "classes/popup/PopupManager.h"
 #include "classes/push/PushAPI.h"
 #include "classes/social/GuestAPI.h"
 #include "classes/social/SocialAPI.h"
@@ -16,6 +17,7 @@
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Updater.h"
+#include "view/popup/PopupYesNo.h"
 
 namespace velto {
 
@@ -77,19 +79,23 @@ void MainMobile::installServices() {
 void MainMobile::onConfigFilesLoadingError(const std::string& message) {
     nbRetry_ = 2;
     Main::onConfigFilesLoadingError(message);
+    stopStepWatch();
+    // Before the text tables: built-in texts.
     bool fr = frenchRuntime();
-    showNotice({"no_connexion", fr ? "Oups, il y a un problème" : "Oops",
-                fr ? "Une connexion internet est nécessaire pour vous connecter à Veltora"
-                   : "You need a network connection to play Veltora",
-                fr ? "Réessayer" : "Retry", fr ? "Quitter" : "Exit", [this](bool yes) {
-                    Updater::timer().clearEvent(networkCheck_);
-                    networkCheck_ = 0;
-                    if (yes) {
-                        loadContent();
-                    } else {
-                        exitApplication(false);
-                    }
-                }});
+    PopupManager::add(PopupYesNo::create(
+                          fr ? "Une connexion internet est nécessaire pour vous connecter à Veltora"
+                             : "You need a network connection to play Veltora",
+                          fr ? "Oups, il y a un problème" : "Oops", fr ? "Réessayer" : "Retry",
+                          fr ? "Quitter" : "Exit"),
+                      "no_connexion", [this](const PopupResult& result) {
+                          Updater::timer().clearEvent(networkCheck_);
+                          networkCheck_ = 0;
+                          if (result.get(0).toString() == PopupYesNo::YES) {
+                              loadContent();
+                          } else {
+                              exitApplication(false);
+                          }
+                      });
     Updater::timer().clearEvent(networkCheck_);
     networkCheck_ = Updater::timer().addEventFromNow(
         NETWORK_CHECK_MS, [this] { checkNetwork(); }, this);
@@ -100,7 +106,7 @@ void MainMobile::checkNetwork() {
     Device::checkNetwork();
     if (Device::isWifiActive || Device::isMobileDataActive) {
         // Only the dialog on screen closes; one still queued waits for the player.
-        closeNotice("no_connexion", true, true);
+        PopupManager::close("no_connexion", {PopupYesNo::YES});
         return;
     }
     networkCheck_ = Updater::timer().addEventFromNow(

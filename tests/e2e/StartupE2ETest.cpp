@@ -10,9 +10,11 @@
 
 #include "Launcher.h"
 #include "Main.h"
+#include "classes/ConnectionHooks.h"
 #include "classes/LiveGameHooks.h"
 #include "classes/Navigation.h"
 #include "classes/PlayerHooks.h"
+#include "classes/popup/PopupManager.h"
 #include "classes/social/SocialAPI.h"
 #include "platform/core/Clock.h"
 #include "platform/device/SimulatedDevice.h"
@@ -36,8 +38,12 @@
 #include "utils/Updater.h"
 #include "utils/events/LoadingEvent.h"
 #include "utils/keyboard/KeyboardManager.h"
+#include "view/Interface.h"
 #include "view/page/LoadingPage.h"
 #include "view/page/Pages.h"
+#include "view/popup/PopupError.h"
+#include "view/popup/PopupMessage.h"
+#include "view/popup/PopupYesNo.h"
 
 namespace velto {
 namespace {
@@ -56,6 +62,8 @@ void resetStatics() {
     LiveGameHooks::reset();
     PlayerHooks::reset();
     rt::WallTimers::reset();
+    PopupManager::reset();
+    Main::clearButtonBackHandlers();
     LocalStorage::close();
 }
 
@@ -117,10 +125,22 @@ class StartupE2ETest : public ::testing::Test {
         }
         return done();
     }
-    bool hasNotice(const std::string& id) const {
-        auto ids = app->noticeIds();
-        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    // Open under that id and not already closing.
+    static PopupContainer* shown(const std::string& id) {
+        for (auto& c : PopupManager::openContainers()) {
+            if (c->isOpened() && c->popup()->name == id) {
+                return c.get();
+            }
+        }
+        return nullptr;
     }
+    static bool hasPopup(const std::string& id) { return shown(id) != nullptr; }
+    template <class T>
+    static std::shared_ptr<T> popupOf(const std::string& id) {
+        auto* c = shown(id);
+        return c ? std::dynamic_pointer_cast<T>(c->popup()->iPopup) : nullptr;
+    }
+    void back() { host.stage().keyDown(rt::Keyboard::BACK); }
 
     rt::ScopedManualClock clock;
     test::DevServerProcess server;
@@ -169,13 +189,21 @@ TEST_F(StartupE2ETest, GuestButtonLogsInOnTheAndroidShell) {
 TEST_F(StartupE2ETest, DesktopRetriesTheConfigurationTwiceThenOffersAReload) {
     control(R"({"failGetConfig": 3})");
     launch("desktop");
-    ASSERT_TRUE(runUntil([this] { return hasNotice("popup_no_connexion"); }))
+    ASSERT_TRUE(runUntil([this] { return hasPopup("popup_no_connexion"); }))
         << app->startupStep() << " " << app->nbRetry();
     EXPECT_EQ(app->nbRetry(), 2);
     EXPECT_EQ(Navigation::currentPageName(), "loading");
-    EXPECT_EQ(app->noticeIds().size(), 1u);
+    EXPECT_EQ(PopupManager::numPopups(), 1u);
+    // Built-in texts: the tables are not loaded yet.
+    auto popup = popupOf<PopupMessage>("popup_no_connexion");
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->txtTitle()->text(), "Connection problem");
+    // On the root UI layer, itself in the application's place for it.
+    ASSERT_TRUE(Interface::instance());
+    EXPECT_EQ(PopupManager::layer(), Interface::instance()->container_popups());
+    EXPECT_EQ(Interface::instance()->parent(), app->interfaceLayer().get());
     // Reload starts over; the server answers now.
-    ASSERT_TRUE(app->closeNotice("popup_no_connexion", true));
+    PopupManager::close("popup_no_connexion");
     ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == "login"; }));
 }
 
@@ -194,16 +222,19 @@ TEST_F(StartupE2ETest, DesktopRetryComesThreeSecondsAfterTheFailure) {
 TEST_F(StartupE2ETest, AndroidAsksThenRetriesOnItsOwnOnceTheNetworkIsThere) {
     control(R"({"failGetConfig": 1})");
     launch();
-    ASSERT_TRUE(runUntil([this] { return hasNotice("no_connexion"); }));
+    ASSERT_TRUE(runUntil([] { return hasPopup("no_connexion"); }));
+    auto question = popupOf<PopupYesNo>("no_connexion");
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->txtTitle()->text(), "Oops");
     // The device reports Wi-Fi: the network check closes the dialog and tries again.
     ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == "login"; }));
-    EXPECT_FALSE(hasNotice("no_connexion"));
+    EXPECT_FALSE(hasPopup("no_connexion"));
 }
 
 TEST_F(StartupE2ETest, MaintenanceStopsWithItsNotice) {
     control(R"({"maintenance": true})");
     launch();
-    ASSERT_TRUE(runUntil([this] { return hasNotice("popup_maintenance"); }));
+    ASSERT_TRUE(runUntil([] { return hasPopup("popup_maintenance"); }));
     for (int i = 0; i < 100; ++i) {
         frame();
     }
@@ -212,7 +243,14 @@ TEST_F(StartupE2ETest, MaintenanceStopsWithItsNotice) {
     EXPECT_FALSE(Texts::isLoaded());
     // The mobile shell still installs its services.
     EXPECT_TRUE(SocialAPI::getSocialAPI("guest"));
-    ASSERT_TRUE(app->closeNotice("popup_maintenance", true));
+    // One button, and it quits; so does the back key, at once since no texts are loaded.
+    auto notice = popupOf<PopupMessage>("popup_maintenance");
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->btnClose()->visible());
+    EXPECT_EQ(notice->txtTitle()->text(), "Maintenance");
+    EXPECT_EQ(quits, 0);
+    back();
+    EXPECT_FALSE(hasPopup("popup_maintenance"));
     EXPECT_EQ(quits, 1);
     control(R"({"maintenance": false})");
 }
@@ -241,15 +279,105 @@ TEST_F(StartupE2ETest, TheSameTargetKeepsTheStore) {
 TEST_F(StartupE2ETest, BackKeyOnAnEmptyStackAsksWhetherToQuit) {
     launch();
     ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == "login"; }));
-    host.stage().keyDown(rt::Keyboard::BACK);
-    EXPECT_TRUE(hasNotice("popup_exit"));
+    back();
+    ASSERT_TRUE(popupOf<PopupYesNo>("popup_exit"));
     // The second back key answers no.
-    host.stage().keyDown(rt::Keyboard::BACK);
-    EXPECT_FALSE(hasNotice("popup_exit"));
+    back();
+    EXPECT_FALSE(hasPopup("popup_exit"));
     EXPECT_EQ(quits, 0);
-    host.stage().keyDown(rt::Keyboard::BACK);
-    ASSERT_TRUE(app->closeNotice("popup_exit", true));
+    back();
+    ASSERT_TRUE(hasPopup("popup_exit"));
+    PopupManager::close("popup_exit", {PopupYesNo::YES});
     EXPECT_EQ(quits, 1);
+}
+
+TEST_F(StartupE2ETest, BackKeyClosesTheTopPopupWithItsCloseResult) {
+    launch();
+    ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == "login"; }));
+    std::vector<std::string> answers;
+    PopupManager::show(PopupMessage::create("below"), "test_below",
+                       [&](const PopupResult& r) { answers.push_back("below" + r.toString()); });
+    PopupManager::show(PopupYesNo::create("top"), "test_top",
+                       [&](const PopupResult& r) { answers.push_back("top" + r.toString()); });
+    back();
+    EXPECT_EQ(answers, std::vector<std::string>{R"(top["no"])"});
+    EXPECT_TRUE(hasPopup("test_below"));
+    // The entry of the closed popup is gone: the next back key is the popup below's.
+    back();
+    EXPECT_EQ(answers, (std::vector<std::string>{R"(top["no"])", "below[]"}));
+    EXPECT_FALSE(hasPopup("popup_exit"));
+    for (int i = 0; i < 10; ++i) {
+        frame();
+    }
+    EXPECT_EQ(PopupManager::numPopups(), 0u);
+    // Nothing left on the stack: quit?
+    back();
+    EXPECT_TRUE(hasPopup("popup_exit"));
+    EXPECT_EQ(quits, 0);
+}
+
+TEST_F(StartupE2ETest, AndroidRetryDialogAnsweredNoQuitsAtOnce) {
+    control(R"({"failGetConfig": 1})");
+    launch();
+    ASSERT_TRUE(runUntil([] { return hasPopup("no_connexion"); }));
+    EXPECT_EQ(app->nbRetry(), 2);
+    back();
+    EXPECT_EQ(quits, 1);
+    // The network check went with the dialog: no retry follows.
+    for (int i = 0; i < 120; ++i) {
+        frame();
+    }
+    EXPECT_EQ(Navigation::currentPageName(), "loading");
+}
+
+TEST_F(StartupE2ETest, TheRootUILayerIsInitialisedOnceTheConfigurationArrives) {
+    launch();
+    ASSERT_TRUE(Interface::instance());
+    EXPECT_EQ(Interface::instance()->parent(), app->interfaceLayer().get());
+    EXPECT_FALSE(Interface::instance()->txtVersion()->visible());
+    ASSERT_TRUE(runUntil([] { return Config::isReady(); }));
+    frame();
+    EXPECT_TRUE(Interface::instance()->txtVersion()->visible());
+    EXPECT_EQ(Interface::instance()->txtVersion()->text(), app->versionName());
+    ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == "login"; }));
+    EXPECT_EQ(Interface::instance()->currentPage(), "login");
+}
+
+TEST_F(StartupE2ETest, HooksOfTheOtherSubsystemsReachThePopupsAndTheSpinner) {
+    launch();
+    ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == "login"; }));
+    auto* ui = Interface::instance();
+    ASSERT_TRUE(ui);
+
+    bool closed = false;
+    LiveGameHooks::current().showPopup(
+        {"game_error", "lost", "Game", "CLOSE", false, [&] { closed = true; }});
+    ASSERT_TRUE(popupOf<PopupMessage>("game_error"));
+    // A queued one waits behind it.
+    LiveGameHooks::current().showPopup({"popup_game_message", "later", "", "CLOSE", true, {}});
+    EXPECT_FALSE(hasPopup("popup_game_message"));
+    EXPECT_TRUE(PopupManager::isInQueue("popup_game_message"));
+    back();
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(runUntil([] { return hasPopup("popup_game_message"); }, 30));
+    PopupManager::closeAll();
+
+    PlayerHooks::current().showError("LOGIN_FAILED", "", "popup_error");
+    EXPECT_TRUE(popupOf<PopupError>("popup_error"));
+    LiveGameHooks::current().showError("X", "ERROR", "popup_error_X");
+    EXPECT_TRUE(popupOf<PopupError>("popup_error_X"));
+    ConnectionHooks::current().showMessage("text", "title", "CLOSE", "weak_connection");
+    EXPECT_TRUE(popupOf<PopupMessage>("weak_connection"));
+    PopupManager::closeAll();
+
+    ConnectionHooks::current().wait("REJOINING");
+    EXPECT_TRUE(ui->isWaiting());
+    PlayerHooks::current().stopWait();
+    EXPECT_FALSE(ui->isWaiting());
+    LiveGameHooks::current().wait("");
+    EXPECT_TRUE(ui->isWaiting());
+    ConnectionHooks::current().stopWait();
+    EXPECT_FALSE(ui->isWaiting());
 }
 
 TEST_F(StartupE2ETest, AStepThatNeverEndsOffersAWayOut) {
@@ -262,13 +390,14 @@ TEST_F(StartupE2ETest, AStepThatNeverEndsOffersAWayOut) {
     Main::setAvatarLoading({{}, [] { return std::make_shared<Never>(); }, {}});
     launch();
     ASSERT_TRUE(runUntil([this] { return app->startupStep() == "view3d"; }));
-    EXPECT_FALSE(hasNotice("popup_startup_stuck"));
+    EXPECT_FALSE(hasPopup("popup_startup_stuck"));
     clock.advance(Main::STEP_TIMEOUT_MS);
     frame();
-    EXPECT_TRUE(hasNotice("popup_startup_stuck"));
+    EXPECT_TRUE(hasPopup("popup_startup_stuck"));
     Main::setAvatarLoading({});
     // Retry starts again and, with the stand-in back, gets through.
-    ASSERT_TRUE(app->closeNotice("popup_startup_stuck", true));
+    ASSERT_TRUE(popupOf<PopupYesNo>("popup_startup_stuck"));
+    PopupManager::close("popup_startup_stuck", {PopupYesNo::YES});
     ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == "login"; }));
 }
 
