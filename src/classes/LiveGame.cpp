@@ -1,5 +1,7 @@
 #include "classes/LiveGame.h"
 
+#include "platform/core/Markup.h"
+
 #include <algorithm>
 
 #include "classes/GameAchievements.h"
@@ -28,34 +30,6 @@ void call(const Fn& fn, A&&... args) {
     if (fn) {
         fn(std::forward<A>(args)...);
     }
-}
-
-// Player names and other outside text that reach a markup field.
-std::string escapeMarkup(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
 }
 
 void track(const std::string& page) {
@@ -712,7 +686,7 @@ void LiveGame::handleMessage(const GameMessage& message) {
         }
         player = desk->player();
     } else {
-        Log::info("[LiveGame::messageReceived]", message.type, escapeMarkup(message.message));
+        Log::info("[LiveGame::messageReceived]", message.type, rt::escapeMarkup(message.message));
     }
     onMessageReceived.dispatch(message.message, player, message.duration, message.type);
 }
@@ -776,7 +750,7 @@ void LiveGame::qualify(const rt::Value& params) {
                 rt::Array pseudos;
                 for (const PupitrePtr& desk : qualified) {
                     // Pseudos are the players' own text and the banner shows markup.
-                    pseudos.emplace_back(escapeMarkup(desk->player()->pseudo()));
+                    pseudos.emplace_back(rt::escapeMarkup(desk->player()->pseudo()));
                 }
                 std::string id = "QUALIFIED_MESSAGE_P" + std::to_string(qualified.size());
                 Updater::timer().addEventFromNow(

@@ -1,5 +1,7 @@
 #include "utils/Log.h"
 
+#include "platform/core/Markup.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -42,33 +44,6 @@ std::shared_ptr<LogBuffer> ensureBuffer() {
 
 std::string twoDigits(int n) {
     return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
-}
-
-std::string escapeHtml(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
 }
 
 const char* levelName(int level) {
@@ -126,8 +101,8 @@ std::string Log::toHtmlString(const std::string& colour) const {
         level_ == LEVEL_WARNING ? "#FF9933" : (level_ == LEVEL_ERROR ? "#FF0000" : colour);
     // The message may carry outside text (names, chat, server replies), so it is escaped
     // before it reaches an HTML field.
-    Log safe(escapeHtml(message_), level_, time_);
-    return "<font color='" + escapeHtml(c) + "'>" + safe.toString() + "</font>";
+    Log safe(rt::escapeMarkup(message_), level_, time_);
+    return "<font color='" + rt::escapeMarkup(c) + "'>" + safe.toString() + "</font>";
 }
 
 void Log::add(std::string_view message, int level) {

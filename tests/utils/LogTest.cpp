@@ -96,7 +96,7 @@ TEST_F(LogTest, HtmlLineIsColouredByLevelAndEscapesTheMessage) {
 
     Log chat("<font color='red'>Tom & \"Jo\"</font>", Log::LEVEL_INFO, NINE_OH_FIVE);
     EXPECT_EQ(chat.toHtmlString(),
-              "<font color='#000000'>[09:05:07-000] INFO : &lt;font color=&#39;red&#39;&gt;Tom "
+              "<font color='#000000'>[09:05:07-000] INFO : &lt;font color=&apos;red&apos;&gt;Tom "
               "&amp; &quot;Jo&quot;&lt;/font&gt;</font>");
     EXPECT_EQ(Log("a", 9, NINE_OH_FIVE).toHtmlString(), "");
 }

@@ -1,5 +1,7 @@
 #include "platform/realtime/DataObjectCodec.h"
 
+#include "platform/core/Markup.h"
+
 #include <pugixml.hpp>
 
 #include <charconv>
@@ -183,30 +185,7 @@ std::string DataObjectCodec::text(const pugi::xml_node& node) {
 }
 
 std::string DataObjectCodec::escape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    return escapeMarkup(text);
 }
 
 std::string DataObjectCodec::cdata(std::string_view text) {

@@ -1,5 +1,7 @@
 #include "platform/text/HtmlText.h"
 
+#include "platform/core/Markup.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -340,30 +342,7 @@ void HtmlText::parse(std::string_view html, const CharFormat& base, StyledText& 
 }
 
 std::string HtmlText::escape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            default:
-                out.push_back(c);
-        }
-    }
-    return out;
+    return escapeMarkup(text);
 }
 
 std::string HtmlText::toHtml(const StyledText& text) {
