@@ -105,7 +105,7 @@ class ZoneClient {
         if (!ok) {
             return rt::Value();
         }
-        const Xt& x = named(command)[n - 1];
+        Xt x = named(command)[n - 1];  // a copy: named() returns a temporary
         return x.form == rt::XtProtocol::Json ? x.data["params"] : x.data;
     }
     std::vector<std::string> commands() const {
