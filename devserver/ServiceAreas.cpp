@@ -3,6 +3,7 @@
 #include "services/ConfigArea.h"
 #include "services/ControlArea.h"
 #include "services/LanguageArea.h"
+#include "services/MusicArea.h"
 #include "services/PlayerArea.h"
 #include "services/SystemArea.h"
 
@@ -14,6 +15,7 @@ void ServiceAreas::installAll(DevServer& server) {
     ControlArea::install(server);
     PlayerArea::install(server);
     LanguageArea::install(server);
+    MusicArea::install(server);
 }
 
 }  // namespace devserver

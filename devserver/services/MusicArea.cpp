@@ -1,0 +1,167 @@
+#include "services/MusicArea.h"
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "DevServer.h"
+
+namespace devserver {
+
+namespace {
+
+struct Unlocks {
+    std::mutex mutex;
+    std::map<int, std::set<std::string>> byUser;
+};
+
+rt::Value playlist(const std::string& id, const std::string& label) {
+    return rt::Value::object({{"id", id},
+                              {"playlistLbl", label},
+                              {"imgUrl", "/images/playlists/med/" + id + ".png"},
+                              {"thumbUrl", "/images/playlists/small/" + id + ".png"},
+                              {"extracts", rt::Value::array({})},
+                              {"pricingProfile", MusicArea::PRICING_PROFILE},
+                              {"xpBoost", 1}});
+}
+
+rt::Value listedPlaylists() {
+    return rt::Value::array({playlist(MusicArea::FEATURED_ID, "Pop hits"),
+                             playlist(MusicArea::LOCKED_ID, "Rock legends"),
+                             playlist(MusicArea::PROGRAMMED_ID, "Eighties"),
+                             playlist(MusicArea::MASTER_ID, "Masters of soul")});
+}
+
+rt::Value allPlaylists() {
+    rt::Value all = listedPlaylists();
+    all.push(playlist(MusicArea::EXTRA_ID, "Jazz corner"));
+    return all;
+}
+
+bool known(const std::string& id) {
+    rt::Value all = allPlaylists();
+    for (const rt::Value& p : all.asArray()) {
+        if (p["id"].toString() == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+double nowSeconds() {
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<double>(std::chrono::duration_cast<std::chrono::seconds>(now).count());
+}
+
+rt::Value catalogue(const std::set<std::string>& unlocked) {
+    double now = nowSeconds();
+    rt::Value unlockedList = rt::Value::array({});
+    rt::Value jukebox = rt::Value::array({});
+    for (const char* id : {MusicArea::LOCKED_ID, MusicArea::EXTRA_ID}) {
+        if (unlocked.count(id)) {
+            unlockedList.push(rt::Value::object({{"playlistId", id}, {"nbFree", 3}}));
+        } else if (std::string(id) == MusicArea::LOCKED_ID) {
+            jukebox.push(rt::Value::object({{"playlistId", id}}));
+        }
+    }
+    rt::Value pricing = rt::Value::object(
+        {{MusicArea::PRICING_PROFILE,
+          rt::Value::array({rt::Value::object({{"id", MusicArea::COIN_PRICING_ID},
+                                               {"cur", "COIN"},
+                                               {"amount", 30},
+                                               {"lbl", "COINS"}}),
+                            rt::Value::object({{"id", MusicArea::TOKEN_PRICING_ID},
+                                               {"cur", "TOKEN"},
+                                               {"amount", 3},
+                                               {"lbl", "TOKENS"}})})}});
+    return rt::Value::object(
+        {{"maintenance", 0},
+         {"ts", now},
+         {"playlists", listedPlaylists()},
+         {"featured", rt::Value::array({rt::Value::object(
+                          {{"playlistId", MusicArea::FEATURED_ID}, {"nbFree", -1}})})},
+         {"unlocked", unlockedList},
+         // A window open for the next hour.
+         {"programming",
+          rt::Value::array({rt::Value::object({{"playlistId", MusicArea::PROGRAMMED_ID},
+                                               {"tStart", now - 3600},
+                                               {"tEnd", now + 3600}})})},
+         {"jukebox", jukebox},
+         {"masters", rt::Value::array({rt::Value::object(
+                         {{"playlistId", MusicArea::MASTER_ID}, {"nbAccess", 1}})})},
+         {"pricing", pricing}});
+}
+
+// Every call names its user, who must be the one of the session key.
+bool sameUser(const JsonRequest& req) {
+    return req.userId && rt::Value::stringToNumber(req.param("userId")) == *req.userId;
+}
+
+}  // namespace
+
+void MusicArea::install(DevServer& server) {
+    auto unlocks = std::make_shared<Unlocks>();
+    auto& json = server.jsonService();
+
+    json.add(
+        "getSfsConfig",
+        [](const JsonRequest& req) {
+            if (!sameUser(req)) {
+                return JsonReply::failure("USER_MISMATCH", 403);
+            }
+            int port = req.state.gamePort();
+            return JsonReply::ok(rt::Value::object({{"SFS_HOST", "127.0.0.1"},
+                                                    {"SFS_PORT", port},
+                                                    {"SFS_PORT_ALT1", port},
+                                                    {"SFS_PORT_ALT2", port}}));
+        },
+        true);
+
+    json.add(
+        "getmusic/playlists",
+        [unlocks](const JsonRequest& req) {
+            if (!sameUser(req)) {
+                return JsonReply::failure("USER_MISMATCH", 403);
+            }
+            std::lock_guard lock(unlocks->mutex);
+            return JsonReply::ok(catalogue(unlocks->byUser[static_cast<int>(*req.userId)]));
+        },
+        true);
+
+    json.add(
+        "getmusic/getallplaylists",
+        [](const JsonRequest& req) {
+            if (!sameUser(req)) {
+                return JsonReply::failure("USER_MISMATCH", 403);
+            }
+            return JsonReply::ok(allPlaylists());
+        },
+        true);
+
+    json.add(
+        "getmusic/unlockPlaylist",
+        [unlocks](const JsonRequest& req) {
+            if (!sameUser(req)) {
+                return JsonReply::failure("USER_MISMATCH", 403);
+            }
+            std::string id = req.param("playlistId");
+            std::string pricingId = req.param("pricingId");
+            if (!known(id)) {
+                return JsonReply::failure("UNKNOWN_PLAYLIST", 404);
+            }
+            if (pricingId != COIN_PRICING_ID && pricingId != TOKEN_PRICING_ID) {
+                return JsonReply::failure("UNKNOWN_PRICING", 404);
+            }
+            std::lock_guard lock(unlocks->mutex);
+            auto& mine = unlocks->byUser[static_cast<int>(*req.userId)];
+            // Only a playlist that is not playable already can be bought.
+            bool lockable = id == LOCKED_ID || id == EXTRA_ID;
+            bool done = lockable && mine.insert(id).second;
+            return JsonReply::ok(rt::Value::object({{"success", done}}));
+        },
+        true);
+}
+
+}  // namespace devserver
