@@ -1,10 +1,12 @@
 #include "ServiceAreas.h"
 
+#include "services/CampaignArea.h"
 #include "services/ConfigArea.h"
 #include "services/ControlArea.h"
 #include "services/LanguageArea.h"
 #include "services/MusicArea.h"
 #include "services/PlayerArea.h"
+#include "services/ReportArea.h"
 #include "services/SystemArea.h"
 
 namespace devserver {
@@ -16,6 +18,8 @@ void ServiceAreas::installAll(DevServer& server) {
     PlayerArea::install(server);
     LanguageArea::install(server);
     MusicArea::install(server);
+    CampaignArea::install(server);
+    ReportArea::install(server);
 }
 
 }  // namespace devserver

@@ -9,13 +9,17 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "ErrorReport.h"
+#include "PreviewManager.h"
 #include "classes/LiveGame.h"
 #include "classes/Navigation.h"
 #include "classes/Player.h"
 #include "classes/popup/PopupManager.h"
 #include "classes/tracker/TrackerAPI.h"
 #include "platform/core/Clock.h"
+#include "platform/device/DeviceFacts.h"
 #include "platform/device/SimulatedDevice.h"
+#include "platform/display/BitmapData.h"
 #include "platform/display/MouseEvent.h"
 #include "platform/display/Shape.h"
 #include "platform/display/Sprite.h"
@@ -461,16 +465,177 @@ void Main::openURL(const std::string& url, const rt::Value& params, bool) {
 
 void Main::setGlobalValue(const std::string&, const rt::Value&) {}
 
-void Main::sendFlashLogs(const std::string& type, ReportCallback callback, bool,
-                         const std::string&) {
-    Log::info("[Main::sendFlashLogs]", type.empty() ? "unknown" : type);
-    if (callback) {
-        callback(rt::Value());
+namespace {
+Main::ReportDialog& reportDialog() {
+    static Main::ReportDialog dialog;
+    return dialog;
+}
+}  // namespace
+
+void Main::setReportDialog(ReportDialog dialog) {
+    reportDialog() = std::move(dialog);
+}
+
+bool Main::reportAllowed(const std::string& type) const {
+    if (reportCooldown_) {
+        return false;
+    }
+    if (!Config::isReady()) {
+        return true;
+    }
+    if (!Config::getBoolean("SEND_FLASH_LOGS")) {
+        return false;
+    }
+    if (type == "manual" && manualReports_ >= Config::getInt("SEND_FLASH_LOGS_LIMIT")) {
+        return false;
+    }
+    return true;
+}
+
+void Main::takeAppScreenShot() {
+    screenshot_.reset();
+    if (Config::getBoolean("SEND_APP_SCREENSHOT")) {
+        try {
+            int w = std::max(1, static_cast<int>(appWidth()));
+            int h = std::max(1, static_cast<int>(appHeight()));
+            auto shot = rt::BitmapData::create(w, h, false, 0xFF00FFFF);
+            if (!shot || !settings_.stage) {
+                throw std::runtime_error("no bitmap");
+            }
+            shot->draw(*settings_.stage);
+            screenshot_ = shot;
+        } catch (const std::exception& e) {
+            Log::error("[Main::takeAppScreenShot]", e.what());
+        }
+    }
+    Log::info("[Main::takeAppScreenShot] capture ok");
+}
+
+void Main::sendFlashLogs(const std::string& errorType, ReportCallback callback, bool withPicture,
+                         const std::string& description) {
+    std::string type = errorType.empty() ? "unknown" : errorType;
+    if (!reportAllowed(type)) {
+        if (callback) {
+            callback(rt::Value());
+        }
+        return;
+    }
+    Log::info("[Main::sendFlashLogs]", type);
+    TrackerAPI::trackPageview("err", type);
+    if (type == "manual") {
+        ++manualReports_;
+    } else if (withPicture) {
+        takeAppScreenShot();
+    }
+    pendingReport_ = std::move(callback);
+    Device::checkNetwork();
+
+    ErrorReportInfo info;
+    auto* game = LiveGame::instance();
+    bool inGame = game != nullptr;
+    info.set(0, type);
+    info.set(1, nbErrors_);
+    info.set(2, VERSION);
+    info.set(3, Device::getPlayerVersion());
+    info.set(4, rt::DeviceFacts::current().operatingSystem());
+    info.set(5, ErrorReportInfo::yesNo(Device::isMobile()));
+    info.set(6, appProvider_);
+    info.set(7, Device::version);
+    info.set(8, Device::screenWidth);
+    info.set(9, Device::screenHeight);
+    info.set(10, Device::screenDPI);
+    info.set(11, ErrorReportInfo::yesNo(Device::isMobileDataActive));
+    info.set(12, ErrorReportInfo::yesNo(Device::isWifiActive));
+    info.set(13, inGame ? rt::Value(game->state()) : rt::Value(""));
+    info.set(14, inGame ? game->round() : 0);
+    info.set(15, inGame ? game->questOrder() : 0);
+    info.set(16, ErrorReportInfo::yesNo(withPicture));
+
+    std::string text =
+        ErrorReport::redact(ErrorReport::text(description, Log::bufferToString()), reportSecrets());
+    Log::info("[Main::sendFlashLogs] length", text.size());
+    auto zip = ErrorReport::archive(info, text);
+    Log::info("[Main::sendFlashLogs] file", info.entryName());
+
+    reportCooldown_ = true;
+    Updater::timer().addEventFromNow(
+        Config::getNum("SEND_FLASH_LOGS_COOLDOWN"), [this] { reportCooldown_ = false; }, this);
+    if (!zip) {
+        onReportComplete(CallError{std::string("archive failed"), 0}.toValue());
+        return;
+    }
+    double uid = LocalStorage::currentUserId();
+    std::string path = ErrorReport::path(info, rt::Value::numberToString(uid));
+    // The application object may be gone when the upload ends.
+    auto done = [](const rt::Value& value) {
+        if (Main* m = Main::instance()) {
+            m->onReportComplete(value);
+        }
+    };
+    CallManager::postData(
+        path, rt::Value::bytes(*zip), std::string("application/octet-stream"),
+        [done](const rt::Value& reply) { done(reply); },
+        [done](const CallError& error) { done(error.toValue()); });
+}
+
+std::vector<std::string> Main::reportSecrets() {
+    std::vector<std::string> out;
+    for (const char* key : {LocalStorage::SECRET_KEY, "deviceID"}) {
+        rt::Value v = LocalStorage::getGlobalOption(key);
+        if (!v.isNullish()) {
+            out.push_back(v.toString());
+        }
+    }
+    if (!Device::deviceID.empty()) {
+        out.push_back(Device::deviceID);
+    }
+    return out;
+}
+
+void Main::onReportComplete(const rt::Value& value) {
+    Log::info("[Main::onSendFlashLogsComplete]", value, value.toJson());
+    ReportCallback cb = std::move(pendingReport_);
+    pendingReport_ = nullptr;
+    if (cb) {
+        cb(value);
+    }
+    // A failed upload answers {msg, code}; the server's reply carries the report's id.
+    bool ok = value.isObject() && value.has("id") && !value.has("code");
+    if (ok && screenshot_) {
+        auto shot = std::move(screenshot_);
+        screenshot_.reset();
+        PreviewManager::sendPreview(shot, "error", "flashError" + value["id"].toString(), 80, 0.9);
     }
 }
 
 void Main::sendManualFlashLogs() {
-    sendFlashLogs("manual");
+    // Also off before the configuration has loaded.
+    if (!Config::getBoolean("SEND_FLASH_LOGS")) {
+        return;
+    }
+    if (!reportAllowed("manual")) {
+        PopupManager::add(PopupMessage::create(Texts::get("POPUP_WAIT_REPORT_ERROR_MESSAGE")),
+                          "popup_report_ko");
+        return;
+    }
+    takeAppScreenShot();
+    auto answer = [](bool send, const std::string& description, bool withPicture) {
+        Main* m = Main::instance();
+        if (!m) {
+            return;
+        }
+        if (!(send && withPicture)) {
+            m->releaseScreenshot();
+        }
+        if (send) {
+            m->sendFlashLogs("manual", {}, withPicture, description);
+        }
+    };
+    if (reportDialog()) {
+        reportDialog()(answer);
+    } else {
+        answer(true, "", false);
+    }
 }
 
 void Main::swipeHandler(double offsetX, double offsetY) {

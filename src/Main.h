@@ -14,6 +14,7 @@
 namespace rt {
 class Stage;
 class Sprite;
+class BitmapData;
 class DisplayObject;
 class DisplayObjectContainer;
 }  // namespace rt
@@ -139,10 +140,28 @@ class Main : public ILoadable {
     virtual void openURL(const std::string& url, const rt::Value& params = {},
                          bool external = false);
     virtual void setGlobalValue(const std::string& key, const rt::Value& value);
-    // Uploads an error report; a stand-in that calls back with nothing until reports exist.
+    // Uploads an error report of `type` ("unknown" when empty): the callback receives the
+    // server's reply, the failed upload's {msg, code}, or undefined when refused.
     virtual void sendFlashLogs(const std::string& type = "", ReportCallback callback = {},
                                bool withPicture = false, const std::string& description = "");
+    // The player's report: the dialog when allowed, else the wait notice.
     virtual void sendManualFlashLogs();
+    // Whether a report of that type may go now (cool-down, reports off, manual limit).
+    bool reportAllowed(const std::string& type) const;
+    int manualReportCount() const { return manualReports_; }
+    bool reportCooldown() const { return reportCooldown_; }
+    const std::shared_ptr<rt::BitmapData>& heldScreenshot() const { return screenshot_; }
+    void releaseScreenshot() { screenshot_.reset(); }
+    // Draws the application into the held screenshot when screenshots are on.
+    void takeAppScreenShot();
+    // The report dialog: it answers (send, description, with picture). Without one, the
+    // player's report goes at once, without description or picture.
+    using ReportDialogAnswer =
+        std::function<void(bool send, const std::string& description, bool withPicture)>;
+    using ReportDialog = std::function<void(ReportDialogAnswer answer)>;
+    static void setReportDialog(ReportDialog dialog);
+    // Texts no report may carry: the session key and the device id.
+    static std::vector<std::string> reportSecrets();
     virtual void swipeHandler(double offsetX, double offsetY);
     virtual bool isMobile() const { return false; }
 
@@ -244,6 +263,12 @@ class Main : public ILoadable {
     std::string step_;
     int stepTimer_ = 0;
     int retryTimer_ = 0;
+    void onReportComplete(const rt::Value& value);
+
+    int manualReports_ = 0;
+    bool reportCooldown_ = false;
+    std::shared_ptr<rt::BitmapData> screenshot_;
+    ReportCallback pendingReport_;
     std::shared_ptr<ILoadable> view3d_;
     rt::ScopedConnection view3dConnection_;
     rt::Signal<const LoadingEvent&> loadingEvents_;

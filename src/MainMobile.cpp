@@ -1,5 +1,7 @@
 #include "MainMobile.h"
 
+#include "VeltoWorker.h"
+
 #include "classes/ads/AdsAPI.h"
 #include "classes/apprate/RateAPI.h"
 #include "classes/popup/PopupManager.h"
@@ -11,8 +13,12 @@
 #include "platform/device/SimulatedDevice.h"
 #include "platform/display/MouseEvent.h"
 #include "platform/display/Stage.h"
+#include "platform/net/CurlTransport.h"
 #include "platform/sound/SoundManager.h"
 #include "platform/tween/Tweener.h"
+#include "platform/worker/MessageChannel.h"
+#include "platform/worker/WorkerThread.h"
+#include "utils/Config.h"
 #include "utils/Device.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
@@ -27,8 +33,22 @@ MainMobile::MainMobile(MainSettings settings, rt::SimulatedDevice& device)
     device_.setKeepAwake(true);
 }
 
+namespace {
+bool& workerThreadEnabled() {
+    static bool enabled = true;
+    return enabled;
+}
+}  // namespace
+
+void MainMobile::setWorkerThreadEnabled(bool enabled) {
+    workerThreadEnabled() = enabled;
+}
+
 MainMobile::~MainMobile() {
     Updater::timer().clearEvents(this);
+    if (workerThread_) {
+        workerThread_->stop();
+    }
 }
 
 void MainMobile::onAddedToStage() {
@@ -61,6 +81,85 @@ void MainMobile::onConfigFilesLoadingComplete() {
     // Maintenance or not, the device services come up.
     Device::checkNetwork();
     installServices();
+    startWorker();
+}
+
+void MainMobile::startWorker() {
+    if (btm_) {
+        return;
+    }
+    btm_ = std::make_shared<rt::MessageChannel>();
+    mtb_ = std::make_shared<rt::MessageChannel>();
+    rt::Value global = rt::Value::object();
+    global.set("VERSION", VERSION);
+    global.set("playerVersion", Device::getPlayerVersion());
+    global.set("isMobile", isMobile());
+    global.set("appProvider", appProvider_);
+    global.set("deviceVersion", Device::version);
+    global.set("screenWidth", Device::screenWidth);
+    global.set("screenHeight", Device::screenHeight);
+    global.set("screenDPI", Device::screenDPI);
+    double uid = LocalStorage::currentUserId();
+    if (uid != 0) {
+        global.set("userId", uid);
+    }
+    rt::Value config = rt::Value::object();
+    for (const auto& [key, value] : Config::values()) {
+        config.set(key, value);
+    }
+    VeltoWorkerSetup setup;
+    setup.btm = btm_;
+    setup.mtb = mtb_;
+    setup.logs = Log::buffer();
+    setup.config = config.toJson();
+    setup.global = global.toJson();
+    setup.secrets = reportSecrets();
+    setup.now = [] { return rt::WorkerThread::steadyNow(); };
+    // The application thread answers between frames, so a blocked frame leaves it unanswered.
+    connections_.emplace_back(Updater::addListener([this] { answerWorker(); }, this));
+    if (!workerThreadEnabled()) {
+        return;
+    }
+    workerThread_ = std::make_unique<rt::WorkerThread>();
+    auto worker = std::make_shared<VeltoWorker>(std::move(setup));
+    auto transport = std::make_shared<std::unique_ptr<rt::CurlTransport>>();
+    Log::info("[MainMobile::startWorker] starting worker...");
+    rt::WorkerThread* thread = workerThread_.get();
+    mtb_->setWakeUp([thread] { thread->wakeUp(); });
+    bool started = workerThread_->start(
+        [worker, transport] {
+            // The watchdog's own HTTP client, made and pumped on its thread.
+            *transport = std::make_unique<rt::CurlTransport>();
+            worker->setTransport(transport->get());
+            worker->start();
+        },
+        [worker, transport] {
+            double wait = worker->step();
+            if (*transport) {
+                (*transport)->pump(0);
+                if ((*transport)->pending() > 0) {
+                    return 10.0;
+                }
+            }
+            return wait;
+        });
+    Log::info("[MainMobile::startWorker] worker state", started ? "running" : "terminated");
+    if (!started) {
+        mtb_->setWakeUp({});
+        workerThread_.reset();
+    }
+}
+
+void MainMobile::answerWorker() {
+    while (btm_) {
+        auto msg = btm_->receive();
+        if (!msg) {
+            break;
+        }
+        if (*msg == "ARE_YOU_ALIVE") {
+            mtb_->send("ALIVE");
+        }
+    }
 }
 
 void MainMobile::installServices() {
@@ -157,10 +256,19 @@ void MainMobile::openURL(const std::string& url, const rt::Value& params, bool) 
     rt::SimulatedDevice::openExternal(full);
 }
 
-void MainMobile::setGlobalValue(const std::string&, const rt::Value&) {}
+void MainMobile::setGlobalValue(const std::string& key, const rt::Value& value) {
+    if (!mtb_) {
+        return;
+    }
+    // The value as JSON, so that numbers and flags keep their type on the other side.
+    mtb_->sendAll({"VALUE", key, value.isUndefined() ? "null" : value.toJson()});
+}
 
 void MainMobile::onDeactivate() {
     Log::info("[MainMobile::onDeactivate]");
+    if (mtb_) {
+        mtb_->send("DEACTIVATE");
+    }
     onApplicationStatus().dispatch("desactivate");
     Updater::pauseApplication();
     rt::Tweener::engine().pauseAll();
@@ -174,6 +282,9 @@ void MainMobile::onDeactivate() {
 
 void MainMobile::onActivate() {
     Log::info("[MainMobile::onActivate]");
+    if (mtb_) {
+        mtb_->send("ACTIVATE");
+    }
     onApplicationStatus().dispatch("activate");
     Updater::resumeApplication();
     rt::Tweener::engine().resumeAll();

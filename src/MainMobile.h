@@ -1,12 +1,15 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "Main.h"
 
 namespace rt {
 class SimulatedDevice;
-}
+class MessageChannel;
+class WorkerThread;
+}  // namespace rt
 
 namespace velto {
 
@@ -31,6 +34,11 @@ class MainMobile : public Main {
     rt::SimulatedDevice& device() { return device_; }
     // The swipe series (vertical offsets) under way; for logs and tests.
     const std::vector<double>& swipeSeries() const { return swipes_; }
+    // The channels to and from the watchdog; null before it starts.
+    const std::shared_ptr<rt::MessageChannel>& workerInbox() const { return mtb_; }
+    const std::shared_ptr<rt::MessageChannel>& workerOutbox() const { return btm_; }
+    // Tests: no watchdog thread is started (the channels still are made).
+    static void setWorkerThreadEnabled(bool enabled);
 
   protected:
     void onConfigFilesLoadingComplete() override;
@@ -43,6 +51,8 @@ class MainMobile : public Main {
     void onDeactivate();
     void onInvoke(const std::vector<std::string>& arguments, const std::string& reason);
     void checkNetwork();
+    void startWorker();
+    void answerWorker();
 
     rt::SimulatedDevice& device_;
     std::vector<double> swipes_;
@@ -50,6 +60,9 @@ class MainMobile : public Main {
     std::uint32_t networkCheck_ = 0;
     std::uint32_t longPress_ = 0;
     bool servicesInstalled_ = false;
+    std::shared_ptr<rt::MessageChannel> btm_;
+    std::shared_ptr<rt::MessageChannel> mtb_;
+    std::unique_ptr<rt::WorkerThread> workerThread_;
 };
 
 }  // namespace velto

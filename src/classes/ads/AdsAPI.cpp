@@ -19,6 +19,7 @@ State& state() {
 }  // namespace
 
 std::optional<std::string> AdsAPI::adIdentifier;
+bool AdsAPI::checkRewardsScheduled = false;
 
 void AdsAPI::setup(std::shared_ptr<AdsAPI> b) {
     state().backEnd = std::move(b);
@@ -98,6 +99,7 @@ void AdsAPI::setVideosEnabled(bool on) {
 void AdsAPI::reset() {
     state() = State{};
     adIdentifier.reset();
+    checkRewardsScheduled = false;
 }
 
 }  // namespace velto

@@ -35,6 +35,8 @@ class AdsAPI {
 
     // The device's advertising id as the network reports it; none when unknown or limited.
     static std::optional<std::string> adIdentifier;
+    // An offer-reward check is wanted at the next chance (set when a campaign page is opened).
+    static bool checkRewardsScheduled;
     static bool isInitialised();
 
     // Tests: no back end.

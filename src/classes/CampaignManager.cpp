@@ -1,0 +1,130 @@
+#include "classes/CampaignManager.h"
+
+#include "classes/Player.h"
+#include "classes/PlayerHooks.h"
+#include "classes/ads/AdsAPI.h"
+#include "classes/popup/PopupManager.h"
+#include "platform/net/Url.h"
+#include "remoting/CallManager.h"
+#include "utils/LocalStorage.h"
+#include "utils/Log.h"
+
+namespace velto {
+
+namespace {
+
+struct State {
+    std::optional<CampaignData> data;
+    rt::Signal<> updated;
+    CampaignManager::PopupFactory popupFactory;
+    CampaignManager::OpenUrl openUrl;
+};
+
+State& st() {
+    static State s;
+    return s;
+}
+
+int userId() {
+    const auto& me = Player::me();
+    return me ? me->AMFUserId : 0;
+}
+
+// The session key goes with the page only when the page is on the service's own site.
+bool mayCarryKey(const std::string& url) {
+    if (url.rfind("http", 0) != 0) {
+        return true;
+    }
+    std::string service = CallManager::serviceOrigin();
+    return !service.empty() && rt::Url::origin(url) == service;
+}
+
+}  // namespace
+
+const std::optional<CampaignData>& CampaignManager::data() {
+    return st().data;
+}
+
+rt::Signal<>& CampaignManager::updated() {
+    return st().updated;
+}
+
+void CampaignManager::setPopupFactory(PopupFactory factory) {
+    st().popupFactory = std::move(factory);
+}
+
+void CampaignManager::setOpenUrl(OpenUrl open) {
+    st().openUrl = std::move(open);
+}
+
+void CampaignManager::getCampaign() {
+    if (!Player::me()) {
+        return;
+    }
+    Log::info("[CampaignManager::getCampaign]");
+    const auto& hooks = PlayerHooks::current();
+    CallManager::httpPost("campaign/getCampaign",
+                          rt::Value::object({{"userId", userId()},
+                                             {"platform", hooks.appPlatform},
+                                             {"provider", hooks.appProvider},
+                                             {"version", hooks.version}}),
+                          [](const rt::Value& reply) { onGetCampaignComplete(reply); });
+}
+
+void CampaignManager::onGetCampaignComplete(const rt::Value& reply) {
+    Log::info("[CampaignManager::onGetCampaignComplete]", reply.toJson());
+    // A reply that is no object ("null" among them) holds no campaign.
+    st().data = CampaignData::fromJson(reply);
+    st().updated.dispatch();
+}
+
+void CampaignManager::showPopup(const std::string& placement) {
+    const auto& d = st().data;
+    if (!d || !d->popup) {
+        return;
+    }
+    Log::info("[CampaignManager::showPopup]", placement);
+    if (!st().popupFactory) {
+        return;
+    }
+    if (auto popup = st().popupFactory(placement)) {
+        PopupManager::show(std::move(popup), "popup_campaign");
+    }
+}
+
+void CampaignManager::onView(const std::string& placement) {
+    const auto& d = st().data;
+    if (!d) {
+        return;
+    }
+    Log::info("[CampaignManager::onView]");
+    CallManager::httpPost(
+        "campaign/view",
+        rt::Value::object({{"userId", userId()}, {"campaignId", d->id}, {"placement", placement}}));
+}
+
+void CampaignManager::onClick(const std::string& placement) {
+    const auto& d = st().data;
+    if (!d) {
+        return;
+    }
+    Log::info("[CampaignManager::onClick]");
+    rt::Value params = rt::Value::object({{"placement", placement}});
+    if (mayCarryKey(d->url)) {
+        params.set("authKey", LocalStorage::getGlobalOption("authKey", ""));
+    }
+    if (st().openUrl) {
+        st().openUrl(d->url, params, true);
+    }
+    AdsAPI::checkRewardsScheduled = true;
+}
+
+void CampaignManager::reset() {
+    auto& s = st();
+    s.data.reset();
+    s.updated.removeAll();
+    s.popupFactory = nullptr;
+    s.openUrl = nullptr;
+}
+
+}  // namespace velto
