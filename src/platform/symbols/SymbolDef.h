@@ -13,7 +13,7 @@
 #include "platform/display/Filters.h"
 #include "platform/display/Geometry.h"
 #include "platform/display/Timeline.h"
-#include "platform/symbols/TextFieldSpec.h"
+#include "platform/symbols/TextFieldDef.h"
 
 namespace rt {
 
@@ -68,7 +68,7 @@ struct ChildDef {
     std::string art;                             // BITMAP, SVG
     int artWidth = 0, artHeight = 0;             // SVG size (0: the picture's own)
     bool smoothing = true;
-    TextFieldSpec text;  // TEXT
+    TextFieldDef text;  // TEXT
 
     PropValues props{0, 0, 1, 1, 0, 0, 1};
     bool visible = true;

@@ -238,7 +238,7 @@ void SymbolLibrary::setTextFieldFactory(TextFieldFactory factory) {
     textFactory() = std::move(factory);
 }
 
-DisplayObjectPtr SymbolLibrary::createTextField(const TextFieldSpec& spec) {
+DisplayObjectPtr SymbolLibrary::createTextField(const TextFieldDef& spec) {
     if (auto& f = textFactory()) {
         if (auto o = f(spec)) {
             return o;

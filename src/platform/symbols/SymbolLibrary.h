@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/display/MovieClip.h"
-#include "platform/symbols/TextFieldSpec.h"
+#include "platform/symbols/TextFieldDef.h"
 
 namespace rt {
 
@@ -70,7 +70,7 @@ class SymbolLibrary {
     // The text module registers how text field children are made; until then they are
     // placeholders that only hold their box.
     static void setTextFieldFactory(TextFieldFactory factory);
-    static DisplayObjectPtr createTextField(const TextFieldSpec& spec);
+    static DisplayObjectPtr createTextField(const TextFieldDef& spec);
 
     // Internal: the definition of a symbol, or null.
     const SymbolDef* find(std::string_view symbol) const;

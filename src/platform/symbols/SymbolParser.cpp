@@ -249,11 +249,11 @@ void readProps(const json& j, PropValues& v) {
     }
 }
 
-TextFieldSpec textOf(const json& j) {
+TextFieldDef textOf(const json& j) {
     if (!j.is_object()) {
         throw Bad("text is not an object");
     }
-    TextFieldSpec t;
+    TextFieldDef t;
     if (j.contains("box")) {
         auto b = numbers(j["box"], "text box", 4);
         t.x = b[0];

@@ -2,7 +2,7 @@
 
 namespace rt {
 
-std::shared_ptr<TextPlaceholder> TextPlaceholder::create(const TextFieldSpec& spec) {
+std::shared_ptr<TextPlaceholder> TextPlaceholder::create(const TextFieldDef& spec) {
     return std::shared_ptr<TextPlaceholder>(new TextPlaceholder(spec));
 }
 

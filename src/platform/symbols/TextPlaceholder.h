@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/display/DisplayObject.h"
-#include "platform/symbols/TextFieldSpec.h"
+#include "platform/symbols/TextFieldDef.h"
 
 namespace rt {
 
@@ -9,9 +9,9 @@ namespace rt {
 // field's box and format and draws nothing.
 class TextPlaceholder : public DisplayObject {
   public:
-    static std::shared_ptr<TextPlaceholder> create(const TextFieldSpec& spec);
+    static std::shared_ptr<TextPlaceholder> create(const TextFieldDef& spec);
 
-    const TextFieldSpec& spec() const { return spec_; }
+    const TextFieldDef& spec() const { return spec_; }
     std::string text() const { return spec_.text; }
     void setText(std::string t) {
         spec_.text = std::move(t);
@@ -21,10 +21,10 @@ class TextPlaceholder : public DisplayObject {
     bool acceptsFocus() const override { return spec_.input; }
 
   protected:
-    explicit TextPlaceholder(TextFieldSpec spec) : spec_(std::move(spec)) {}
+    explicit TextPlaceholder(TextFieldDef spec) : spec_(std::move(spec)) {}
 
   private:
-    TextFieldSpec spec_;
+    TextFieldDef spec_;
 };
 
 }  // namespace rt

@@ -101,7 +101,7 @@ std::shared_ptr<TextField> TextField::create() {
     return std::shared_ptr<TextField>(new TextField());
 }
 
-std::shared_ptr<TextField> TextField::create(const TextFieldSpec& spec) {
+std::shared_ptr<TextField> TextField::create(const TextFieldDef& spec) {
     auto tf = create();
     tf->setName(spec.name);
     tf->setPosition(spec.x, spec.y);
@@ -138,7 +138,7 @@ std::shared_ptr<TextField> TextField::create(const TextFieldSpec& spec) {
 
 void TextField::installSymbolFactory() {
     SymbolLibrary::setTextFieldFactory(
-        [](const TextFieldSpec& spec) -> DisplayObjectPtr { return create(spec); });
+        [](const TextFieldDef& spec) -> DisplayObjectPtr { return create(spec); });
 }
 
 void TextField::setLinkOpener(std::function<void(const std::string&)> open) {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/display/DisplayObject.h"
-#include "platform/symbols/TextFieldSpec.h"
+#include "platform/symbols/TextFieldDef.h"
 #include "platform/text/StyledText.h"
 #include "platform/text/TextFormat.h"
 #include "platform/text/TextLayout.h"
@@ -41,7 +41,7 @@ class TextField : public DisplayObject {
 
     static std::shared_ptr<TextField> create();
     // A field as an editor symbol describes it (box, format, flags, text).
-    static std::shared_ptr<TextField> create(const TextFieldSpec& spec);
+    static std::shared_ptr<TextField> create(const TextFieldDef& spec);
     // Makes the text-field children of symbols TextFields.
     static void installSymbolFactory();
 

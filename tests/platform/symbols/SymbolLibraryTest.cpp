@@ -168,8 +168,8 @@ TEST_F(SymbolFixture, TextChildrenComeFromTheRegisteredFactory) {
     EXPECT_DOUBLE_EQ(placeholder->x(), 5);
     EXPECT_DOUBLE_EQ(placeholder->width(), 90);
 
-    TextFieldSpec seen;
-    SymbolLibrary::setTextFieldFactory([&](const TextFieldSpec& s) -> DisplayObjectPtr {
+    TextFieldDef seen;
+    SymbolLibrary::setTextFieldFactory([&](const TextFieldDef& s) -> DisplayObjectPtr {
         seen = s;
         return Shape::create();
     });

@@ -289,7 +289,7 @@ TEST(TextFieldTest, ClickOnAWebLinkOpensIt) {
 
 TEST(TextFieldTest, SymbolSpecBecomesAField) {
     TextField::installSymbolFactory();
-    rt::TextFieldSpec spec;
+    rt::TextFieldDef spec;
     spec.name = "txtName";
     spec.x = 10;
     spec.y = 20;

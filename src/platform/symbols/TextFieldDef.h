@@ -11,7 +11,7 @@ class DisplayObject;
 
 // A text field as a symbol describes it: its box in the parent's coordinates, its format and
 // its flags. The text module turns it into a TextField through the factory below.
-struct TextFieldSpec {
+struct TextFieldDef {
     std::string name;
     double x = 0, y = 0, width = 100, height = 20;
     std::string font = "DejaVu Sans";
@@ -37,6 +37,6 @@ struct TextFieldSpec {
     std::string text;      // initial text (HTML when `html`)
 };
 
-using TextFieldFactory = std::function<std::shared_ptr<DisplayObject>(const TextFieldSpec&)>;
+using TextFieldFactory = std::function<std::shared_ptr<DisplayObject>(const TextFieldDef&)>;
 
 }  // namespace rt
