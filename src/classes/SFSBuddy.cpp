@@ -1,5 +1,7 @@
 #include "classes/SFSBuddy.h"
 
+#include "classes/ExtensionMessage.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -624,27 +626,12 @@ void SFSBuddy::onExtensionResponse(const rt::Value& data, rt::XtProtocol protoco
     if (data.isNullish()) {
         return;
     }
-    std::string command;
-    rt::Value params;
-    switch (protocol) {
-        case rt::XtProtocol::Xml:
-            command = data["_cmd"].isNullish() ? "" : data["_cmd"].toString();
-            params = data["err"];
-            break;
-        case rt::XtProtocol::Str: {
-            command = data[1].isNullish() ? "" : data[1].toString();
-            params = rt::Value::array();
-            const auto& items = data.asArray();
-            for (std::size_t i = 3; i < items.size(); ++i) {
-                params.push(items[i]);
-            }
-            break;
-        }
-        case rt::XtProtocol::Json:
-            command = data["_cmd"].isNullish() ? "" : data["_cmd"].toString();
-            params = data["params"];
-            break;
+    ExtensionMessage message = ExtensionMessage::read(data, protocol);
+    if (protocol == rt::XtProtocol::Xml) {
+        message.params = data["err"];
     }
+    const std::string& command = message.command;
+    const rt::Value& params = message.params;
     if (command.empty()) {
         return;
     }

@@ -1,5 +1,7 @@
 #include "classes/SFSGame.h"
 
+#include "classes/ExtensionMessage.h"
+
 #include <exception>
 #include <memory>
 
@@ -285,27 +287,9 @@ void SFSGame::onRoomJoin() {
 }
 
 void SFSGame::onExtensionResponse(const rt::Value& data, rt::XtProtocol protocol) {
-    std::string command;
-    rt::Value params;
-    switch (protocol) {
-        case rt::XtProtocol::Json:
-            command = data["_cmd"].isNullish() ? "" : data["_cmd"].toString();
-            params = data["params"];
-            break;
-        case rt::XtProtocol::Str: {
-            command = data[1].isNullish() ? "" : data[1].toString();
-            params = rt::Value::array();
-            const auto& items = data.asArray();
-            for (std::size_t i = 3; i < items.size(); ++i) {
-                params.push(items[i]);
-            }
-            break;
-        }
-        case rt::XtProtocol::Xml:
-            command = data["_cmd"].isNullish() ? "" : data["_cmd"].toString();
-            params = data;
-            break;
-    }
+    ExtensionMessage message = ExtensionMessage::read(data, protocol);
+    const std::string& command = message.command;
+    const rt::Value& params = message.params;
     if (command.empty()) {
         return;
     }

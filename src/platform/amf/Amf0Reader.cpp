@@ -1,5 +1,7 @@
 #include "platform/amf/Amf0Reader.h"
 
+#include "platform/amf/ReadGuard.h"
+
 #include <new>
 
 #include "platform/amf/AmfError.h"
@@ -12,28 +14,11 @@ Amf0Reader::Amf0Reader(const std::uint8_t* data, std::size_t size, DecodeLimits 
 Result<rt::Value> Amf0Reader::decode(const std::uint8_t* data, std::size_t size,
                                      DecodeLimits limits) {
     Amf0Reader reader(data, size, limits);
-    auto r = reader.read();
-    if (r && !reader.atEnd()) {
-        return Result<rt::Value>::fail("trailing bytes after the value at byte " +
-                                       std::to_string(reader.position()));
-    }
-    return r;
+    return readWhole(reader);
 }
 
 Result<rt::Value> Amf0Reader::read() {
-    if (!error_.empty()) {
-        return Result<rt::Value>::fail(error_);
-    }
-    try {
-        return Result<rt::Value>::ok(value(0));
-    } catch (const AmfError& e) {
-        error_ = e.what();
-    } catch (const std::bad_alloc&) {
-        error_ = "out of memory";
-    } catch (const std::length_error&) {
-        error_ = "out of memory";
-    }
-    return Result<rt::Value>::fail(error_);
+    return guardedRead(error_, [this] { return value(0); });
 }
 
 void Amf0Reader::resetReferences() {
@@ -41,20 +26,9 @@ void Amf0Reader::resetReferences() {
     amf3_.resetReferences();
 }
 
-void Amf0Reader::charge(std::size_t elements, std::size_t bytes) {
-    if (elements > left_.maxElements) {
-        throw AmfError("too many elements");
-    }
-    if (bytes > left_.maxBytes) {
-        throw AmfError("too many bytes of text or data");
-    }
-    left_.maxElements -= elements;
-    left_.maxBytes -= bytes;
-}
-
 std::string Amf0Reader::utf8(std::size_t length) {
     auto view = in_.bytes(length);
-    charge(0, length);
+    left_.charge(0, length);
     return std::string(view);
 }
 
@@ -90,7 +64,7 @@ rt::Value Amf0Reader::value(int depth) {
     if (depth > left_.maxDepth) {
         throw AmfError("values nested deeper than " + std::to_string(left_.maxDepth));
     }
-    charge(1, 0);
+    left_.charge(1, 0);
     std::size_t at = in_.position();
     std::uint8_t marker = in_.u8();
     switch (marker) {
@@ -123,7 +97,7 @@ rt::Value Amf0Reader::value(int depth) {
             if (objects_[i].open) {
                 throw AmfError("cyclic reference " + std::to_string(i));
             }
-            charge(objects_[i].elements, objects_[i].bytes);
+            left_.charge(objects_[i].elements, objects_[i].bytes);
             return objects_[i].value;
         }
         case 0x08: {

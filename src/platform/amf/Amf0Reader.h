@@ -52,7 +52,6 @@ class Amf0Reader {
     };
 
     rt::Value value(int depth);
-    void charge(std::size_t elements, std::size_t bytes);
     std::string utf8(std::size_t length);
     std::size_t reserve(const rt::Value& placeholder);
     const rt::Value& close(std::size_t slot);

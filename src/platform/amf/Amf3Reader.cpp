@@ -1,5 +1,7 @@
 #include "platform/amf/Amf3Reader.h"
 
+#include "platform/amf/ReadGuard.h"
+
 #include <new>
 
 #include "platform/amf/AmfError.h"
@@ -24,45 +26,17 @@ Amf3Reader::Amf3Reader(ByteReader& in, DecodeLimits limits)
 Result<rt::Value> Amf3Reader::decode(const std::uint8_t* data, std::size_t size,
                                      DecodeLimits limits) {
     Amf3Reader reader(data, size, limits);
-    auto r = reader.read();
-    if (r && !reader.atEnd()) {
-        return Result<rt::Value>::fail("trailing bytes after the value at byte " +
-                                       std::to_string(reader.position()));
-    }
-    return r;
+    return readWhole(reader);
 }
 
 Result<rt::Value> Amf3Reader::read() {
-    if (!error_.empty()) {
-        return Result<rt::Value>::fail(error_);
-    }
-    try {
-        return Result<rt::Value>::ok(value(0));
-    } catch (const AmfError& e) {
-        error_ = e.what();
-    } catch (const std::bad_alloc&) {
-        error_ = "out of memory";
-    } catch (const std::length_error&) {
-        error_ = "out of memory";
-    }
-    return Result<rt::Value>::fail(error_);
+    return guardedRead(error_, [this] { return value(0); });
 }
 
 void Amf3Reader::resetReferences() {
     strings_.clear();
     objects_.clear();
     traits_.clear();
-}
-
-void Amf3Reader::charge(std::size_t elements, std::size_t bytes) {
-    if (elements > left_.maxElements) {
-        throw AmfError("too many elements");
-    }
-    if (bytes > left_.maxBytes) {
-        throw AmfError("too many bytes of text or data");
-    }
-    left_.maxElements -= elements;
-    left_.maxBytes -= bytes;
 }
 
 std::uint32_t Amf3Reader::length(std::uint32_t header, std::size_t unitSize) {
@@ -83,14 +57,14 @@ std::string Amf3Reader::utf8vr() {
             throw AmfError("string reference " + std::to_string(i) + " out of range");
         }
         const auto& s = strings_[i].asString();
-        charge(0, s.size());
+        left_.charge(0, s.size());
         return s;
     }
     std::uint32_t n = length(h, 1);
     if (n == 0) {
         return {};
     }
-    charge(0, n);
+    left_.charge(0, n);
     std::string s(in_->bytes(n));
     strings_.emplace_back(s);
     return s;
@@ -103,14 +77,14 @@ rt::Value Amf3Reader::stringValue() {
         if (i >= strings_.size()) {
             throw AmfError("string reference " + std::to_string(i) + " out of range");
         }
-        charge(0, strings_[i].asString().size());
+        left_.charge(0, strings_[i].asString().size());
         return strings_[i];
     }
     std::uint32_t n = length(h, 1);
     if (n == 0) {
         return rt::Value(std::string());
     }
-    charge(0, n);
+    left_.charge(0, n);
     rt::Value s(std::string(in_->bytes(n)));
     strings_.push_back(s);
     return s;
@@ -124,7 +98,7 @@ rt::Value Amf3Reader::reference(std::uint32_t header) {
     if (objects_[i].open) {
         throw AmfError("cyclic object reference " + std::to_string(i));
     }
-    charge(objects_[i].elements, objects_[i].bytes);
+    left_.charge(objects_[i].elements, objects_[i].bytes);
     return objects_[i].value;
 }
 
@@ -151,7 +125,7 @@ rt::Value Amf3Reader::value(int depth) {
     if (depth > left_.maxDepth) {
         throw AmfError("values nested deeper than " + std::to_string(left_.maxDepth));
     }
-    charge(1, 0);
+    left_.charge(1, 0);
     std::size_t at = in_->position();
     std::uint8_t marker = in_->u8();
     switch (marker) {
@@ -206,7 +180,7 @@ rt::Value Amf3Reader::text(bool xml) {
         return reference(h);
     }
     std::uint32_t n = length(h, 1);
-    charge(0, n);
+    left_.charge(0, n);
     std::string s(in_->bytes(n));
     return remember(xml ? rt::Value::xml(std::move(s)) : rt::Value(std::move(s)), n);
 }
@@ -225,7 +199,7 @@ rt::Value Amf3Reader::byteArray() {
         return reference(h);
     }
     std::uint32_t n = length(h, 1);
-    charge(0, n);
+    left_.charge(0, n);
     auto view = in_->bytes(n);
     return remember(rt::Value::bytes(rt::ByteArray(view.begin(), view.end())), n);
 }
@@ -310,10 +284,10 @@ rt::Value Amf3Reader::object(int depth) {
     }
     auto members = std::make_shared<rt::Object>();
     members->className = t.className;
-    charge(0, t.className.size());
+    left_.charge(0, t.className.size());
     std::size_t slot = reserve(rt::Value(members));
     for (const auto& name : t.sealed) {
-        charge(0, name.size());
+        left_.charge(0, name.size());
         members->set(name, value(depth + 1));
     }
     if (t.dynamic) {
@@ -340,7 +314,7 @@ rt::Value Amf3Reader::vector(std::uint8_t marker, int depth) {
         throw AmfError("too many elements");
     }
     if (marker != 0x10) {
-        charge(count, 0);
+        left_.charge(count, 0);
     }
     auto items = std::make_shared<rt::Array>();
     items->reserve(count);
@@ -380,7 +354,7 @@ rt::Value Amf3Reader::dictionary(int depth) {
         std::string key = k.isArray() || k.isObject() || k.isBytes()
                               ? std::string("[object Object]")
                               : k.toString();
-        charge(0, key.size());
+        left_.charge(0, key.size());
         rt::Value member = value(depth + 1);
         members->set(std::move(key), std::move(member));
     }

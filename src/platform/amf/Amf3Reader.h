@@ -57,7 +57,6 @@ class Amf3Reader {
     Amf3Reader(ByteReader& in, DecodeLimits limits);
 
     rt::Value value(int depth);
-    void charge(std::size_t elements, std::size_t bytes);
     std::uint32_t length(std::uint32_t header, std::size_t unitSize);
     std::string utf8vr();
     rt::Value stringValue();

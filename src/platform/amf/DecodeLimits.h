@@ -13,6 +13,9 @@ struct DecodeLimits {
     std::size_t maxElements = std::size_t{1} << 20;
     // Bytes of text and byte arrays created in all, counting copies made from reference tables.
     std::size_t maxBytes = std::size_t{64} << 20;
+
+    // Counts down what a read creates; throws AmfError when a limit would be passed.
+    void charge(std::size_t elements, std::size_t bytes);
 };
 
 }  // namespace rt::amf
