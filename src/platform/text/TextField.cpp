@@ -27,6 +27,19 @@ std::function<void(const std::string&)>& linkOpener() {
 // Listeners of the field's own events run first, so that they can cancel the edit.
 constexpr int EDIT_PRIORITY = -1000;
 
+// Editing reacts only to events aimed at the field itself.
+template <class E>
+void onOwn(TextField* field, const std::string& type, void (TextField::*handler)(E&)) {
+    field->on<E>(
+        type,
+        [field, handler](E& e) {
+            if (e.target() == field) {
+                (field->*handler)(e);
+            }
+        },
+        false, EDIT_PRIORITY);
+}
+
 void setSource(cairo_t* cr, std::uint32_t rgb) {
     cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
                          (rgb & 0xFF) / 255.0);
@@ -40,46 +53,11 @@ bool isWordChar(char32_t c) {
 }  // namespace
 
 TextField::TextField() {
-    addEventListener(
-        KeyboardEvent::KEY_DOWN,
-        [this](Event& e) {
-            if (auto* k = dynamic_cast<KeyboardEvent*>(&e); k && e.target() == this) {
-                onKeyDown(*k);
-            }
-        },
-        false, EDIT_PRIORITY);
-    addEventListener(
-        TextEvent::TEXT_INPUT,
-        [this](Event& e) {
-            if (auto* t = dynamic_cast<TextEvent*>(&e); t && e.target() == this) {
-                onTextInput(*t);
-            }
-        },
-        false, EDIT_PRIORITY);
-    addEventListener(
-        MouseEvent::MOUSE_DOWN,
-        [this](Event& e) {
-            if (auto* m = dynamic_cast<MouseEvent*>(&e); m && e.target() == this) {
-                onMouseDown(*m);
-            }
-        },
-        false, EDIT_PRIORITY);
-    addEventListener(
-        MouseEvent::MOUSE_MOVE,
-        [this](Event& e) {
-            if (auto* m = dynamic_cast<MouseEvent*>(&e); m && e.target() == this) {
-                onMouseMove(*m);
-            }
-        },
-        false, EDIT_PRIORITY);
-    addEventListener(
-        MouseEvent::MOUSE_UP,
-        [this](Event& e) {
-            if (auto* m = dynamic_cast<MouseEvent*>(&e); m && e.target() == this) {
-                onMouseUp(*m);
-            }
-        },
-        false, EDIT_PRIORITY);
+    onOwn<KeyboardEvent>(this, KeyboardEvent::KEY_DOWN, &TextField::onKeyDown);
+    onOwn<TextEvent>(this, TextEvent::TEXT_INPUT, &TextField::onTextInput);
+    onOwn<MouseEvent>(this, MouseEvent::MOUSE_DOWN, &TextField::onMouseDown);
+    onOwn<MouseEvent>(this, MouseEvent::MOUSE_MOVE, &TextField::onMouseMove);
+    onOwn<MouseEvent>(this, MouseEvent::MOUSE_UP, &TextField::onMouseUp);
     addEventListener(
         MouseEvent::MOUSE_WHEEL,
         [this](Event& e) {
