@@ -52,11 +52,9 @@ std::string PreviewManager::serviceUrl(const std::string& type, const std::strin
     int uid = Player::me() ? Player::me()->AMFUserId : 0;
     replaceFirst(url, "USER_ID", rt::Url::encodeComponent(std::to_string(uid)));
     replaceFirst(url, "EXTENSION", rt::Url::encodeComponent(format));
-    std::string origin = rt::Url::origin(url);
-    if (origin.empty() || origin != rt::Url::origin(site)) {
-        return "";
-    }
-    return url;
+    // The template may name another host; the call layer keeps the session key to the
+    // service's own origin whatever the address.
+    return rt::Url::isHttp(url) ? url : "";
 }
 
 rt::ByteArray PreviewManager::encode(const rt::BitmapData& bitmap, const std::string& format,

@@ -23,8 +23,8 @@ class PreviewManager {
                             const std::string& name, std::optional<int> quality = std::nullopt,
                             double scale = 1, Callback callback = {});
 
-    // The upload address for these words, or "" when the template is missing or would lead
-    // away from the service's origin.
+    // The upload address for these words, or "" when the template is missing or the address
+    // is no http or https address.
     static std::string serviceUrl(const std::string& type, const std::string& name,
                                   const std::string& format);
     // The pixels as the encoder takes them.

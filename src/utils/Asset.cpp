@@ -225,19 +225,18 @@ void Asset::loadContent(const rt::Value&, bool) {
     if (startsWith(url, "http://") || startsWith(url, "https://")) {
         rt::HttpRequest request;
         request.url = url;
-        httpHandle_ = rt::HttpTransport::current().send(
-            std::move(request), [deliver](const rt::HttpResponse& r) {
-                deliver([&r](Asset& a) {
-                    a.httpHandle_ = 0;
-                    if (!r.ok()) {
-                        a.fail(r.securityError ? "securityError" : "ioError", r.error);
-                    } else if (r.status < 200 || r.status > 299) {
-                        a.fail("ioError", "HTTP " + std::to_string(r.status));
-                    } else {
-                        a.onBytes(r.body);
-                    }
-                });
-            });
+        http_.send(std::move(request), TimedRequest::DOWNLOAD_TIMEOUT_MS,
+                   [deliver](const rt::HttpResponse& r) {
+                       deliver([&r](Asset& a) {
+                           if (!r.ok()) {
+                               a.fail(r.securityError ? "securityError" : "ioError", r.error);
+                           } else if (r.status < 200 || r.status > 299) {
+                               a.fail("ioError", "HTTP " + std::to_string(r.status));
+                           } else {
+                               a.onBytes(r.body);
+                           }
+                       });
+                   });
         return;
     }
     std::string path = folder() + "/" + fileName_.substr(0, fileName_.find_first_of("?#"));
@@ -379,10 +378,7 @@ void Asset::fail(const std::string& type, const std::string& text) {
 }
 
 void Asset::release() {
-    if (httpHandle_ != 0) {
-        rt::HttpTransport::current().cancel(httpHandle_);
-        httpHandle_ = 0;
-    }
+    http_.cancel();
     if (timerId_ != 0) {
         rt::WallTimers::clear(timerId_);
         timerId_ = 0;

@@ -12,6 +12,7 @@
 #include "platform/codec/ZipReader.h"
 #include "platform/core/Value.h"
 #include "utils/LoadableContent.h"
+#include "utils/TimedRequest.h"
 
 namespace velto {
 
@@ -87,7 +88,7 @@ class Asset : public LoadableContent {
     std::uint64_t bytesTotal_ = 0;
     bool loading_ = false;
     // The loader under way: an HTTP request or a deferred local read.
-    std::uint64_t httpHandle_ = 0;
+    TimedRequest http_;
     std::uint32_t timerId_ = 0;
     std::shared_ptr<bool> token_;
     std::shared_ptr<Callbacks> onComplete_;

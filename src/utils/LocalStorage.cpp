@@ -1,6 +1,7 @@
 #include "utils/LocalStorage.h"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "platform/store/PersistentStore.h"
@@ -78,7 +79,9 @@ rt::Value LocalStorage::userEntry() {
         return {};
     }
     double id = currentUserId();
-    if (id == 0) {
+    // A user id is a 32-bit integer: any other stored number names no user, so that no
+    // entry "u1.5" or "u1e+21" is made and two ids never share one.
+    if (id == 0 || id != std::trunc(id) || id < INT32_MIN || id > INT32_MAX) {
         return {};
     }
     rt::Value& data = store()->data();
@@ -87,7 +90,7 @@ rt::Value LocalStorage::userEntry() {
     }
     // Values share their objects, so this copy is a handle on the stored entry.
     rt::Value users = data["users"];
-    std::string key = "u" + rt::Value::numberToString(id);
+    std::string key = "u" + std::to_string(static_cast<std::int32_t>(id));
     if (!users[key].isObject()) {
         users.set(key, rt::Value::object());
     }

@@ -23,6 +23,7 @@
 #include "utils/DynProps.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
+#include "utils/TimedRequest.h"
 #include "utils/Updater.h"
 
 namespace velto {
@@ -796,9 +797,12 @@ std::shared_ptr<rt::Sprite> Tools::loadBitmap(
         rt::HttpRequest request;
         request.url = url;
         request.maxReplyBytes = MAX_BITMAP_BYTES;
-        rt::HttpTransport::current().send(std::move(request), [done](const rt::HttpResponse& r) {
-            done(r.ok() && r.status >= 200 && r.status < 300, r.body);
-        });
+        // A stalled server ends the load as a failure, which frees the loader's bag.
+        auto timed = std::make_shared<TimedRequest>();
+        timed->send(std::move(request), TimedRequest::DOWNLOAD_TIMEOUT_MS,
+                    [done, timed](const rt::HttpResponse& r) {
+                        done(r.ok() && r.status >= 200 && r.status < 300, r.body);
+                    });
         return loader;
     }
     std::string bytes;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/core/Diagnostics.h"
 #include "platform/store/PersistentStore.h"
@@ -90,6 +91,38 @@ TEST_F(LocalStorageTest, UserOptionsLiveUnderTheCurrentUser) {
     LocalStorage::setCurrentUserId(42);
     LocalStorage::deleteUserOption("x");
     EXPECT_EQ(LocalStorage::getUserOption("x", "gone").toString(), "gone");
+}
+
+TEST_F(LocalStorageTest, OnlyAWholeUserIdHasAnEntryKeyedByItsDigits) {
+    LocalStorage::setup("VELTO");
+    struct Case {
+        double id;
+        const char* key;  // nullptr: no entry at all
+    };
+    const std::vector<Case> cases = {
+        {1234, "u1234"},          {-5, "u-5"},     {2147483647, "u2147483647"},
+        {1.5, nullptr},           {1e21, nullptr}, {2147483648.0, nullptr},
+        {-2147483649.0, nullptr},
+    };
+    for (const auto& c : cases) {
+        LocalStorage::setCurrentUserId(c.id);
+        LocalStorage::setUserOption("x", 1);
+        LocalStorage::flush();
+        rt::Value users = onDisk()["users"];
+        if (c.key) {
+            EXPECT_EQ(users[c.key]["x"].toInt(), 1) << c.id;
+            EXPECT_EQ(LocalStorage::getUserOption("x").toInt(), 1) << c.id;
+        } else {
+            EXPECT_TRUE(LocalStorage::getUserOption("x").isNull()) << c.id;
+        }
+        LocalStorage::deleteUserOption("x");
+    }
+    // No entry under a fraction or an exponent was ever made.
+    LocalStorage::flush();
+    rt::Value users = onDisk()["users"];
+    for (const auto& [key, value] : users.asObject()) {
+        EXPECT_EQ(key.find_first_of(".e+"), std::string::npos) << key;
+    }
 }
 
 TEST_F(LocalStorageTest, UserChangesReachTheDiskWithTheNextGlobalWrite) {

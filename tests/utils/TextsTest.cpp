@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/net/CurlTransport.h"
 #include "platform/net/WallTimers.h"
+#include "support/StalledHttpPeer.h"
 #include "utils/Asset.h"
 #include "utils/AssetManager.h"
 #include "utils/Config.h"
+#include "utils/TimedRequest.h"
 
 namespace velto {
 namespace {
@@ -274,6 +277,35 @@ TEST_F(TextsLoadTest, AFileNameThatLeavesItsFolderEndsAsAFailure) {
     pump();
     EXPECT_EQ(loaded, 1);
     EXPECT_EQ(Texts::get("S"), "S");
+}
+
+TEST_F(TextsLoadTest, AStalledServerEndsTheLoadByItsTimeOut) {
+    testsupport::StalledHttpPeer peer;
+    ASSERT_NE(peer.port(), 0);
+    rt::CurlTransport transport;
+    rt::HttpTransport::install(&transport);
+    write("data/texts/en/a.xml", textsFile(R"(<text id="A" en="from a"/>)"));
+    Texts::setLang("en");
+    Texts::addFile("data/texts/en/a.xml");
+    Texts::addFile(peer.url("/texts/en/b.xml"));
+    int loaded = 0;
+    Texts::onLoaded().add([&] { ++loaded; });
+    Texts::load();
+    // The peer takes the connection and the request, and says nothing.
+    for (int i = 0; i < 5; ++i) {
+        transport.pump(0);
+        rt::WallTimers::run();
+    }
+    clock.advance(TimedRequest::DOWNLOAD_TIMEOUT_MS - 1);
+    rt::WallTimers::run();
+    EXPECT_EQ(loaded, 0);
+    clock.advance(1);
+    rt::WallTimers::run();
+    transport.pump(0);
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(Texts::get("A"), "from a");
+    EXPECT_EQ(transport.pending(), 0u);
+    rt::HttpTransport::install(nullptr);
 }
 
 }  // namespace

@@ -18,14 +18,17 @@
 #include "platform/display/Sprite.h"
 #include "platform/display/Stage.h"
 #include "platform/net/CurlTransport.h"
+#include "platform/net/WallTimers.h"
 #include "platform/sound/SoundManager.h"
 #include "platform/symbols/SymbolLibrary.h"
 #include "platform/tween/Tweener.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/StalledHttpPeer.h"
 #include "utils/Device.h"
 #include "utils/DynProps.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
+#include "utils/TimedRequest.h"
 #include "utils/Updater.h"
 
 namespace velto {
@@ -600,6 +603,34 @@ TEST(ToolsTest, LoadBitmapFetchesAPictureOverHttp) {
     EXPECT_EQ(broken->numChildren(), 0);
     EXPECT_FALSE(DynProps::hasBag(loader));
     EXPECT_FALSE(DynProps::hasBag(broken));
+}
+
+TEST(ToolsTest, LoadBitmapFromAStalledServerEndsByItsTimeOut) {
+    rt::ScopedManualClock clock;
+    rt::WallTimers::reset();
+    testsupport::StalledHttpPeer peer;
+    ASSERT_NE(peer.port(), 0);
+    rt::CurlTransport transport;
+    rt::HttpTransport::install(&transport);
+    int calls = 0;
+    auto loader = Tools::loadBitmap(peer.url("/cover.png"), 100, 30,
+                                    [&](const std::shared_ptr<rt::Bitmap>&) { ++calls; });
+    for (int i = 0; i < 5; ++i) {
+        transport.pump(0);
+    }
+    clock.advance(TimedRequest::DOWNLOAD_TIMEOUT_MS - 1);
+    rt::WallTimers::run();
+    EXPECT_TRUE(DynProps::hasBag(loader));
+    EXPECT_EQ(transport.pending(), 1u);
+    clock.advance(1);
+    rt::WallTimers::run();
+    transport.pump(0);
+    EXPECT_EQ(transport.pending(), 0u);
+    EXPECT_FALSE(DynProps::hasBag(loader));
+    EXPECT_EQ(loader->numChildren(), 0);
+    EXPECT_EQ(calls, 0);
+    rt::HttpTransport::install(nullptr);
+    rt::WallTimers::reset();
 }
 
 }  // namespace

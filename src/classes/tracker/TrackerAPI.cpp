@@ -72,7 +72,8 @@ void TrackerAPI::setup(std::shared_ptr<TrackerAPI> backEnd) {
 void TrackerAPI::init() {
     auto& st = state();
     auto trackerId = Config::getStr("TRACKER_ID");
-    if (!st.backEnd || st.initialized || !trackerId) {
+    // An empty id names no account: analytics stay off as without one.
+    if (!st.backEnd || st.initialized || !trackerId || trackerId->empty()) {
         return;
     }
     if (!st.customParams.has("refid")) {

@@ -56,6 +56,18 @@ TEST_F(TrackerAPITest, CallsBeforeSetUpAreReplayedWithTheirOwnTime) {
     }
 }
 
+TEST_F(TrackerAPITest, AnEmptyTrackerIdLeavesAnalyticsOff) {
+    Config::setValue("TRACKER_ID", "");
+    auto backEnd = std::make_shared<RecordingTracker>();
+    TrackerAPI::setup(backEnd);
+    TrackerAPI::trackEvent("play", "e0");
+    advance(3000);
+    EXPECT_TRUE(backEnd->calls.empty());
+    EXPECT_FALSE(TrackerAPI::isInitialized());
+    EXPECT_EQ(TrackerAPI::queuedCalls(), 1u);
+    EXPECT_LT(http.findRequest("stats/statEvt"), 0);
+}
+
 TEST_F(TrackerAPITest, FifthRecordPostsTheBatchAtOnce) {
     Config::setValue("TRACKER_ID", "UA-1");
     TrackerAPI::setup(std::make_shared<RecordingTracker>());
