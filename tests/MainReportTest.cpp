@@ -7,6 +7,8 @@
 #include "platform/codec/ZipReader.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FramePumps.h"
+#include "platform/display/BitmapData.h"
+#include "platform/display/Stage.h"
 #include "platform/net/WallTimers.h"
 #include "platform/store/PersistentStore.h"
 #include "remoting/CallManager.h"
@@ -147,9 +149,9 @@ TEST_F(MainReportTest, SecondReportWithinTheCooldownIsRefusedAtOnce) {
 }
 
 TEST_F(MainReportTest, BeforeTheConfigurationAutomaticReportsGoAndTheCooldownEndsNextFrame) {
-    if (Config::isReady()) {
-        GTEST_SKIP() << "the configuration table stays ready once loaded in this process";
-    }
+    // A configuration loaded by an earlier test of this process must not count.
+    Config::resetForTests();
+    ASSERT_FALSE(Config::isReady());
     main->sendFlashLogs("early");
     EXPECT_EQ(reports().size(), 1u);
     EXPECT_TRUE(main->reportCooldown());
@@ -176,13 +178,36 @@ TEST_F(MainReportTest, ManualReportsStopAtTheLimitAndReportsOffRefusesAll) {
 }
 
 TEST_F(MainReportTest, AFailedUploadPassesTheErrorAndKeepsTheScreenshot) {
+    auto stage = rt::Stage::create(80, 48);
+    main.reset();
+    MainSettings settings;
+    settings.stage = stage;
+    main = std::make_unique<Main>(settings);
     loadConfig();
+    Config::setValue("SEND_APP_SCREENSHOT", true);
+    Config::setValue("SITE_URL", "http://svc.test/api/");
+    Config::setValue("SEND_IMAGE_SERVICE", "SITE_URLpreview/upload?name=P_NAME&ext=EXTENSION");
+
     rt::Value got;
-    main->sendFlashLogs("x", [&](const rt::Value& v) { got = v; });
+    main->sendFlashLogs(
+        "x", [&](const rt::Value& v) { got = v; }, true);
+    ASSERT_NE(main->heldScreenshot(), nullptr);
     http.replyHttp("sendFlashLogs", R"({"error":"down","errorCode":503})");
     ASSERT_TRUE(got.isObject());
     EXPECT_EQ(got["code"].toNumber(), 503);
     EXPECT_TRUE(got.has("msg"));
+    // The picture waits for a report that arrives; none goes up without one.
+    EXPECT_NE(main->heldScreenshot(), nullptr);
+    frame(16);
+    EXPECT_LT(http.findRequest("preview/upload"), 0);
+
+    // A report that arrives takes its picture with it, named after the report.
+    frame(60000);
+    main->sendFlashLogs("y", {}, true);
+    http.replyHttp("sendFlashLogs", R"({"id":12})");
+    EXPECT_EQ(main->heldScreenshot(), nullptr);
+    frame(16);
+    EXPECT_GE(http.findRequest("preview/upload?name=flashError12&ext="), 0);
 }
 
 }  // namespace

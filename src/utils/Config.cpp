@@ -152,4 +152,9 @@ void Config::reset() {
     state().onError = nullptr;
 }
 
+void Config::resetForTests() {
+    reset();
+    state().isReady = false;
+}
+
 }  // namespace velto

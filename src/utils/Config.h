@@ -54,6 +54,8 @@ class Config {
 
     // Empties the table and drops the callbacks of the load under way.
     static void reset();
+    // Back to the state of a fresh run: `reset`, and not ready.
+    static void resetForTests();
 
   private:
     static void onReply(const rt::Value& reply);

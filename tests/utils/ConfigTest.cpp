@@ -229,11 +229,19 @@ TEST_F(ConfigTest, LoadWithoutChannelFailsAtOnce) {
 
 TEST_F(ConfigTest, MissingCallbacksAreNotCalled) {
     FakeChannel http;
+    // A load without callbacks calls none: neither nothing nor those of an earlier load.
+    Outcome earlier;
+    Config::loadFromUrl("u/", rt::Value(), earlier.complete(), earlier.error());
     Config::loadFromUrl("u/", rt::Value());
-    http.requests[0].onReply(rt::Value());
-    http.requests[0].onError(1, "x");
-    http.requests[0].onReply(rt::Value::object({{"A", 1}}));
+    ASSERT_EQ(http.requests.size(), 2u);
+    EXPECT_NO_THROW(http.requests[1].onReply(rt::Value()));
+    EXPECT_NO_THROW(http.requests[1].onError(1, "x"));
+    EXPECT_NO_THROW(http.requests[0].onReply(rt::Value::object({{"A", 1}})));
+    EXPECT_NO_THROW(http.requests[1].onReply(rt::Value::object({{"B", 2}})));
     EXPECT_EQ(Config::getInt("A"), 1);
+    EXPECT_EQ(Config::getInt("B"), 2);
+    EXPECT_EQ(earlier.completed, 0);
+    EXPECT_TRUE(earlier.errors.empty());
 }
 
 }  // namespace
