@@ -175,6 +175,11 @@ std::shared_ptr<Main> Launcher::launch(rt::FrameHost& host, const Options& optio
         rt::Tweener::engine().update(now);
         rt::SoundManager::shared().update(now);
     });
+    host.setErrorHandler([](const std::string& what) {
+        if (auto* main = Main::instance()) {
+            main->onUncaughtError(what);
+        }
+    });
     installHooks();
     if (options.beforeStart) {
         options.beforeStart(*main);

@@ -275,6 +275,10 @@ void Main::sendManualFlashLogs() {
     report_->sendManual();
 }
 
+void Main::onUncaughtError(const std::string&) {
+    sendFlashLogs(UNCAUGHT_ERROR_REPORT);
+}
+
 bool Main::reportAllowed(const std::string& type) const {
     return report_->allowed(type);
 }

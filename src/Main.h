@@ -120,6 +120,9 @@ class Main : public ILoadable {
                                bool withPicture = false, const std::string& description = "");
     // The player's report: the dialog when allowed, else the wait notice.
     virtual void sendManualFlashLogs();
+    // An error no caller caught reached the frame loop (already logged): it is reported.
+    void onUncaughtError(const std::string& what);
+    static constexpr const char* UNCAUGHT_ERROR_REPORT = "UNCAUGHT-ERROR";
     // The reports and their state (cool-down, manual count, held screenshot).
     ErrorReport& errorReport() { return *report_; }
     bool reportAllowed(const std::string& type) const;

@@ -128,6 +128,17 @@ TEST_F(MainReportTest, ReportCarriesSummaryUserAndLogsButNoSessionKeyOrDeviceId)
     EXPECT_EQ(got["refund"].toString(), "Y");
 }
 
+// What the frame loop caught goes out as a report of its own type, with the log that holds it.
+TEST_F(MainReportTest, AnUncaughtErrorIsReported) {
+    loadConfig();
+    Log::error("[FrameHost::runFrame] uncaught error in update: boom");
+    main->onUncaughtError("boom");
+    ASSERT_EQ(reports().size(), 1u);
+    const auto& req = reports()[0]->request;
+    EXPECT_NE(req.url.find("sendFlashLogs?ext=UNCAUGHT-ERROR_"), std::string::npos) << req.url;
+    EXPECT_NE(entryText(req).find("uncaught error in update: boom"), std::string::npos);
+}
+
 TEST_F(MainReportTest, SecondReportWithinTheCooldownIsRefusedAtOnce) {
     loadConfig(2, 60000);
     main->sendFlashLogs("first");
