@@ -357,18 +357,25 @@ void Startup::configLoaded() {
 }
 
 void Startup::loadTexts(std::function<void()> onComplete, std::function<void(double)> onProgress) {
-    Texts::reset();
-    auto files = splitList(Config::getStr("TEXTS_FILES").value_or(""));
     rt::Value stored = LocalStorage::getGlobalOption("lang");
     std::string lang = stored.isNullish() || stored.toString().empty()
                            ? (Device::language.value_or("") == "fr" ? "fr" : "en")
                            : stored.toString();
-    // A stored language that cannot name a folder falls back to English.
+    loadTextsIn(lang, true, std::move(onComplete), std::move(onProgress));
+}
+
+void Startup::loadTextsIn(std::string lang, bool store, std::function<void()> onComplete,
+                          std::function<void(double)> onProgress) {
+    Texts::reset();
+    auto files = splitList(Config::getStr("TEXTS_FILES").value_or(""));
+    // A language that cannot name a folder falls back to English.
     if (!Texts::setLang(lang)) {
         lang = "en";
         Texts::setLang(lang);
     }
-    LocalStorage::setGlobalOption("lang", lang);
+    if (store) {
+        LocalStorage::setGlobalOption("lang", lang);
+    }
     auto location =
         Texts::languageLocation(Config::getStr("TEXTS_FILES_LOCATION").value_or(""), lang);
     for (auto& f : files) {
@@ -557,11 +564,22 @@ bool Startup::switchLang(const std::string& lang, std::function<void()> onComple
                 }
                 return;
             }
-            LocalStorage::setGlobalOption("lang", reply["lang"].toString());
+            // The new language is stored only once its texts are in (a reply without one changes
+            // nothing), so a switch that fails half-way never leaves the next run in a language
+            // this one did not show.
+            if (!reply["lang"].isString() || reply["lang"].asString().empty()) {
+                Log::error("[Main::switchLang] no language in", reply.toJson());
+                Interface::stopWait();
+                if (onCompleteCallback) {
+                    onCompleteCallback();
+                }
+                return;
+            }
+            std::string newLang = reply["lang"].asString();
             // The configuration comes into a table of its own and replaces the current one
             // only once it has loaded, so a failed switch keeps the client configured.
             fetchConfig(
-                [this, onCompleteCallback](const rt::Value& table) {
+                [this, onCompleteCallback, newLang](const rt::Value& table) {
                     Config::reset();
                     Config::setValues(table);
                     if (auto site = Config::getStr("SITE_URL")) {
@@ -569,7 +587,8 @@ bool Startup::switchLang(const std::string& lang, std::function<void()> onComple
                     }
                     switchConnection_ =
                         Texts::onLoaded().addOnce([this] { onSwitchTextsLoaded(); });
-                    loadTexts(
+                    loadTextsIn(
+                        newLang, false,
                         onCompleteCallback ? onCompleteCallback : std::function<void()>([] {}), {});
                 },
                 [onCompleteCallback](const std::string& error) {
@@ -587,9 +606,12 @@ bool Startup::switchLang(const std::string& lang, std::function<void()> onComple
 }
 
 void Startup::onSwitchTextsLoaded() {
+    LocalStorage::setGlobalOption("lang", Texts::lang());
     Tools::applyAllTexts();
     initRemoting();
     if (auto& me = Player::me()) {
+        // The news and events come again, in the new language.
+        me->events.reset();
         me->getInfos([](const auto&) { Interface::stopWait(); });
     } else {
         Interface::stopWait();

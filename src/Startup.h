@@ -85,6 +85,9 @@ class Startup {
     void loadSounds();
     void onView3DComplete();
     void initRemoting();
+    // The texts of `lang`, stored as the language in force when `store`.
+    void loadTextsIn(std::string lang, bool store, std::function<void()> onComplete,
+                     std::function<void(double)> onProgress);
     void onSwitchTextsLoaded();
 
     Main& app_;
