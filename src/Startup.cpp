@@ -12,6 +12,7 @@
 #include "classes/Player.h"
 #include "classes/popup/PopupManager.h"
 #include "classes/tracker/TrackerAPI.h"
+#include "platform/codec/Sha256.h"
 #include "platform/display/Stage.h"
 #include "platform/sound/SoundData.h"
 #include "platform/sound/SoundManager.h"
@@ -203,6 +204,10 @@ void Startup::onStage() {
     auto stageRef = app_.stagePtr();
     Updater::init([stageRef] { return stageRef ? stageRef->frameRate() : Updater::DEFAULT_FPS; });
     Device::init();
+    // The device id is the guest's credential: the analytics records carry only a one-way
+    // fingerprint of it, which still tells devices apart.
+    TrackerAPI::customParams().set(
+        "deviceId", Device::deviceID.empty() ? "" : rt::Sha256::hex(Device::deviceID));
 }
 
 void Startup::readTargetFile() {

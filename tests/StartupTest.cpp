@@ -7,13 +7,17 @@
 
 #include "Main.h"
 #include "classes/Player.h"
+#include "classes/tracker/TrackerAPI.h"
+#include "platform/codec/Sha256.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FramePumps.h"
+#include "platform/display/Stage.h"
 #include "platform/net/WallTimers.h"
 #include "platform/store/PersistentStore.h"
 #include "remoting/CallManager.h"
 #include "support/FakeHttpService.h"
 #include "utils/Config.h"
+#include "utils/Device.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
@@ -52,6 +56,8 @@ class StartupTest : public ::testing::Test {
     }
     void TearDown() override {
         main.reset();
+        Device::reset();
+        TrackerAPI::reset();
         Player::setMe(nullptr);
         CallManager::reset();
         rt::WallTimers::reset();
@@ -138,6 +144,23 @@ TEST_F(StartupTest, ASwitchThatDoesNotTakeEffectStoresNothing) {
         ASSERT_TRUE(Player::me()->events.has_value());
         EXPECT_EQ(Player::me()->events->count("E7"), 1u);
     }
+}
+
+// The device id is the guest's credential: analytics get a one-way fingerprint of it.
+TEST_F(StartupTest, TheAnalyticsCarryAFingerprintOfTheDeviceIdNeverTheId) {
+    const std::string id = "GUID-1234-ABCD-SECRET";
+    Device::Hooks hooks;
+    hooks.getDeviceId = [id](std::function<void(const std::string&)> cb) { cb(id); };
+    Device::setHooks(hooks);
+    MainSettings settings;
+    settings.stage = rt::Stage::create(800, 480);
+    main.reset();
+    main = std::make_unique<Main>(settings);
+    main->onAddedToStage();
+    ASSERT_EQ(Device::deviceID, id);
+    rt::Value sent = TrackerAPI::customParams()["deviceId"];
+    EXPECT_EQ(sent.toString(), rt::Sha256::hex(id));
+    EXPECT_EQ(TrackerAPI::customParams().toJson().find("SECRET"), std::string::npos);
 }
 
 }  // namespace
