@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "AvatarLoading.h"
 #include "platform/core/Signal.h"
 #include "platform/core/Value.h"
 #include "utils/interfaces/ILoadable.h"
@@ -13,18 +14,6 @@
 namespace velto {
 
 class Main;
-
-// What the start-up asks of the avatar subsystem. Until it exists, stand-ins complete each
-// step on the next frame.
-struct AvatarLoading {
-    // Loads the item-library files; progress of 0 to 1, then done.
-    std::function<void(const std::vector<std::string>& files, std::function<void()> done,
-                       std::function<void(double)> progress)>
-        loadItems;
-    // The 3D view, a loadable that reports progress and completion.
-    std::function<std::shared_ptr<ILoadable>()> makeView3D;
-    std::function<void()> loadCatalog;
-};
 
 // The start-up sequence of the application, from the server target file to the login page
 // (store wipe, configuration and its retries, maintenance, language, texts, remoting, item
