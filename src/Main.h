@@ -47,9 +47,11 @@ struct MainSettings {
     std::function<void()> quit;
 };
 
-// The application object: the root of the display, the back-key stack, the application
-// signals, the start-up sequence up to the login page and the base of the platform shells.
-// There is one per run, reached through Main::instance().
+// The application object: the root of the display, the application signals, the platform
+// hooks and the base of the platform shells. It owns the error reports (ErrorReport) and the
+// start-up sequence (Startup), and answers for them and for the back-key stack (BackKeyStack)
+// under the names the rest of the system calls. There is one per run, reached through
+// Main::instance().
 class Main : public ILoadable {
   public:
     static constexpr const char* VERSION = "1.3.300";
