@@ -157,6 +157,18 @@ TEST_F(MainReportTest, SecondReportWithinTheCooldownIsRefusedAtOnce) {
     EXPECT_EQ(sentReports(), 2u);
 }
 
+// Starting the start-up again leaves the reports' cool-down to end on time.
+TEST_F(MainReportTest, TheCooldownEndsEvenWhenTheStartupIsRunAgain) {
+    loadConfig(2, 1000);
+    main->sendFlashLogs("first");
+    EXPECT_TRUE(main->reportCooldown());
+    main->restartStartup();
+    frame(1000);
+    EXPECT_FALSE(main->reportCooldown());
+    main->sendFlashLogs("second");
+    EXPECT_EQ(sentReports(), 2u);
+}
+
 TEST_F(MainReportTest, BeforeTheConfigurationAutomaticReportsGoAndTheCooldownEndsNextFrame) {
     if (Config::isReady()) {
         GTEST_SKIP() << "the configuration table stays ready once loaded in this process";
