@@ -1,13 +1,21 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/Value.h"
 
+namespace rt {
+class BitmapData;
+}
+
 namespace velto {
+
+class Main;
 
 // The one-line summary of a report: 17 field texts, "_" inside a field written as "-".
 struct ErrorReportInfo {
@@ -24,9 +32,44 @@ struct ErrorReportInfo {
     std::string entryName() const;
 };
 
-// The upload of a report: its address and its archive.
+// The error reports of the application: the permission (cool-down, reports off, manual
+// limit), the summary of the device and the game, the archive of the log buffer, its upload,
+// and the screenshot sent after an accepted report.
 class ErrorReport {
   public:
+    // The outcome of a report: its reply, the failed upload's {msg, code}, or undefined when
+    // the report was refused.
+    using Callback = std::function<void(const rt::Value& reply)>;
+    // The report dialog: it answers (send, description, with picture).
+    using DialogAnswer =
+        std::function<void(bool send, const std::string& description, bool withPicture)>;
+    using Dialog = std::function<void(DialogAnswer answer)>;
+
+    // Reads the application's provider, error count and stage for each report.
+    explicit ErrorReport(Main& app);
+    ~ErrorReport();
+    ErrorReport(const ErrorReport&) = delete;
+    ErrorReport& operator=(const ErrorReport&) = delete;
+
+    // Uploads a report of `type` ("unknown" when empty); `callback` gets its outcome.
+    void send(const std::string& type, Callback callback = {}, bool withPicture = false,
+              const std::string& description = "");
+    // The player's report: the dialog when allowed, else the wait notice. Without a dialog
+    // the report goes at once, without description or picture.
+    void sendManual();
+    // Whether a report of that type may go now.
+    bool allowed(const std::string& type) const;
+    int manualCount() const { return manualReports_; }
+    bool cooldown() const { return cooldown_; }
+    const std::shared_ptr<rt::BitmapData>& heldScreenshot() const { return screenshot_; }
+    void releaseScreenshot() { screenshot_.reset(); }
+    // Draws the application into the held screenshot when screenshots are on.
+    void takeScreenshot();
+
+    static void setDialog(Dialog dialog);
+    // Texts no report may carry: the session key and the device id.
+    static std::vector<std::string> secrets();
+
     // "sendFlashLogs?ext=" + summary + ".zip&userId=" + id, the values percent-encoded.
     static std::string path(const ErrorReportInfo& info, const std::string& userId);
     // The report text: the description line when there is one, then the log text.
@@ -37,6 +80,18 @@ class ErrorReport {
     // The ZIP archive of one deflated entry holding `text`; nullopt when it cannot be made.
     static std::optional<rt::ByteArray> archive(const ErrorReportInfo& info,
                                                 const std::string& text);
+
+  private:
+    ErrorReportInfo info(const std::string& type, bool withPicture) const;
+    void complete(const rt::Value& value);
+
+    Main& app_;
+    int manualReports_ = 0;
+    bool cooldown_ = false;
+    std::shared_ptr<rt::BitmapData> screenshot_;
+    Callback pending_;
+    // Expires with the reports, for uploads that end after the application is gone.
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 }  // namespace velto

@@ -21,8 +21,6 @@
 #include "utils/Log.h"
 #include "utils/Texts.h"
 #include "utils/Updater.h"
-#include "utils/keyboard/KeyboardManager.h"
-#include "utils/keyboard/VKeyboard.h"
 #include "view/Interface.h"
 #include "view/popup/PopupError.h"
 #include "view/popup/PopupMessage.h"
@@ -159,25 +157,6 @@ std::shared_ptr<Main> Launcher::launch(rt::FrameHost& host, const Options& optio
     for (auto& problem : rt::SymbolLibrary::shared().loadDirectory(options.dataDir + "/symbols")) {
         Log::warning("[Launcher::launch] symbols", problem);
     }
-    Main::setSoftKeyboardMark([] {
-        if (!KeyboardManager::softIsOpened()) {
-            return false;
-        }
-        KeyboardManager::setSoftIsOpened(false);
-        return true;
-    });
-    VKeyboard::setBackKeyHooks(
-        [](const std::string& id, std::function<void()> action) {
-            Main::addButtonBackHandler(
-                [action = std::move(action)](const rt::Value&) {
-                    if (action) {
-                        action();
-                    }
-                },
-                true, id);
-        },
-        [](const std::string& id) { Main::removeButtonBackHandlerById(id); });
-
     MainSettings settings;
     settings.stage = host.stagePtr();
     settings.dataDir = options.dataDir;
@@ -195,6 +174,11 @@ std::shared_ptr<Main> Launcher::launch(rt::FrameHost& host, const Options& optio
         double now = rt::Clock::current().now();
         rt::Tweener::engine().update(now);
         rt::SoundManager::shared().update(now);
+    });
+    host.setErrorHandler([](const std::string& what) {
+        if (auto* main = Main::instance()) {
+            main->onUncaughtError(what);
+        }
     });
     installHooks();
     if (options.beforeStart) {

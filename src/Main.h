@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "ErrorReport.h"
+#include "Startup.h"
 #include "platform/core/Signal.h"
 #include "platform/core/Value.h"
+#include "utils/BackKeyStack.h"
 #include "utils/interfaces/ILoadable.h"
 
 namespace rt {
@@ -24,13 +27,6 @@ namespace velto {
 class LoadingEvent;
 class Interface;
 struct CallError;
-
-// A handle on one entry of the back-key stack; 0 means none.
-struct BackHandle {
-    std::uint64_t value = 0;
-    explicit operator bool() const { return value != 0; }
-    bool operator==(const BackHandle&) const = default;
-};
 
 // What a shell needs from its surroundings at construction: where the data folder is, which
 // development server to talk to, and the stage to build on.
@@ -51,21 +47,11 @@ struct MainSettings {
     std::function<void()> quit;
 };
 
-// What the start-up asks of the avatar subsystem. Until it exists, stand-ins complete each
-// step on the next frame.
-struct AvatarLoading {
-    // Loads the item-library files; progress of 0 to 1, then done.
-    std::function<void(const std::vector<std::string>& files, std::function<void()> done,
-                       std::function<void(double)> progress)>
-        loadItems;
-    // The 3D view, a loadable that reports progress and completion.
-    std::function<std::shared_ptr<ILoadable>()> makeView3D;
-    std::function<void()> loadCatalog;
-};
-
-// The application object: the root of the display, the back-key stack, the application
-// signals, the start-up sequence up to the login page and the base of the platform shells.
-// There is one per run, reached through Main::instance().
+// The application object: the root of the display, the application signals, the platform
+// hooks and the base of the platform shells. It owns the error reports (ErrorReport) and the
+// start-up sequence (Startup), and answers for them and for the back-key stack (BackKeyStack)
+// under the names the rest of the system calls. There is one per run, reached through
+// Main::instance().
 class Main : public ILoadable {
   public:
     static constexpr const char* VERSION = "1.3.300";
@@ -73,12 +59,11 @@ class Main : public ILoadable {
     static constexpr double DESIGN_WIDTH = 800;
     static constexpr double DESIGN_HEIGHT = 480;
 
-    using BackHandler = std::function<void(const rt::Value& args)>;
+    using BackHandler = BackKeyStack::BackHandler;
     using Callback = std::function<void()>;
     using DeviceIdCallback = std::function<void(const std::string& id)>;
     using DevicePropertiesCallback = std::function<void(const rt::Value& properties)>;
-    // The outcome of a report: its reply, or undefined when the report was refused.
-    using ReportCallback = std::function<void(const rt::Value& reply)>;
+    using ReportCallback = ErrorReport::Callback;
 
     explicit Main(MainSettings settings);
     ~Main() override;
@@ -109,27 +94,18 @@ class Main : public ILoadable {
     // The arguments of the last invoke that carried some; undefined when none.
     static const rt::Value& lastInvokeEvent();
 
-    // --- The back-key stack ---
-    // Pushes the handler on top. With `unique`, entries with the same tag (or, without a tag,
-    // the same non-empty id) are removed first, so a handler added again moves to the top.
+    // --- The back-key stack (BackKeyStack, under the names the system calls) ---
     static BackHandle addButtonBackHandler(BackHandler handler, bool unique = true,
                                            const std::string& id = "", const void* tag = nullptr);
     static void removeButtonBackHandler(BackHandle handle);
-    // Every entry with this tag.
     static void removeButtonBackHandler(const void* tag);
-    // Every entry with this id.
     static void removeButtonBackHandlerById(const std::string& id);
-    // The back action: clears an open soft-keyboard mark, else pops and runs the top entry,
-    // else asks the shell to exit.
+    // The back action: the stack's, else (empty stack) the exit is tracked and the shell asked
+    // to exit.
     static void callButtonBackHandler(const rt::Value& args = {});
     static std::size_t backHandlerCount();
-    // Tests: an empty stack.
     static void clearButtonBackHandlers();
-    // Ids of the stack's entries, bottom to top ("" for none); for logs and tests.
     static std::vector<std::string> backHandlerIds();
-    // How the back action learns of the soft keyboard: returns true (and clears the mark)
-    // when the system soft keyboard was marked open.
-    static void setSoftKeyboardMark(std::function<bool()> consumeOpenMark);
 
     // --- Hooks the shells override ---
     virtual void exitApplication(bool confirm = true);
@@ -146,21 +122,20 @@ class Main : public ILoadable {
                                bool withPicture = false, const std::string& description = "");
     // The player's report: the dialog when allowed, else the wait notice.
     virtual void sendManualFlashLogs();
-    // Whether a report of that type may go now (cool-down, reports off, manual limit).
+    // An error no caller caught reached the frame loop (already logged): it is reported.
+    void onUncaughtError(const std::string& what);
+    static constexpr const char* UNCAUGHT_ERROR_REPORT = "UNCAUGHT-ERROR";
+    // The reports and their state (cool-down, manual count, held screenshot).
+    ErrorReport& errorReport() { return *report_; }
     bool reportAllowed(const std::string& type) const;
-    int manualReportCount() const { return manualReports_; }
-    bool reportCooldown() const { return reportCooldown_; }
-    const std::shared_ptr<rt::BitmapData>& heldScreenshot() const { return screenshot_; }
-    void releaseScreenshot() { screenshot_.reset(); }
-    // Draws the application into the held screenshot when screenshots are on.
+    int manualReportCount() const;
+    bool reportCooldown() const;
+    const std::shared_ptr<rt::BitmapData>& heldScreenshot() const;
+    void releaseScreenshot();
     void takeAppScreenShot();
-    // The report dialog: it answers (send, description, with picture). Without one, the
-    // player's report goes at once, without description or picture.
-    using ReportDialogAnswer =
-        std::function<void(bool send, const std::string& description, bool withPicture)>;
-    using ReportDialog = std::function<void(ReportDialogAnswer answer)>;
+    using ReportDialogAnswer = ErrorReport::DialogAnswer;
+    using ReportDialog = ErrorReport::Dialog;
     static void setReportDialog(ReportDialog dialog);
-    // Texts no report may carry: the session key and the device id.
     static std::vector<std::string> reportSecrets();
     virtual void swipeHandler(double offsetX, double offsetY);
     virtual bool isMobile() const { return false; }
@@ -186,6 +161,7 @@ class Main : public ILoadable {
 
     // --- Display roots ---
     rt::Stage& stage();
+    const std::shared_ptr<rt::Stage>& stagePtr() const { return settings_.stage; }
     const std::shared_ptr<rt::Sprite>& root() const { return root_; }
     const std::shared_ptr<rt::Sprite>& container_page() const { return containerPage_; }
     // The root UI layer's place; the Interface puts itself here.
@@ -199,15 +175,15 @@ class Main : public ILoadable {
     rt::Value& flashVars() { return flashVars_; }
     const std::string& dataDir() const { return dataDir_; }
     // The first four characters of the target file; "" until read.
-    const std::string& target() const { return target_; }
-    int nbRetry() const { return nbRetry_; }
+    const std::string& target() const;
+    int nbRetry() const;
     int nbErrors() const { return nbErrors_; }
     double startingTime() const { return startingTime_; }
     void setStartingTime(double ms) { startingTime_ = ms; }
     // The start-up step now running ("config", "texts", "items", "view3d", "login", ...).
-    const std::string& startupStep() const { return step_; }
+    const std::string& startupStep() const;
     // Ms a start-up step may take before the stuck notice offers a way out.
-    static constexpr double STEP_TIMEOUT_MS = 60000;
+    static constexpr double STEP_TIMEOUT_MS = Startup::STEP_TIMEOUT_MS;
 
     // Runs the start-up again from the target file, as a fresh start.
     void restartStartup();
@@ -226,58 +202,37 @@ class Main : public ILoadable {
                      std::function<void(const std::string& error)> onError);
     // French when the runtime's language is "fr", English otherwise.
     static bool frenchRuntime();
-    void setStep(const std::string& step);
     // A dialog of the start-up is up: the step's stuck watch stops, the player decides.
     void stopStepWatch();
     // The mobile shell records each invoke; an event without arguments keeps the last one.
     static void setLastInvoke(double ms, const rt::Value& event);
 
+    Startup& startup() { return *startup_; }
+
     std::string appProvider_;
     std::string appPlatform_;
-    int nbRetry_ = 0;
     MainSettings settings_;
     // Listeners dropped with the application object.
     std::vector<rt::ScopedConnection> connections_;
 
   private:
-    void onTextsComplete();
-    void onTextsProgress(double p);
-    void loadItems();
-    void loadView3D();
-    void loadSounds();
-    void onView3DComplete();
-    void onStepStuck();
-    void initRemoting();
-    void onSwitchTextsLoaded();
-    void readTargetFile();
+    // The sequence reads the application's state and calls its shells' configuration steps.
+    friend class Startup;
+    static void setDefaultUrl(const std::string& url);
 
     std::string dataDir_;
     rt::Value flashVars_;
     std::shared_ptr<rt::Sprite> root_;
     std::shared_ptr<rt::Sprite> containerPage_;
     std::shared_ptr<rt::Sprite> interfaceLayer_;
-    std::string target_;
     double progress_ = 0;
     int nbErrors_ = 0;
     double startingTime_ = 0;
-    std::string step_;
-    int stepTimer_ = 0;
-    int retryTimer_ = 0;
-    void onReportComplete(const rt::Value& value);
-
-    int manualReports_ = 0;
-    bool reportCooldown_ = false;
-    std::shared_ptr<rt::BitmapData> screenshot_;
-    ReportCallback pendingReport_;
-    std::shared_ptr<ILoadable> view3d_;
-    rt::ScopedConnection view3dConnection_;
     rt::Signal<const LoadingEvent&> loadingEvents_;
-    // Whether this start-up has its configuration (a retry after it needs no new request).
-    bool configLoaded_ = false;
     std::shared_ptr<Interface> interface_;
-    bool interfaceReady_ = false;
     std::shared_ptr<rt::DisplayObject> loadingText_;
-    rt::ScopedConnection switchConnection_;
+    std::unique_ptr<ErrorReport> report_;
+    std::unique_ptr<Startup> startup_;
 };
 
 }  // namespace velto

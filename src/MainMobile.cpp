@@ -176,7 +176,7 @@ void MainMobile::installServices() {
 }
 
 void MainMobile::onConfigFilesLoadingError(const std::string& message) {
-    nbRetry_ = 2;
+    startup().setNbRetry(2);
     Main::onConfigFilesLoadingError(message);
     stopStepWatch();
     // Before the text tables: built-in texts.

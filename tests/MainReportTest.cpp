@@ -130,6 +130,17 @@ TEST_F(MainReportTest, ReportCarriesSummaryUserAndLogsButNoSessionKeyOrDeviceId)
     EXPECT_EQ(got["refund"].toString(), "Y");
 }
 
+// What the frame loop caught goes out as a report of its own type, with the log that holds it.
+TEST_F(MainReportTest, AnUncaughtErrorIsReported) {
+    loadConfig();
+    Log::error("[FrameHost::runFrame] uncaught error in update: boom");
+    main->onUncaughtError("boom");
+    ASSERT_EQ(reports().size(), 1u);
+    const auto& req = reports()[0]->request;
+    EXPECT_NE(req.url.find("sendFlashLogs?ext=UNCAUGHT-ERROR_"), std::string::npos) << req.url;
+    EXPECT_NE(entryText(req).find("uncaught error in update: boom"), std::string::npos);
+}
+
 TEST_F(MainReportTest, SecondReportWithinTheCooldownIsRefusedAtOnce) {
     loadConfig(2, 60000);
     main->sendFlashLogs("first");
@@ -145,6 +156,18 @@ TEST_F(MainReportTest, SecondReportWithinTheCooldownIsRefusedAtOnce) {
     frame(1000);
     EXPECT_FALSE(main->reportCooldown());
     main->sendFlashLogs("third");
+    EXPECT_EQ(sentReports(), 2u);
+}
+
+// Starting the start-up again leaves the reports' cool-down to end on time.
+TEST_F(MainReportTest, TheCooldownEndsEvenWhenTheStartupIsRunAgain) {
+    loadConfig(2, 1000);
+    main->sendFlashLogs("first");
+    EXPECT_TRUE(main->reportCooldown());
+    main->restartStartup();
+    frame(1000);
+    EXPECT_FALSE(main->reportCooldown());
+    main->sendFlashLogs("second");
     EXPECT_EQ(sentReports(), 2u);
 }
 

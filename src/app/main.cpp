@@ -9,6 +9,7 @@
 #include "platform/render/HeadlessHost.h"
 #include "platform/render/SdlHost.h"
 #include "platform/sound/SoundManager.h"
+#include "platform/store/PersistentStore.h"
 #include "view/page/Pages.h"
 
 #ifndef DEV_URL
@@ -81,7 +82,9 @@ int main(int argc, char** argv) {
     if (launch.devUrl.back() != '/') {
         launch.devUrl += '/';
     }
-    rt::SimulatedDevice device;
+    // The simulated phone keeps its state beside the application's data, so that its device
+    // id (the guest's credential) is the same at every launch, as a phone's is.
+    rt::SimulatedDevice device(rt::PersistentStore::dataFolder() + "/velto-device");
     launch.device = &device;
     velto::Pages::registerAll();
 

@@ -207,8 +207,7 @@ void LiveGame::enterState(const std::string& s) {
         call(hooks().lockProfile, false);
         hasWon_ = false;
         if (round_ < 3) {
-            scheduleGameMessage(8000, "ROUND" + std::to_string(round_) + "_EQUALITY", "BOTTOM",
-                                6000);
+            banner_.schedule(8000, "ROUND" + std::to_string(round_) + "_EQUALITY", "BOTTOM", 6000);
         } else {
             track("M3End");
         }
@@ -245,9 +244,9 @@ void LiveGame::endOfRoundMessages() {
         bool alone = (myPupitre_ == first && !second->player()) ||
                      (myPupitre_ == second && !first->player());
         if (alone) {
-            scheduleGameMessage(6000, "ROUND3_ALONE", "BOTTOM", 5000);
+            banner_.schedule(6000, "ROUND3_ALONE", "BOTTOM", 5000);
         } else if (first->score == second->score || (first->score <= 0 && second->score <= 0)) {
-            scheduleGameMessage(6000, "ROUND3_EQUALITY", "BOTTOM", 5000);
+            banner_.schedule(6000, "ROUND3_EQUALITY", "BOTTOM", 5000);
         }
     } else {
         showGameMessage(Texts::get("LIVEGAME_END_ROUND_MESSAGE", round_), "NORMAL",
@@ -486,29 +485,13 @@ void LiveGame::initGame(const rt::Value& params) {
     gameCode_ = Payload::text(params["privateId"]);
     setState(STATE_INITIALIZED);
     track("enterRoom");
-    nextWaitingIsTip_ = false;
-    Updater::timer().addEventFromNow(
-        1000, [this] { waitingRoomMessage(); }, this);
+    banner_.startWaitingRoom([this] { return state_ == STATE_INITIALIZED; },
+                             [this] {
+                                 std::int32_t me = GamePlayer::me()->AMFUserId;
+                                 return me != 0 && masterUserId_ == me;
+                             });
     aliveInterval_ = Updater::timer().addInterval(
         60000, 0, [this] { send("alive"); }, {}, this);
-}
-
-void LiveGame::waitingRoomMessage() {
-    if (state_ != STATE_INITIALIZED) {
-        return;
-    }
-    std::int32_t me = GamePlayer::me()->AMFUserId;
-    if (me != 0 && masterUserId_ == me) {
-        showGameMessage(Texts::getRandom("LIVEGAME_FRIENDS_MESSAGE"), "NORMAL", 9000);
-    } else if (nextWaitingIsTip_) {
-        showGameMessage(Texts::getRandom("LIVEGAME_TIP_MESSAGE"), "NORMAL", 7000);
-        nextWaitingIsTip_ = false;
-    } else {
-        showGameMessage(Texts::get("LIVEGAME_WAITING_PLAYERS_MESSAGE"), "NORMAL", 7000);
-        nextWaitingIsTip_ = true;
-    }
-    Updater::timer().addEventFromNow(
-        10000, [this] { waitingRoomMessage(); }, this);
 }
 
 void LiveGame::startGame() {
@@ -699,14 +682,6 @@ void LiveGame::showGameMessage(const std::string& text, const std::string& type,
     handleMessage(m);
 }
 
-void LiveGame::scheduleGameMessage(double delay, const std::string& textId, const std::string& type,
-                                   double duration) {
-    Updater::timer().addEventFromNow(
-        delay,
-        [this, textId, type, duration] { showGameMessage(Texts::get(textId), type, duration); },
-        this);
-}
-
 void LiveGame::showPopupCommand(const rt::Value& params) {
     rt::Array values = params["params"].isArray() ? params["params"].asArray() : rt::Array{};
     GamePopup popup;
@@ -753,13 +728,8 @@ void LiveGame::qualify(const rt::Value& params) {
                     pseudos.emplace_back(rt::escapeMarkup(desk->player()->pseudo()));
                 }
                 std::string id = "QUALIFIED_MESSAGE_P" + std::to_string(qualified.size());
-                Updater::timer().addEventFromNow(
-                    100,
-                    [this, id, pseudos] {
-                        onMessageReceived.dispatch(Texts::get(id, pseudos), nullptr, 4000.0,
-                                                   "QUALIF");
-                    },
-                    this);
+                banner_.schedule(
+                    100, [id, pseudos] { return Texts::get(id, pseudos); }, "QUALIF", 4000);
             }
         } else if (!qualified.empty()) {
             qualified.front()->qualify();
@@ -986,6 +956,7 @@ void LiveGame::dispose() {
         chrono_.reset();
     }
     Updater::timer().clearEvents(this);
+    banner_.cancel();
     aliveInterval_ = 0;
     call(hooks().setGlobalValue, "gameState", rt::Value::null());
     call(hooks().setGlobalValue, "gameRound", rt::Value(0));

@@ -16,6 +16,7 @@
 #include "classes/GamePlayer.h"
 #include "classes/GameRewards.h"
 #include "classes/IGameConnection.h"
+#include "classes/LiveGameBanner.h"
 #include "classes/Pupitre.h"
 #include "platform/core/Signal.h"
 #include "platform/core/Value.h"
@@ -156,8 +157,6 @@ class LiveGame {
     void handleReveal(const rt::Value& params);
     void handleMessage(const GameMessage& message);
     void showGameMessage(const std::string& text, const std::string& type, double duration);
-    void scheduleGameMessage(double delay, const std::string& textId, const std::string& type,
-                             double duration);
     void showPopupCommand(const rt::Value& params);
     void preloadStream(const rt::Value& params);
     void qualify(const rt::Value& params);
@@ -165,7 +164,6 @@ class LiveGame {
     void reportAndClose(const std::string& message, const std::string& title);
     void onRejoinFailed(const std::string& reason, const rt::Value& title);
     void endOfRoundMessages();
-    void waitingRoomMessage();
     void afterQuestionAchievements();
     void dispose();
     void send(const std::string& command, rt::Value params = rt::Value::object());
@@ -197,12 +195,13 @@ class LiveGame {
     double maxBuzzTime_ = 0;
 
     std::uint32_t aliveInterval_ = 0;
-    bool nextWaitingIsTip_ = false;
     std::vector<PendingJudgement> judgements_;
     bool rejoinPending_ = false;
     bool errorReported_ = false;
     bool disposed_ = false;
     std::vector<rt::ScopedConnection> connectionListeners_;
+    LiveGameBanner banner_{[this](const std::string& text, const std::string& type,
+                                  double duration) { showGameMessage(text, type, duration); }};
     // Expires with the game, for replies that may come back after it is gone.
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

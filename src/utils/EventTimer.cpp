@@ -1,6 +1,7 @@
 #include "utils/EventTimer.h"
 
 #include <cmath>
+#include <exception>
 #include <string>
 
 #include "platform/core/Clock.h"
@@ -259,20 +260,33 @@ void EventTimer::update() {
     std::shared_ptr<bool> alive = alive_;
     walking_ = true;
     ++walkCount_;
-    while (!queue_.empty()) {
-        auto it = queue_.begin();
-        std::shared_ptr<TimeEvent> e = it->second;
-        if (e->time_ > currentTime()) {
-            break;
+    try {
+        while (!queue_.empty()) {
+            auto it = queue_.begin();
+            std::shared_ptr<TimeEvent> e = it->second;
+            if (e->time_ > currentTime()) {
+                break;
+            }
+            queue_.erase(it);
+            e->queued_ = false;
+            e->walk_ = walkCount_;
+            fire(e);
+            if (!*alive) {
+                return;
+            }
         }
-        queue_.erase(it);
-        e->queued_ = false;
-        e->walk_ = walkCount_;
-        fire(e);
-        if (!*alive) {
-            return;
+    } catch (...) {
+        // A callback that throws ends this walk only: the timer is left ready for the next
+        // update, and the error goes on to whoever runs the frame.
+        if (*alive) {
+            endWalk();
         }
+        throw;
     }
+    endWalk();
+}
+
+void EventTimer::endWalk() {
     walking_ = false;
     std::vector<std::shared_ptr<TimeEvent>> rearmed = std::move(deferred_);
     deferred_.clear();
@@ -287,20 +301,49 @@ void EventTimer::fire(const std::shared_ptr<TimeEvent>& e) {
     if (logs(*e)) {
         Log::info("[TimeEvent::call]", idText(e->id_));
     }
+    // A call that throws still counts: its event moves on (or ends) as if it had returned,
+    // then the error goes on.
+    std::exception_ptr failure;
     if (e->updateFct_) {
-        e->updateFct_();
+        try {
+            e->updateFct_();
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
-    if (!*alive || e->timer_ != this) {
-        return;
+    if (*alive && e->timer_ == this) {
+        try {
+            afterCall(e);
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
     }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+void EventTimer::afterCall(const std::shared_ptr<TimeEvent>& e) {
+    std::shared_ptr<bool> alive = alive_;
     bool finished = false;
     if (e->repeat_ > 0 && --e->repeat_ == 0) {
         finished = true;
         e->interval_ = 0;
         if (e->completeFct_) {
+            // The event ends whether or not its completion throws.
+            struct End {
+                EventTimer* timer;
+                const std::shared_ptr<TimeEvent>& e;
+                const std::shared_ptr<bool>& alive;
+                ~End() {
+                    if (*alive && e->timer_ == timer) {
+                        timer->remove(*e);
+                    }
+                }
+            } end{this, e, alive};
             e->completeFct_();
-        }
-        if (!*alive || e->timer_ != this) {
             return;
         }
     }

@@ -80,6 +80,10 @@ class EventTimer {
     void setTime(TimeEvent& e, double time);
     void remove(TimeEvent& e);
     void fire(const std::shared_ptr<TimeEvent>& e);
+    // After an event's call: the next call placed, or the event ended.
+    void afterCall(const std::shared_ptr<TimeEvent>& e);
+    // The walk is over: events re-armed during it take their places.
+    void endWalk();
     void logSchedule() const;
 
     TimeEvent::Queue queue_;

@@ -13,6 +13,7 @@
 #include "remoting/CallManager.h"
 #include "remoting/ServiceManager.h"
 #include "remoting/events/RemoteEvent.h"
+#include "utils/BackKeyStack.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
 #include "utils/Dock.h"
@@ -157,7 +158,7 @@ void Interface::dispose() {
     callError_.disconnect();
     callTimeout_.disconnect();
     pageChanged_.disconnect();
-    Main::removeButtonBackHandler(static_cast<const void*>(this));
+    BackKeyStack::remove(static_cast<const void*>(this));
     if (current == this) {
         current = nullptr;
         PopupManager::setLayer(nullptr);
@@ -324,8 +325,8 @@ void Interface::showWebHeader(std::function<void()> onClose) {
         self->webHeaderClick_ = button->addEventListener(
             rt::MouseEvent::CLICK, [self](rt::Event&) { self->closeWebHeader(); }, false, 0, self);
     }
-    Main::addButtonBackHandler([self](const rt::Value&) { self->closeWebHeader(); }, true,
-                               WEB_HEADER_ID, self);
+    BackKeyStack::add([self](const rt::Value&) { self->closeWebHeader(); }, true, WEB_HEADER_ID,
+                      self);
     self->addChild(self->webHeader_);
     Dock::attach(self->webHeader_.get(), Dock::TOP_RIGHT);
 }
@@ -343,7 +344,7 @@ void Interface::hideWebHeader() {
     if (!self) {
         return;
     }
-    Main::removeButtonBackHandler(static_cast<const void*>(self));
+    BackKeyStack::remove(static_cast<const void*>(self));
     if (self->webHeader_ && self->webHeader_->parent() == self) {
         self->removeChild(self->webHeader_);
     }

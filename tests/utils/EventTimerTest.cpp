@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,42 @@ TEST_F(EventTimerTest, TimerDestroyedByItsOwnCallbackEndsTheWalk) {
     owned->update();
     EXPECT_EQ(n, 1);
     EXPECT_EQ(owned, nullptr);
+}
+
+// A throwing callback ends that walk only: the error reaches the caller, the event moves on
+// as if the call had returned, and later updates walk again (the next due events fire).
+TEST_F(EventTimerTest, AThrowingCallbackLeavesTheTimerWalking) {
+    std::uint32_t once = timer_.addEvent(T0 + 100, [] { throw std::runtime_error("once"); });
+    std::uint32_t every = timer_.addInterval(100, 0, [this] {
+        calls_.push_back("every");
+        if (calls_.size() == 1) {
+            throw std::runtime_error("every");
+        }
+    });
+    std::uint32_t last = timer_.addInterval(100, 2, {}, [] { throw std::runtime_error("done"); });
+    timer_.addEvent(T0 + 150, note("later"));
+
+    clock_.set(T0 + 100);
+    EXPECT_THROW(timer_.update(), std::runtime_error);
+    EXPECT_EQ(timer_.getEventById(once), nullptr);
+    EXPECT_TRUE(calls_.empty());
+    // The walk stopped at the first throw; what is still due fires at the next updates.
+    EXPECT_THROW(timer_.update(), std::runtime_error);
+    EXPECT_EQ(calls_, Calls{"every"});
+    EXPECT_NE(timer_.getEventById(every), nullptr);
+    timer_.update();
+
+    at(150);
+    EXPECT_EQ(calls_, (Calls{"every", "later"}));
+    clock_.set(T0 + 200);
+    EXPECT_THROW(timer_.update(), std::runtime_error);
+    timer_.update();
+    EXPECT_EQ(calls_, (Calls{"every", "later", "every"}));
+    // The completion that threw still ended its event.
+    EXPECT_EQ(timer_.getEventById(last), nullptr);
+    at(300);
+    EXPECT_EQ(calls_, (Calls{"every", "later", "every", "every"}));
+    EXPECT_EQ(timer_.numEvents(), 1u);
 }
 
 TEST_F(EventTimerTest, IdsStartAtOneAndAreNeverReused) {

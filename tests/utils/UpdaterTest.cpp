@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,21 @@ TEST_F(UpdaterTest, PausedLoopRunsNothingAndCatchesUpAfterTheResume) {
         frame(0);
     }
     EXPECT_EQ(ticks, 10);
+}
+
+// A scheduled callback that throws out of a frame leaves the schedule running: the events
+// due later still fire on the frames after it.
+TEST_F(UpdaterTest, AThrowingScheduledCallbackLeavesLaterFramesRunning) {
+    Updater::init();
+    std::vector<std::string> calls;
+    Updater::timer().addEventFromNow(10, [] { throw std::runtime_error("boom"); });
+    Updater::timer().addEventFromNow(50, [&] { calls.push_back("later"); });
+    Updater::timer().addInterval(20, 0, [&] { calls.push_back("tick"); });
+    clock_.advance(20);
+    EXPECT_THROW(Updater::update(), std::runtime_error);
+    frame(20);
+    frame(20);
+    EXPECT_EQ(calls, (std::vector<std::string>{"tick", "tick", "later"}));
 }
 
 TEST_F(UpdaterTest, InitRunsOnceAndEnterFrameHonoursManualMode) {

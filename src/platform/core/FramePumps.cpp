@@ -5,8 +5,10 @@
 namespace rt {
 
 std::vector<FramePumps::Entry>& FramePumps::entries() {
-    static std::vector<Entry> e;
-    return e;
+    // Never destroyed: transports and connections of other static lifetimes remove their
+    // pumps from their destructors at exit, which may run after this one's would have.
+    static auto* e = new std::vector<Entry>;
+    return *e;
 }
 
 std::uint64_t FramePumps::add(std::string name, Pump pump) {

@@ -1,11 +1,15 @@
 #include "platform/device/SimulatedDevice.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/random.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -51,26 +55,117 @@ void fillRandom(unsigned char* bytes, std::size_t size) {
     }
 }
 
+std::string hexOf(const unsigned char* bytes, std::size_t size) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < size; ++i) {
+        out += hex[bytes[i] >> 4];
+        out += hex[bytes[i] & 15];
+    }
+    return out;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// The secret file: 32 lower-case hexadecimal digits and a line feed, nothing else.
+bool readSecret(const std::string& path, unsigned char* bytes) {
+    std::ifstream in(path, std::ios::binary);
+    char text[34] = {};
+    if (!in.read(text, sizeof text - 1) || in.gcount() != 33 || text[32] != '\n' ||
+        in.peek() != std::char_traits<char>::eof()) {
+        return false;
+    }
+    for (int i = 0; i < 16; ++i) {
+        int hi = hexDigit(text[2 * i]), lo = hexDigit(text[2 * i + 1]);
+        if (hi < 0 || lo < 0) {
+            return false;
+        }
+        bytes[i] = static_cast<unsigned char>(hi * 16 + lo);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string secureRandomHex128() {
     unsigned char bytes[16];
     fillRandom(bytes, sizeof bytes);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out += hex[b >> 4];
-        out += hex[b & 15];
-    }
-    return out;
+    return hexOf(bytes, sizeof bytes);
 }
 
-SimulatedDevice::SimulatedDevice() {
-    unsigned char bytes[16];
-    fillRandom(bytes, sizeof bytes);
+SimulatedDevice::SimulatedDevice(const std::string& stateFolder) {
+    if (stateFolder.empty()) {
+        unsigned char bytes[16];
+        fillRandom(bytes, sizeof bytes);
+        setSecretBytes(bytes);
+        return;
+    }
+    loadOrCreateSecret(stateFolder);
+}
+
+void SimulatedDevice::setSecretBytes(const unsigned char* bytes) {
+    secretHi_ = secretLo_ = 0;
     for (int i = 0; i < 8; ++i) {
         secretHi_ = (secretHi_ << 8) | bytes[i];
         secretLo_ = (secretLo_ << 8) | bytes[8 + i];
+    }
+}
+
+void SimulatedDevice::loadOrCreateSecret(const std::string& stateFolder) {
+    namespace fs = std::filesystem;
+    const std::string path = stateFolder + "/" + SECRET_FILE;
+    unsigned char bytes[16];
+    if (readSecret(path, bytes)) {
+        setSecretBytes(bytes);
+        return;
+    }
+    bool damaged = fs::exists(path);
+    fillRandom(bytes, sizeof bytes);
+    setSecretBytes(bytes);
+    std::error_code ec;
+    fs::create_directories(stateFolder, ec);
+    fs::permissions(stateFolder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    std::string tmp = path + ".tmp." + std::to_string(::getpid()) + "." + secureRandomHex128();
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    std::string text = hexOf(bytes, sizeof bytes) + "\n";
+    bool written = fd >= 0 &&
+                   ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                   ::fsync(fd) == 0;
+    int err = errno;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (!written) {
+        ::unlink(tmp.c_str());
+        Diagnostics::error("[SimulatedDevice] cannot keep the device secret in " + stateFolder +
+                           ": " + std::strerror(err));
+        return;
+    }
+    // A first run links the new file in place, so that of two devices starting at once on the
+    // same state the second finds and takes the first one's secret; a damaged file is replaced.
+    int placed = damaged ? ::rename(tmp.c_str(), path.c_str()) : ::link(tmp.c_str(), path.c_str());
+    int why = errno;
+    ::unlink(tmp.c_str());
+    if (placed != 0) {
+        if (!damaged && why == EEXIST && readSecret(path, bytes)) {
+            setSecretBytes(bytes);
+            return;
+        }
+        Diagnostics::error("[SimulatedDevice] cannot keep the device secret in " + path + ": " +
+                           std::strerror(why));
+        return;
+    }
+    if (int dir = ::open(stateFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
 }
 

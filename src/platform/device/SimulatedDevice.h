@@ -20,7 +20,11 @@ class SimulatedDevice : public DeviceFacts {
         std::string reason;  // "standard", "openUrl", "notification"
     };
 
-    SimulatedDevice();
+    // A phone keeps its secret, and so its device ids, for as long as it lives: the device
+    // keeps it in a file of `stateFolder` (made when missing, the file readable by its owner
+    // only), read at construction and written once, on the first run. Without a folder the
+    // secret lasts for this process only.
+    explicit SimulatedDevice(const std::string& stateFolder = "");
 
     // --- Facts ---
     std::string runtimeVersion() const override { return runtimeVersion_; }
@@ -56,7 +60,7 @@ class SimulatedDevice : public DeviceFacts {
     // The device's id for a salt: the same salt gives the same id on this device, another
     // salt another id, and nothing of the device secret shows through.
     std::string deviceId(const std::string& salt) const;
-    // Tests: a fixed secret instead of the one drawn at construction.
+    // Tests: a fixed secret instead of the one drawn or read at construction (not stored).
     void setSecret(std::uint64_t hi, std::uint64_t lo);
     void setKeepAwake(bool on) { keepAwake_ = on; }
     bool keepAwake() const { return keepAwake_; }
@@ -69,7 +73,13 @@ class SimulatedDevice : public DeviceFacts {
     Signal<>& exitRequested() { return exitRequested_; }
     void requestExit() { exitRequested_.dispatch(); }
 
+    // The file of the device's secret inside its state folder.
+    static constexpr const char* SECRET_FILE = "secret";
+
   private:
+    void loadOrCreateSecret(const std::string& stateFolder);
+    void setSecretBytes(const unsigned char* bytes);
+
     std::string runtimeVersion_ = "AND 32,0,0,0";
     std::string operatingSystem_ = "Android Linux 5.10";
     double screenX_ = 800;

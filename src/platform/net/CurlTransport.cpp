@@ -421,11 +421,9 @@ HttpTransport& HttpTransport::current() {
     if (installedTransport) {
         return *installedTransport;
     }
-    static std::unique_ptr<CurlTransport> fallback = [] {
-        // Touch the pump list first so that it outlives this transport at exit.
-        FramePumps::remove(0);
-        return std::make_unique<CurlTransport>();
-    }();
+    // Never destroyed: loaders of other static lifetimes cancel their transfers from their
+    // destructors at exit, which may run after this one's would have.
+    static CurlTransport* fallback = new CurlTransport;
     // Again each time: a test may have cleared the pumps.
     fallback->attachToFramePumps();
     return *fallback;

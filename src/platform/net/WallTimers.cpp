@@ -16,8 +16,10 @@ struct WallTimers::State {
 };
 
 WallTimers::State& WallTimers::state() {
-    static State s;
-    return s;
+    // Never destroyed: objects of other static lifetimes clear their timers from their
+    // destructors at exit, which may run after this one's would have.
+    static State* s = new State;
+    return *s;
 }
 
 namespace {

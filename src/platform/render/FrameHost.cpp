@@ -1,7 +1,9 @@
 #include "platform/render/FrameHost.h"
 
 #include <cmath>
+#include <exception>
 
+#include "platform/core/Diagnostics.h"
 #include "platform/core/FramePumps.h"
 
 namespace rt {
@@ -21,15 +23,39 @@ void FrameHost::setRenderScale(double s) {
     }
 }
 
-void FrameHost::runFrame() {
-    pollEvents();
-    FramePumps::runAll();
-    if (frameCallback_) {
-        frameCallback_();
+template <typename Fn>
+void FrameHost::guarded(const char* part, Fn&& fn) {
+    std::string what;
+    try {
+        fn();
+        return;
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+        what = "unknown error";
     }
-    stage_->advanceFrame();
-    render();
-    present();
+    Diagnostics::error(std::string("[FrameHost::runFrame] uncaught error in ") + part + ": " +
+                       what);
+    if (errorHandler_) {
+        try {
+            errorHandler_(what);
+        } catch (...) {
+            Diagnostics::error("[FrameHost::runFrame] the error handler failed");
+        }
+    }
+}
+
+void FrameHost::runFrame() {
+    guarded("events", [this] { pollEvents(); });
+    guarded("pumps", [] { FramePumps::runAll(); });
+    if (frameCallback_) {
+        guarded("update", [this] { frameCallback_(); });
+    }
+    guarded("timelines", [this] { stage_->advanceFrame(); });
+    guarded("render", [this] {
+        render();
+        present();
+    });
     ++frames_;
 }
 

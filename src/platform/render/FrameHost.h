@@ -14,10 +14,13 @@ namespace rt {
 
 // The frame loop shared by the window and headless hosts. One frame: the host's events, the
 // frame pumps (network, timers), the application's frame callback, the clips' timelines, then
-// drawing (skipped when nothing changed since the last frame).
+// drawing (skipped when nothing changed since the last frame). An error thrown by any of
+// these is caught, reported and the frame goes on: one failing callback never ends the program.
 class FrameHost {
   public:
     using FrameCallback = std::function<void()>;
+    // Told of every error a frame caught, after it was logged.
+    using ErrorHandler = std::function<void(const std::string& what)>;
 
     explicit FrameHost(std::shared_ptr<Stage> stage);
     virtual ~FrameHost();
@@ -27,6 +30,7 @@ class FrameHost {
     Stage& stage() { return *stage_; }
     const std::shared_ptr<Stage>& stagePtr() const { return stage_; }
     void setFrameCallback(FrameCallback fn) { frameCallback_ = std::move(fn); }
+    void setErrorHandler(ErrorHandler fn) { errorHandler_ = std::move(fn); }
 
     void runFrame();
     std::uint64_t frameCount() const { return frames_; }
@@ -47,8 +51,13 @@ class FrameHost {
     void render();
 
   private:
+    // Runs one part of the frame; what it throws is logged and handed to the error handler.
+    template <typename Fn>
+    void guarded(const char* part, Fn&& fn);
+
     std::shared_ptr<Stage> stage_;
     FrameCallback frameCallback_;
+    ErrorHandler errorHandler_;
     Renderer renderer_;
     cairo_surface_t* surface_ = nullptr;
     double scale_ = 1;

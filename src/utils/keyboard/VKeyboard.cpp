@@ -4,6 +4,7 @@
 #include "platform/display/MouseEvent.h"
 #include "platform/text/Utf8.h"
 #include "platform/tween/Tweener.h"
+#include "utils/BackKeyStack.h"
 
 namespace velto {
 
@@ -14,8 +15,6 @@ struct Shared {
     std::shared_ptr<VKeyboard> panel;
     std::weak_ptr<rt::Stage> stage;
     std::weak_ptr<rt::TextField> target;
-    std::function<void(const std::string&, std::function<void()>)> addBack;
-    std::function<void(const std::string&)> removeBack;
     rt::Signal<> opened;
     rt::Signal<> closed;
 };
@@ -94,12 +93,7 @@ void VKeyboard::doOpen() {
     board_->buildLayout(keyzone);
     rt::Tweener::to(board_, SLIDE_SECONDS, "y", stageHeight_ - height());
     auto& s = shared();
-    if (s.addBack) {
-        if (s.removeBack) {
-            s.removeBack(BACK_ID);
-        }
-        s.addBack(BACK_ID, [] { VKeyboard::close(); });
-    }
+    BackKeyStack::add([](const rt::Value&) { VKeyboard::close(); }, true, BACK_ID);
     s.opened.dispatch();
 }
 
@@ -121,9 +115,7 @@ void VKeyboard::doClose() {
         }
     });
     auto& s = shared();
-    if (s.removeBack) {
-        s.removeBack(BACK_ID);
-    }
+    BackKeyStack::removeById(BACK_ID);
     s.closed.dispatch();
 }
 
@@ -203,12 +195,6 @@ void VKeyboard::setStage(const std::shared_ptr<rt::Stage>& stage) {
     shared().stage = stage;
 }
 
-void VKeyboard::setBackKeyHooks(std::function<void(const std::string&, std::function<void()>)> add,
-                                std::function<void(const std::string&)> remove) {
-    shared().addBack = std::move(add);
-    shared().removeBack = std::move(remove);
-}
-
 void VKeyboard::reset() {
     auto& s = shared();
     if (s.panel) {
@@ -222,8 +208,6 @@ void VKeyboard::reset() {
     s.panel.reset();
     s.stage.reset();
     s.target.reset();
-    s.addBack = nullptr;
-    s.removeBack = nullptr;
     s.opened.removeAll();
     s.closed.removeAll();
     keyzone = "qwerty";

@@ -39,10 +39,7 @@ class VKeyboard : public rt::Sprite {
 
     // The stage the panel lives on.
     static void setStage(const std::shared_ptr<rt::Stage>& stage);
-    // How the panel reaches the application's back-key stack (none until installed).
-    static void setBackKeyHooks(std::function<void(const std::string&, std::function<void()>)> add,
-                                std::function<void(const std::string&)> remove);
-    // Tests: removes the panel and forgets the stage, target and hooks.
+    // Tests: removes the panel and forgets the stage and target.
     static void reset();
 
     const std::shared_ptr<VBoard>& board() const { return board_; }

@@ -10,14 +10,14 @@ namespace velto {
 GamePage::GamePage() : rt::SymbolClip("mcGamePage") {}
 
 GamePage::~GamePage() {
-    Main::removeButtonBackHandler(quit_);
+    BackKeyStack::remove(quit_);
 }
 
 void GamePage::enter(const PageData& data) {
     // The previous game ended itself before it sent us home; only its object is left.
     game_.reset();
     game_ = std::make_unique<LiveGame>(GameData::fromValue(data.value), SFSGame::connection());
-    quit_ = Main::addButtonBackHandler(
+    quit_ = BackKeyStack::add(
         [this](const rt::Value&) {
             if (game_ && !game_->isDisposed()) {
                 game_->closeGame();
@@ -27,7 +27,7 @@ void GamePage::enter(const PageData& data) {
 }
 
 bool GamePage::exit(const std::string&) {
-    Main::removeButtonBackHandler(quit_);
+    BackKeyStack::remove(quit_);
     quit_ = {};
     return true;
 }

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "Main.h"
 #include "platform/symbols/SymbolClip.h"
+#include "utils/BackKeyStack.h"
 #include "view/page/IPage.h"
 
 namespace velto {

@@ -1,7 +1,7 @@
 #include "view/popup/BasePopup.h"
 
-#include "Main.h"
 #include "platform/display/MouseEvent.h"
+#include "utils/BackKeyStack.h"
 #include "utils/Tools.h"
 #include "utils/Updater.h"
 
@@ -47,7 +47,7 @@ void BasePopup::unhookButtons() {
 void BasePopup::registerBackAction(std::function<void()> action) {
     removeBackAction();
     std::weak_ptr<rt::DisplayObject> weak = weak_from_this();
-    Main::addButtonBackHandler(
+    BackKeyStack::add(
         [weak, action = std::move(action)](const rt::Value&) {
             if (weak.lock()) {
                 action();
@@ -59,7 +59,7 @@ void BasePopup::registerBackAction(std::function<void()> action) {
 
 void BasePopup::removeBackAction() {
     if (backRegistered_) {
-        Main::removeButtonBackHandler(static_cast<const void*>(this));
+        BackKeyStack::remove(static_cast<const void*>(this));
         backRegistered_ = false;
     }
 }

@@ -10,6 +10,7 @@
 #include "platform/render/HeadlessHost.h"
 #include "platform/symbols/SymbolLibrary.h"
 #include "platform/tween/Tweener.h"
+#include "utils/BackKeyStack.h"
 
 namespace velto {
 namespace {
@@ -24,21 +25,14 @@ class VKeyboardTest : public ::testing::Test {
         rt::TextField::installSymbolFactory();
         rt::SymbolLibrary::shared().loadDirectory(VELTO_DATA_DIR "/symbols");
         VKeyboard::setStage(host_.stagePtr());
-        VKeyboard::setBackKeyHooks(
-            [this](const std::string& id, std::function<void()> fn) {
-                backIds_.push_back(id);
-                back_ = std::move(fn);
-            },
-            [this](const std::string& id) {
-                std::erase(backIds_, id);
-                back_ = nullptr;
-            });
+        BackKeyStack::clear();
         field_ = rt::TextField::create();
         host_.stage().addChild(field_);
         rt::Tweener::update(clock_.now());
     }
     void TearDown() override {
         VKeyboard::reset();
+        BackKeyStack::clear();
         rt::Tweener::reset();
     }
     void slide() {
@@ -50,8 +44,6 @@ class VKeyboardTest : public ::testing::Test {
     rt::ScopedManualClock clock_;
     rt::HeadlessHost host_{800, 480};
     std::shared_ptr<rt::TextField> field_;
-    std::vector<std::string> backIds_;
-    std::function<void()> back_;
 };
 
 TEST_F(VKeyboardTest, BoardRestsAtTheBottomOf800x480) {
@@ -61,7 +53,7 @@ TEST_F(VKeyboardTest, BoardRestsAtTheBottomOf800x480) {
     EXPECT_DOUBLE_EQ(board->scaleX(), 800.0 / 473);
     EXPECT_NEAR(VKeyboard::height(), 282.45, 0.01);
     EXPECT_NEAR(board->y(), 197.55, 0.01);
-    EXPECT_EQ(backIds_, std::vector<std::string>{"virtual_keyboard"});
+    EXPECT_EQ(BackKeyStack::ids(), std::vector<std::string>{"virtual_keyboard"});
 }
 
 TEST_F(VKeyboardTest, RowsAreCentredWithTheirWidths) {
@@ -134,10 +126,9 @@ TEST_F(VKeyboardTest, PressOutsideTheBoardAndBackKeyCloseOnce) {
     host_.stage().pointerDown(400, 190);  // just above the board, below the stage's half
     EXPECT_FALSE(VKeyboard::isActive());
     EXPECT_EQ(closes, 1);
-    EXPECT_TRUE(backIds_.empty());
+    EXPECT_TRUE(BackKeyStack::ids().empty());
     VKeyboard::open(field_);
-    ASSERT_TRUE(back_);
-    back_();
+    ASSERT_TRUE(BackKeyStack::call());
     EXPECT_EQ(closes, 2);
     VKeyboard::close();
     EXPECT_EQ(closes, 2);
