@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Main.h"
+#include "utils/IApplication.h"
 #include "classes/Navigation.h"
 #include "classes/Player.h"
 #include "classes/popup/PopupManager.h"
@@ -86,10 +87,11 @@ double widgetWidth(const rt::DisplayObject& item) {
 
 }  // namespace
 
-std::shared_ptr<Interface> Interface::create() {
+std::shared_ptr<Interface> Interface::create(
+    const std::shared_ptr<rt::DisplayObjectContainer>& parent) {
     auto layer = std::shared_ptr<Interface>(new Interface());
-    if (auto* main = Main::instance()) {
-        main->interfaceLayer()->addChild(layer);
+    if (parent) {
+        parent->addChild(layer);
     }
     return layer;
 }
@@ -174,9 +176,7 @@ void Interface::init() {
     callTimeout_ =
         ServiceManager::onTimeout().add([this](const RemoteEvent& e) { onCallEnd(e, true); }, this);
 
-    if (auto* main = Main::instance()) {
-        txtVersion_->setText(main->versionName());
-    }
+    txtVersion_->setText(Application::get().versionName());
     txtVersion_->setMouseEnabled(false);
     txtVersion_->setVisible(true);
     Dock::attach(txtVersion_.get(), Dock::BOTTOM_RIGHT, 10, 0);
