@@ -1,5 +1,6 @@
 #include "classes/IWayInPopups.h"
 
+#include "classes/Player.h"
 #include "utils/Log.h"
 
 namespace velto {
@@ -30,6 +31,24 @@ void StandInWayInPopups::showNoCredit(const std::string& origin, std::function<v
     if (closed) {
         closed();
     }
+}
+
+void StandInWayInPopups::showSavePseudo(std::function<void(bool)> done) {
+    // The game server seats nobody without a pseudo.
+    auto& me = Player::me();
+    std::string pseudo = "Guest" + std::to_string(me->AMFUserId % 1000000);
+    me->savePseudo(
+        pseudo,
+        [done](const rt::Value& reply) {
+            if (done) {
+                done(reply["result"].toBoolean());
+            }
+        },
+        [done](const rt::Value&) {
+            if (done) {
+                done(false);
+            }
+        });
 }
 
 }  // namespace velto

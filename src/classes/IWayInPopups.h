@@ -37,8 +37,8 @@ class IWayInPopups {
 };
 
 // Until the popups exist: the choosers and the unlock dialog show nothing, the out-of-credits
-// offer closes at once, the network meter answers "ok" and the nickname entry answers saved,
-// so that a game can still be reached.
+// offer closes at once, the network meter answers "ok" and the nickname entry saves a
+// provisional pseudo, so that a game can still be reached.
 class StandInWayInPopups : public IWayInPopups {
   public:
     void showPlaylists() override;
@@ -49,7 +49,7 @@ class StandInWayInPopups : public IWayInPopups {
     void showUnlockPlaylist(const std::string&, bool) override;
     void showNoCredit(const std::string& origin, std::function<void()> closed) override;
     void showNetwork(Answer done) override { done("ok"); }
-    void showSavePseudo(std::function<void(bool)> done) override { done(true); }
+    void showSavePseudo(std::function<void(bool)> done) override;
 };
 
 using WayInPopups = ServiceSlot<IWayInPopups, StandInWayInPopups>;
