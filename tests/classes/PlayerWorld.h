@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "classes/IHomePopups.h"
+#include "classes/Navigation.h"
+#include "classes/NewsItem.h"
 #include "classes/Player.h"
-#include "classes/PlayerHooks.h"
 #include "classes/RankingManager.h"
 #include "classes/ads/AdsAPI.h"
 #include "classes/apprate/RateAPI.h"
@@ -21,6 +26,7 @@
 #include "remoting/CallManager.h"
 #include "remoting/ServiceManager.h"
 #include "support/FakeHttpService.h"
+#include "support/RecordingServices.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
 #include "utils/LocalStorage.h"
@@ -62,10 +68,9 @@ class PlayerWorld : public ::testing::Test {
         ServiceManager::setDebugOutput({});
         ServiceManager::setErrorOutput({});
         SocialAPI::connectChannels();
-        PlayerHooks::current().version = "1.3.300";
-        PlayerHooks::current().sendFlashLogs = [this](const std::string& t) {
-            reports.push_back(t);
-        };
+        services.version = "1.3.300";
+        services.install();
+        HomePopups::install(home);
         Config::setValue("XP_STEPS", "100,250");
         Config::setValue("FB_INVITE_COOLDOWN", 60);
         Config::setValue("FB_REG_INVITE_COOLDOWN", 120);
@@ -84,11 +89,12 @@ class PlayerWorld : public ::testing::Test {
         std::filesystem::remove_all(folder);
     }
     static void resetServices() {
+        RecordingServices::uninstall();
+        Navigation::reset();
         SocialAPI::reset();
         FriendsManager::resetForTests();
         RankingManager::reset();
         Player::resetForTests();
-        PlayerHooks::reset();
         TrackerAPI::reset();
         PushAPI::reset();
         AdsAPI::reset();
@@ -117,10 +123,52 @@ class PlayerWorld : public ::testing::Test {
 
     std::string logText() const { return Log::bufferToString(); }
 
+    // The home screen and its popups: one line each in `events`, the news items kept.
+    struct RecordingHomePopups : IHomePopups {
+        std::vector<std::string>& events;
+        std::vector<NewsItem> newsList;
+        std::vector<NewsItem> newsPopups;
+        // Closes the last rating prompt.
+        std::function<void()> closeRatePopup;
+        explicit RecordingHomePopups(std::vector<std::string>& events) : events(events) {}
+        void queueNewsPopup(const NewsItem& item) override {
+            events.push_back("newsPopup " + item.newsId.toString());
+            newsPopups.push_back(item);
+        }
+        void setNewsList(const std::vector<NewsItem>& items) override {
+            events.push_back("newsList " + std::to_string(items.size()));
+            newsList = items;
+        }
+        void showFBConnect(const std::string& origin) override {
+            events.push_back("fbConnect " + origin);
+        }
+        void showTopRankingResult() override { events.push_back("topRankingResult"); }
+        void queueRatePopup(const std::string& origin, bool shortForm,
+                            std::function<void()> closed) override {
+            events.push_back("ratePopup " + origin + (shortForm ? " short" : ""));
+            closeRatePopup = std::move(closed);
+        }
+        void deleteProfilePicture(const std::string& fuid) override {
+            events.push_back("deletePicture " + fuid);
+        }
+        void showAchievements(const std::string& category) override {
+            events.push_back("achievements " + category);
+        }
+        void openRanking(const std::string& type) override { events.push_back("ranking " + type); }
+    };
+
+    // How often a line came into `events`.
+    int count(const std::string& line) const {
+        return static_cast<int>(std::count(events.begin(), events.end(), line));
+    }
+
     rt::ScopedManualClock clock{1'700'000'000'000.0};
     FakeHttpService http;
     std::filesystem::path folder;
-    std::vector<std::string> reports;
+    RecordingServices services;
+    std::vector<std::string>& events = services.events;
+    std::vector<std::string>& reports = services.reports;
+    std::shared_ptr<RecordingHomePopups> home = std::make_shared<RecordingHomePopups>(events);
 };
 
 }  // namespace velto::test

@@ -20,6 +20,8 @@ namespace velto::test {
 // the shell and the views. `install` puts them in; `uninstall` puts every default back.
 struct RecordingServices {
     std::vector<std::string> events;
+    // The type of every report sent, in order.
+    std::vector<std::string> reports;
     // Reports whose reply is still to come, in order.
     std::vector<IReports::Done> pendingReports;
     std::vector<DialogMessage> messages;
@@ -38,6 +40,7 @@ struct RecordingServices {
         explicit Reports(RecordingServices& r) : r(r) {}
         void send(const std::string& type, Done done) override {
             r.events.push_back("report " + type);
+            r.reports.push_back(type);
             if (done) {
                 r.pendingReports.push_back(std::move(done));
             }
