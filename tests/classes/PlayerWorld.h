@@ -24,6 +24,7 @@
 #include "platform/net/WallTimers.h"
 #include "platform/store/PersistentStore.h"
 #include "remoting/CallManager.h"
+#include "remoting/ISessionRenewal.h"
 #include "remoting/ServiceManager.h"
 #include "support/FakeHttpService.h"
 #include "support/RecordingServices.h"
@@ -71,6 +72,7 @@ class PlayerWorld : public ::testing::Test {
         services.version = "1.3.300";
         services.install();
         HomePopups::install(home);
+        SessionRenewal::install(std::make_shared<SocialRenewal>());
         Config::setValue("XP_STEPS", "100,250");
         Config::setValue("FB_INVITE_COOLDOWN", 60);
         Config::setValue("FB_REG_INVITE_COOLDOWN", 120);
@@ -123,13 +125,16 @@ class PlayerWorld : public ::testing::Test {
 
     std::string logText() const { return Log::bufferToString(); }
 
+    // An expired session key logs in again through the social layer, as the shell wires it.
+    struct SocialRenewal : ISessionRenewal {
+        bool renew() override { return SocialAPI::resync(); }
+    };
+
     // The home screen and its popups: one line each in `events`, the news items kept.
     struct RecordingHomePopups : IHomePopups {
         std::vector<std::string>& events;
         std::vector<NewsItem> newsList;
         std::vector<NewsItem> newsPopups;
-        // Closes the last rating prompt.
-        std::function<void()> closeRatePopup;
         explicit RecordingHomePopups(std::vector<std::string>& events) : events(events) {}
         void queueNewsPopup(const NewsItem& item) override {
             events.push_back("newsPopup " + item.newsId.toString());
@@ -145,8 +150,11 @@ class PlayerWorld : public ::testing::Test {
         void showTopRankingResult() override { events.push_back("topRankingResult"); }
         void queueRatePopup(const std::string& origin, bool shortForm,
                             std::function<void()> closed) override {
+            // Closed at once, as the stand-in does.
             events.push_back("ratePopup " + origin + (shortForm ? " short" : ""));
-            closeRatePopup = std::move(closed);
+            if (closed) {
+                closed();
+            }
         }
         void deleteProfilePicture(const std::string& fuid) override {
             events.push_back("deletePicture " + fuid);
