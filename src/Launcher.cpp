@@ -115,7 +115,8 @@ class InterfaceRootLayer : public IRootLayer {
 class PopupDialogs : public IDialogs {
   public:
     void message(const DialogMessage& m) override {
-        auto popup = PopupMessage::create(m.text, m.title, m.closeLabel.empty() ? "CLOSE" : m.closeLabel);
+        auto popup =
+            PopupMessage::create(m.text, m.title, m.closeLabel.empty() ? "CLOSE" : m.closeLabel);
         auto done = [closed = m.onClosed](const PopupResult&) {
             if (closed) {
                 closed();

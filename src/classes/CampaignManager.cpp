@@ -1,11 +1,11 @@
 #include "classes/CampaignManager.h"
 
 #include "classes/Player.h"
-#include "utils/IApplication.h"
 #include "classes/ads/AdsAPI.h"
 #include "classes/popup/PopupManager.h"
 #include "platform/net/Url.h"
 #include "remoting/CallManager.h"
+#include "utils/IApplication.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 

@@ -10,7 +10,9 @@
 #include "classes/Player.h"
 #include "classes/SFSGame.h"
 #include "classes/playlist/PlaylistManager.h"
+#include "classes/popup/PopupManager.h"
 #include "classes/tracker/TrackerAPI.h"
+#include "platform/sound/SoundManager.h"
 #include "remoting/CallManager.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
@@ -18,8 +20,6 @@
 #include "utils/IReports.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
-#include "classes/popup/PopupManager.h"
-#include "platform/sound/SoundManager.h"
 
 namespace velto {
 
@@ -66,13 +66,14 @@ void GameMode::joinPrivateGame(const std::optional<std::string>& code, const std
         return;
     }
     bool queued = origin.rfind("code-", 0) == 0;
-    WayInPopups::get().showJoinPrivateGame(code, skipConfirm, queued, [](std::optional<GameData> gameData) {
-        if (!gameData) {
-            return;
-        }
-        request = std::move(gameData);
-        checkCredit();
-    });
+    WayInPopups::get().showJoinPrivateGame(code, skipConfirm, queued,
+                                           [](std::optional<GameData> gameData) {
+                                               if (!gameData) {
+                                                   return;
+                                               }
+                                               request = std::move(gameData);
+                                               checkCredit();
+                                           });
 }
 
 void GameMode::privateGame() {
@@ -156,7 +157,8 @@ void GameMode::checkNetwork() {
     }
     if (!wifi && Config::getBoolean("WIFI_NEEDED")) {
         TrackerAPI::trackEvent("play", "checkNetwork", "no_wifi");
-        Dialogs::get().message(DialogMessage{"", Texts::get("MSG_ERROR_NO_WIFI"), "", "CLOSE", false, {}});
+        Dialogs::get().message(
+            DialogMessage{"", Texts::get("MSG_ERROR_NO_WIFI"), "", "CLOSE", false, {}});
         if (!Config::DEBUG()) {
             return;
         }
@@ -182,13 +184,13 @@ void GameMode::checkNetwork() {
         } else if (result == "warning") {
             TrackerAPI::trackPageview("play", "networkWarning");
             Dialogs::get().askYesNo("POPUP_WARNING_WEAK_CONNECTION_MESSAGE",
-                             "POPUP_WARNING_WEAK_CONNECTION_TITLE", "PLAY", "BACK",
-                             "weak_connection", [](const std::string& yes) {
-                                 TrackerAPI::trackEvent("play", "networkWarning", yes);
-                                 if (yes == "yes") {
-                                     checkPseudo();
-                                 }
-                             });
+                                    "POPUP_WARNING_WEAK_CONNECTION_TITLE", "PLAY", "BACK",
+                                    "weak_connection", [](const std::string& yes) {
+                                        TrackerAPI::trackEvent("play", "networkWarning", yes);
+                                        if (yes == "yes") {
+                                            checkPseudo();
+                                        }
+                                    });
         }
     });
 }
@@ -272,7 +274,7 @@ void GameMode::onConnectionFailed(const std::string& reason, const rt::Value& ti
         return;
     }
     Dialogs::get().error(reason, title.isNullish() ? "ERROR" : title.toString(), "",
-                      "connection_failed");
+                         "connection_failed");
     if (isReported(reason)) {
         Reports::get().send(reason);
     }

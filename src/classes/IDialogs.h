@@ -10,8 +10,8 @@ namespace velto {
 // A message dialog as a model asks for it: its texts already resolved.
 struct DialogMessage {
     std::string popupId;
-    std::string text;   // rich text
-    std::string title;  // rich text
+    std::string text;                  // rich text
+    std::string title;                 // rich text
     std::string closeLabel = "CLOSE";  // a text id
     bool queued = false;               // wait until no popup is open, rather than open at once
     std::function<void()> onClosed;
@@ -45,8 +45,8 @@ class NullDialogs : public IDialogs {
     }
     void error(const std::string&, const std::string&, const std::string&,
                const std::string&) override {}
-    void askYesNo(const std::string&, const std::string&, const std::string&,
-                  const std::string&, const std::string&, Answer done) override {
+    void askYesNo(const std::string&, const std::string&, const std::string&, const std::string&,
+                  const std::string&, Answer done) override {
         if (done) {
             done("no");
         }

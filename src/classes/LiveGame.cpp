@@ -8,6 +8,7 @@
 #include "classes/IDialogs.h"
 #include "classes/IRootLayer.h"
 #include "classes/Navigation.h"
+#include "classes/Payload.h"
 #include "classes/Player.h"
 #include "classes/SFSBuddy.h"
 #include "classes/achievements/AchievementManager.h"
@@ -16,17 +17,16 @@
 #include "classes/playlist/PlaylistManager.h"
 #include "classes/social/FriendsManager.h"
 #include "classes/tracker/TrackerAPI.h"
-#include "utils/IApplication.h"
-#include "utils/IReports.h"
-#include "utils/music/SoundLoader.h"
-#include "classes/Payload.h"
 #include "platform/core/Clock.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
+#include "utils/IApplication.h"
+#include "utils/IReports.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
 #include "utils/Updater.h"
+#include "utils/music/SoundLoader.h"
 
 namespace velto {
 
@@ -470,8 +470,8 @@ void LiveGame::initGame(const rt::Value& params) {
     std::string playlistId = Payload::text(params["playlistId"]);
     PlaylistInfoPtr known = PlaylistManager::getPlaylist(playlistId);
     playlist_ = known ? rt::Value::object({{"id", known->id}, {"playlistLbl", known->playlistLbl}})
-                      : rt::Value::object({{"id", params["playlistId"]},
-                                           {"playlistLbl", params["playlistLbl"]}});
+                      : rt::Value::object(
+                            {{"id", params["playlistId"]}, {"playlistLbl", params["playlistLbl"]}});
     if (params["players"].isArray()) {
         PlayerPtr me = Player::me();
         for (const rt::Value& info : params["players"].asArray()) {

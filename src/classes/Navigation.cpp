@@ -4,12 +4,12 @@
 
 #include "classes/GameMode.h"
 #include "classes/IHomePopups.h"
-#include "utils/IApplication.h"
 #include "classes/NavigationAction.h"
 #include "classes/Player.h"
 #include "classes/social/SocialAPI.h"
 #include "platform/display/DisplayObjectContainer.h"
 #include "utils/Config.h"
+#include "utils/IApplication.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
 
@@ -47,7 +47,6 @@ void Navigation::registerPage(const std::string& name, PageFactory factory) {
 void Navigation::setContainer(std::weak_ptr<rt::DisplayObjectContainer> container) {
     state().container = std::move(container);
 }
-
 
 bool Navigation::go(const std::string& pageName, const PageData& data) {
     auto& st = state();

@@ -5,11 +5,9 @@
 #include <random>
 #include <sstream>
 
-#include "classes/NewsItem.h"
 #include "classes/IHomePopups.h"
 #include "classes/IRootLayer.h"
-#include "utils/IApplication.h"
-#include "utils/IReports.h"
+#include "classes/NewsItem.h"
 #include "classes/RankingManager.h"
 #include "classes/ads/AdsAPI.h"
 #include "classes/push/PushAPI.h"
@@ -19,6 +17,8 @@
 #include "remoting/ServiceManager.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
+#include "utils/IApplication.h"
+#include "utils/IReports.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
@@ -467,9 +467,7 @@ void Player::updateFromXML(const pugi::xml_document& reply, bool notify) {
         std::string type = Config::getValue("GET_INFO_REPORT").toString();
         // Removed whatever its value, so that one value yields one report.
         Config::values().erase("GET_INFO_REPORT");
-        Updater::timer().addEventFromNow(3000, [type] {
-            Reports::get().send(type);
-        });
+        Updater::timer().addEventFromNow(3000, [type] { Reports::get().send(type); });
     }
 
     if (weekly) {
@@ -550,9 +548,12 @@ void Player::getInfos(XmlCallback callback, ErrorCallback errorCallback, bool op
     if (AMFUserId == 0 || getInfoLocked) {
         return;
     }
-    rt::Array args{AMFUserId,       option1 ? 1 : 0,
-                   option2 ? 1 : 0, 1,
-                   option3 ? 1 : 0, isMe() ? rt::Value(platformArg()) : rt::Value::null(),
+    rt::Array args{AMFUserId,
+                   option1 ? 1 : 0,
+                   option2 ? 1 : 0,
+                   1,
+                   option3 ? 1 : 0,
+                   isMe() ? rt::Value(platformArg()) : rt::Value::null(),
                    Application::get().version()};
     std::weak_ptr<Player> weak = weak_from_this();
     ServiceManager::call(

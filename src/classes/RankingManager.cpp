@@ -4,9 +4,9 @@
 #include <cmath>
 #include <random>
 
-#include "classes/Player.h"
 #include "classes/IHomePopups.h"
 #include "classes/Navigation.h"
+#include "classes/Player.h"
 #include "platform/core/Clock.h"
 #include "remoting/ServiceManager.h"
 #include "utils/LocalStorage.h"

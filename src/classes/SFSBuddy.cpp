@@ -227,18 +227,8 @@ void SFSBuddy::createClient() {
     c.onConnection.add(&SFSBuddy::onConnection);
     c.onLogin.add(&SFSBuddy::onLogin);
     c.onConnectionLost.add(&SFSBuddy::onConnectionLost);
-    c.onExtensionResponse.add([](const std::string&, const rt::Value& data,
-                                 rt::XtProtocol protocol) { onExtensionResponse(data, protocol); });
-    c.onEvent.add([](const std::string& type, const rt::Value& params) {
-        static const char* handled[] = {"onConnection", "onConnectionLost", "onLogin",
-                                        "onExtensionResponse"};
-        for (const char* h : handled) {
-            if (type == h) {
-                return;
-            }
-        }
-        Log::info("[SFSBuddy::onEvent]", type, params.toJson());
-    });
+    ExtensionMessage::listen(c, "SFSBuddy", &SFSBuddy::onExtensionResponse,
+                             {"onConnection", "onConnectionLost", "onLogin"});
 }
 
 void SFSBuddy::connect() {
@@ -436,8 +426,10 @@ bool SFSBuddy::addBuddy(double userId, bool isRequest) {
         rt::Array args{rt::Value(max)};
         Dialogs::get().message(DialogMessage{"popup_max_buddies",
                                              Texts::get("POPUP_MAX_BUDDIES_MESSAGE", args),
-                                             Texts::get("POPUP_MAX_BUDDIES_TITLE", args), "OK",
-                                             false, {}});
+                                             Texts::get("POPUP_MAX_BUDDIES_TITLE", args),
+                                             "OK",
+                                             false,
+                                             {}});
         return false;
     }
     if (!sendCommand("buddyAdd", {rt::Value(userId)})) {
@@ -567,11 +559,10 @@ void SFSBuddy::getBuddiesRequests() {
     if (userId == 0) {
         return;
     }
-    serviceCall("QBELL_SVC.getBuddiesRequests", {rt::Value(userId)},
-                [](const rt::Value& data) {
-                    state().requests = BuddyContact::listFrom(data);
-                    state().onRequestsUpdated.dispatch();
-                });
+    serviceCall("QBELL_SVC.getBuddiesRequests", {rt::Value(userId)}, [](const rt::Value& data) {
+        state().requests = BuddyContact::listFrom(data);
+        state().onRequestsUpdated.dispatch();
+    });
 }
 
 void SFSBuddy::getLastOpponents() {
@@ -579,11 +570,10 @@ void SFSBuddy::getLastOpponents() {
     if (userId == 0) {
         return;
     }
-    serviceCall("QBELL_SVC.getLastOpponents", {rt::Value(userId)},
-                [](const rt::Value& data) {
-                    state().lastOpponents = BuddyContact::listFrom(data);
-                    state().onLastOpponentsUpdated.dispatch();
-                });
+    serviceCall("QBELL_SVC.getLastOpponents", {rt::Value(userId)}, [](const rt::Value& data) {
+        state().lastOpponents = BuddyContact::listFrom(data);
+        state().onLastOpponentsUpdated.dispatch();
+    });
 }
 
 void SFSBuddy::refreshBuddyList() {

@@ -8,9 +8,9 @@
 #include "classes/GameLoginProfile.h"
 #include "classes/IRootLayer.h"
 #include "classes/Player.h"
-#include "utils/IReports.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
+#include "utils/IReports.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Updater.h"
@@ -171,19 +171,9 @@ void SFSGame::createClient() {
     c.onConnectionLost.add(&SFSGame::onConnectionLost);
     c.onLogin.add(&SFSGame::onLogin);
     c.onJoinRoom.add([](const rt::RealtimeRoom&) { onRoomJoin(); });
-    c.onExtensionResponse.add([](const std::string&, const rt::Value& data,
-                                 rt::XtProtocol protocol) { onExtensionResponse(data, protocol); });
+    ExtensionMessage::listen(c, "SFSGame", &SFSGame::onExtensionResponse,
+                             {"onConnection", "onConnectionLost", "onLogin", "onJoinRoom"});
     c.onDebugMessage.add([](const std::string& m) { Log::info(debugMarkup(m)); });
-    c.onEvent.add([](const std::string& type, const rt::Value& params) {
-        static const char* handled[] = {"onConnection", "onConnectionLost", "onLogin", "onJoinRoom",
-                                        "onExtensionResponse"};
-        for (const char* h : handled) {
-            if (type == h) {
-                return;
-            }
-        }
-        Log::info("[SFSGame::onEvent]", type, params.toJson());
-    });
 }
 
 void SFSGame::connect() {

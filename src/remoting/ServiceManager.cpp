@@ -85,7 +85,6 @@ ServiceManager::Output ServiceManager::errorOutput_ = [](const rt::Array& values
     rt::Diagnostics::error(joinValues(values));
 };
 
-
 void ServiceManager::init(const std::string& gateway, double timeout, double maxRetry,
                           double maxConcurrent) {
     auto& st = state();

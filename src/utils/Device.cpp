@@ -9,9 +9,9 @@
 #include "platform/device/DeviceFacts.h"
 #include "remoting/CallManager.h"
 #include "utils/Config.h"
-#include "utils/LocalStorage.h"
 #include "utils/IApplication.h"
 #include "utils/IBuddyPing.h"
+#include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Tools.h"
 #include "utils/Updater.h"
@@ -237,7 +237,6 @@ void scheduleNextProbe() {
 }
 
 }  // namespace
-
 
 void Device::init() {
     auto& st = state();

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "Main.h"
-#include "utils/IApplication.h"
 #include "classes/Navigation.h"
 #include "classes/Player.h"
 #include "classes/popup/PopupManager.h"
@@ -17,6 +16,7 @@
 #include "utils/Config.h"
 #include "utils/Device.h"
 #include "utils/Dock.h"
+#include "utils/IApplication.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
 #include "utils/Tools.h"

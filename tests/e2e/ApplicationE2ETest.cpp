@@ -52,11 +52,13 @@ TEST_F(ApplicationE2ETest, AGuestPlaysAWholePublicGameAndComesBackHome) {
     // A play request on the catalogue's first playlist; from here on only the application.
     PlaylistManager::load();
     ASSERT_TRUE(runUntil([] { return PlaylistManager::playlists().has_value(); }));
-    auto entry = PlaylistManager::findBestPlaylistData(PlaylistManager::playlists()->begin()->first);
+    auto entry =
+        PlaylistManager::findBestPlaylistData(PlaylistManager::playlists()->begin()->first);
     ASSERT_TRUE(entry);
     ASSERT_TRUE(PlaylistManager::action(entry));
     ASSERT_TRUE(runUntil([] { return LiveGame::instance() && SFSGame::loggedIn(); }))
-        << "the game server was not joined\n" << logTail();
+        << "the game server was not joined\n"
+        << logTail();
     EXPECT_EQ(Navigation::currentPageName(), "game");
     LiveGame* game = LiveGame::instance();
 

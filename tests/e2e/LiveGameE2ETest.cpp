@@ -13,9 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "classes/Player.h"
 #include "classes/LiveGame.h"
-#include "support/RecordingServices.h"
+#include "classes/Player.h"
 #include "classes/SFSBuddy.h"
 #include "classes/SFSGame.h"
 #include "platform/core/Clock.h"
@@ -26,6 +25,7 @@
 #include "platform/store/PersistentStore.h"
 #include "remoting/CallManager.h"
 #include "support/DevServerProcess.h"
+#include "support/RecordingServices.h"
 #include "utils/Config.h"
 #include "utils/LocalStorage.h"
 #include "utils/Updater.h"

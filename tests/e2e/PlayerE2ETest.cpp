@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "classes/Player.h"
-#include "support/RecordingServices.h"
 #include "classes/RankingManager.h"
 #include "classes/social/FriendsManager.h"
 #include "classes/social/GuestAPI.h"
@@ -23,6 +22,7 @@
 #include "remoting/CallManager.h"
 #include "remoting/ServiceManager.h"
 #include "support/DevServerProcess.h"
+#include "support/RecordingServices.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
 #include "utils/LocalStorage.h"

@@ -62,8 +62,7 @@ class ApplicationTest : public ::testing::Test {
     }
 
     // `beforeStart` runs once the application object exists, before it starts.
-    void launch(const std::string& shell = "android",
-                std::function<void(Main&)> beforeStart = {}) {
+    void launch(const std::string& shell = "android", std::function<void(Main&)> beforeStart = {}) {
         Pages::registerAll();
         Launcher::Options o;
         o.shell = shell;

@@ -1,10 +1,10 @@
 #include "classes/apprate/RateAPI.h"
 
-#include "classes/Player.h"
 #include "classes/IHomePopups.h"
-#include "utils/IApplication.h"
+#include "classes/Player.h"
 #include "remoting/ServiceManager.h"
 #include "utils/Device.h"
+#include "utils/IApplication.h"
 #include "utils/Log.h"
 
 namespace velto {

@@ -11,12 +11,12 @@
 #include "classes/IDialogs.h"
 #include "classes/IRootLayer.h"
 #include "classes/IWayInPopups.h"
-#include "utils/IApplication.h"
 #include "classes/Player.h"
 #include "classes/tracker/TrackerAPI.h"
 #include "platform/core/Clock.h"
 #include "remoting/CallManager.h"
 #include "utils/Config.h"
+#include "utils/IApplication.h"
 #include "utils/Log.h"
 #include "utils/Updater.h"
 

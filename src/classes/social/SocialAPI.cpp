@@ -3,11 +3,10 @@
 #include <cmath>
 #include <map>
 
-#include "classes/Player.h"
 #include "classes/IDialogs.h"
 #include "classes/IHomePopups.h"
 #include "classes/IRootLayer.h"
-#include "utils/IApplication.h"
+#include "classes/Player.h"
 #include "classes/social/FriendsManager.h"
 #include "classes/tracker/TrackerAPI.h"
 #include "platform/core/Clock.h"
@@ -15,6 +14,7 @@
 #include "remoting/CallManager.h"
 #include "remoting/ServiceManager.h"
 #include "utils/Device.h"
+#include "utils/IApplication.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
@@ -196,8 +196,7 @@ void SocialAPI::onReply(const rt::Value& reply) {
     }
     Log::info("[SocialAPI::setPlayerAsync] server language differs", lang.toString(),
               Texts::lang());
-    Application::get().switchLang(lang.toString(),
-                                  [data] { st().onLoginSuccess.dispatch(data); });
+    Application::get().switchLang(lang.toString(), [data] { st().onLoginSuccess.dispatch(data); });
 }
 
 bool SocialAPI::_resync() {
@@ -271,11 +270,10 @@ bool SocialAPI::transitionTo(const std::string& name) {
             };
             const rt::Value& welcome = kept["welcomeTokens"];
             if (!welcome.isNullish() && welcome.toNumber() != 0) {
-                Dialogs::get().message(
-                    DialogMessage{"popup_message_fusion_welcome",
-                                  Texts::get("POPUP_FUSION_WELCOME_MESSAGE", welcome),
-                                  Texts::get("POPUP_FUSION_WELCOME_TITLE", welcome), "CLOSE",
-                                  false, closed});
+                Dialogs::get().message(DialogMessage{
+                    "popup_message_fusion_welcome",
+                    Texts::get("POPUP_FUSION_WELCOME_MESSAGE", welcome),
+                    Texts::get("POPUP_FUSION_WELCOME_TITLE", welcome), "CLOSE", false, closed});
             } else {
                 std::string pseudo = Player::me()->pseudo();
                 Dialogs::get().message(DialogMessage{

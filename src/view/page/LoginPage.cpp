@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "utils/IApplication.h"
 #include "classes/Navigation.h"
 #include "classes/Player.h"
 #include "classes/apprate/RateAPI.h"
@@ -15,6 +14,7 @@
 #include "platform/text/TextField.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
+#include "utils/IApplication.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
