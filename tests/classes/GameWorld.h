@@ -25,6 +25,7 @@
 #include "support/RecordingServices.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
+#include "utils/Log.h"
 #include "utils/Texts.h"
 #include "utils/Updater.h"
 

@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "classes/IHomePopups.h"
 #include "classes/Navigation.h"
-#include "classes/NewsItem.h"
 #include "classes/Player.h"
 #include "classes/RankingManager.h"
 #include "classes/ads/AdsAPI.h"
@@ -27,6 +25,7 @@
 #include "remoting/ISessionRenewal.h"
 #include "remoting/ServiceManager.h"
 #include "support/FakeHttpService.h"
+#include "support/RecordingHomePopups.h"
 #include "support/RecordingServices.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
@@ -128,41 +127,6 @@ class PlayerWorld : public ::testing::Test {
     // An expired session key logs in again through the social layer, as the shell wires it.
     struct SocialRenewal : ISessionRenewal {
         bool renew() override { return SocialAPI::resync(); }
-    };
-
-    // The home screen and its popups: one line each in `events`, the news items kept.
-    struct RecordingHomePopups : IHomePopups {
-        std::vector<std::string>& events;
-        std::vector<NewsItem> newsList;
-        std::vector<NewsItem> newsPopups;
-        explicit RecordingHomePopups(std::vector<std::string>& events) : events(events) {}
-        void queueNewsPopup(const NewsItem& item) override {
-            events.push_back("newsPopup " + item.newsId.toString());
-            newsPopups.push_back(item);
-        }
-        void setNewsList(const std::vector<NewsItem>& items) override {
-            events.push_back("newsList " + std::to_string(items.size()));
-            newsList = items;
-        }
-        void showFBConnect(const std::string& origin) override {
-            events.push_back("fbConnect " + origin);
-        }
-        void showTopRankingResult() override { events.push_back("topRankingResult"); }
-        void queueRatePopup(const std::string& origin, bool shortForm,
-                            std::function<void()> closed) override {
-            // Closed at once, as the stand-in does.
-            events.push_back("ratePopup " + origin + (shortForm ? " short" : ""));
-            if (closed) {
-                closed();
-            }
-        }
-        void deleteProfilePicture(const std::string& fuid) override {
-            events.push_back("deletePicture " + fuid);
-        }
-        void showAchievements(const std::string& category) override {
-            events.push_back("achievements " + category);
-        }
-        void openRanking(const std::string& type) override { events.push_back("ranking " + type); }
     };
 
     // How often a line came into `events`.
