@@ -86,6 +86,7 @@ class GameWorld : public ::testing::Test {
         ServiceManager::init(std::string(BASE) + "gateway", 10000, 0, 8);
         ServiceManager::setDebugOutput({});
         ServiceManager::setErrorOutput({});
+        services.recordWaits = false;
         services.install();
         RecordingPage::registerAs("home", events);
         // Every achievement the game rules can give, so that each unlock is heard.
@@ -96,15 +97,14 @@ class GameWorld : public ::testing::Test {
                 AchievementManager::achievements()->emplace(id, Achievement(id, 10));
             }
         }
+        // Each unlock the game asks for is heard, also one of a level already reached.
         AchievementManager::onNewAchievement().add([this](const Achievement& a) {
             events.push_back("unlock " + a.id + " " + std::to_string(a.unlockedLevel));
+            AchievementManager::achievements()->at(a.id).reset();
         });
         RateAPI::setup(std::make_shared<RecordingRate>(events));
-        TrackerAPI::onEventTracked().add([this](const rt::Array& e) {
-            if (e.size() == 2) {
-                events.push_back("track " + e[0].toString());
-            }
-        });
+        Config::setValue("TRACKER_ID", "UA-TEST");
+        TrackerAPI::setup(std::make_shared<RecordingTracker>(events));
         SFSBuddy::onStatusChanged().add(
             [this] { events.push_back("buddy " + SFSBuddy::status()); });
 
@@ -235,6 +235,15 @@ class GameWorld : public ::testing::Test {
             done(reply);
         }
     }
+
+    // Writes every page view.
+    struct RecordingTracker : TrackerAPI {
+        std::vector<std::string>& events;
+        explicit RecordingTracker(std::vector<std::string>& events) : events(events) {}
+        void _trackPageview(const std::string&, const std::string& page, double) override {
+            events.push_back("track " + page);
+        }
+    };
 
     // Counts every occasion for the rating prompt and answers at once.
     struct RecordingRate : RateAPI {

@@ -775,7 +775,7 @@ TEST_F(LiveGameTest, ShowPopupAndPreloadStream) {
     // Each load names its sound, address and buffer in one log line.
     std::vector<std::string> loads;
     Log::added().add([&](const Log& line) {
-        const std::string prefix = "[SoundLoader.load] ";
+        const std::string prefix = "[SoundLoader.load], ";
         if (line.message().rfind(prefix, 0) == 0) {
             loads.push_back(line.message().substr(prefix.size()));
         }
@@ -797,8 +797,8 @@ TEST_F(LiveGameTest, ShowPopupAndPreloadStream) {
     server("preloadStream", J(R"({"url":"http://x/a.mp3","extractId":5})"));
     server("preloadStream", J(R"({"url":"http://x/b.mp3","extractId":6,"bufferSize":1500.8})"));
     server("preloadStream", J(R"({"extractId":7})"));
-    EXPECT_EQ(loads, (std::vector<std::string>{"extract-5 http://x/a.mp3 3000",
-                                               "extract-6 http://x/b.mp3 1500"}));
+    EXPECT_EQ(loads, (std::vector<std::string>{"extract-5, http://x/a.mp3, 3000",
+                                               "extract-6, http://x/b.mp3, 1500"}));
     EXPECT_GE(http.findRequest("http://x/b.mp3"), 0) << "the load really goes out";
 }
 

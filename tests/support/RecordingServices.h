@@ -25,6 +25,8 @@ struct RecordingServices {
     // Reports whose reply is still to come, in order.
     std::vector<IReports::Done> pendingReports;
     std::vector<DialogMessage> messages;
+    // Whether the spinner's showing and hiding are written too.
+    bool recordWaits = true;
     // What a yes/no question answers.
     std::string answer = "no";
     // What the application reports of itself.
@@ -68,8 +70,16 @@ struct RecordingServices {
     struct Root : IRootLayer {
         RecordingServices& r;
         explicit Root(RecordingServices& r) : r(r) {}
-        void wait(const std::string& textId) override { r.events.push_back("wait " + textId); }
-        void stopWait() override { r.events.push_back("stopWait"); }
+        void wait(const std::string& textId) override {
+            if (r.recordWaits) {
+                r.events.push_back("wait " + textId);
+            }
+        }
+        void stopWait() override {
+            if (r.recordWaits) {
+                r.events.push_back("stopWait");
+            }
+        }
         void lock() override { r.events.push_back("lock"); }
         void hideConnectionWarning() override {}
     };
