@@ -57,7 +57,8 @@ void BM_BuzzRoundTrip(benchmark::State& state) {
                                        rt::XtProtocol) { notices += command == "onBuzz"; });
     client.connect("127.0.0.1", port);
     if (!pumpUntil(client, [&] { return connected; }) ||
-        !client.login("veltora", "1234#$$#1234Bob#$$#N", "{}") ||
+        // The login's profile carries the session the server was given above.
+        !client.login("veltora", "1234#$$#1234Bob#$$#N", R"({"authKey":"BENCH"})") ||
         !pumpUntil(client, [&] { return loggedIn; }) ||
         !client.sendXtMessage("veltora", "join", rt::Value::object(), rt::XtProtocol::Json) ||
         !pumpUntil(client, [&] { return joined; })) {

@@ -28,11 +28,11 @@ void BM_LiveGameQuestion(benchmark::State& state) {
     rt::ScopedManualClock clock;
     Updater::init({}, false);
     Config::setValue("DEFAULT_LAG", 500);
-    auto me = std::make_shared<GamePlayer>();
+    auto me = Player::create();
     me->AMFUserId = 1234;
     me->_pseudo = "1234Bob";
     me->stats = json(R"({"nbGamesWon":3,"nbCorrectAnswers":12,"topics":[0,0,0,0]})");
-    GamePlayer::setMe(me);
+    Player::setMe(me);
 
     test::FakeGameConnection conn;
     conn.joinRoom();
@@ -80,7 +80,7 @@ void BM_LiveGameQuestion(benchmark::State& state) {
 
     game->closeGame("EXIT");
     game.reset();
-    GamePlayer::setMe(nullptr);
+    Player::setMe(nullptr);
     Updater::reset();
     Config::reset();
 }

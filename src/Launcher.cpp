@@ -1,10 +1,11 @@
 #include "Launcher.h"
 
 #include "MainAndroid.h"
-#include "classes/ConnectionHooks.h"
-#include "classes/LiveGameHooks.h"
+#include "classes/IDialogs.h"
+#include "classes/IHomePopups.h"
+#include "classes/IRootLayer.h"
+#include "classes/IWayInPopups.h"
 #include "classes/Navigation.h"
-#include "classes/PlayerHooks.h"
 #include "classes/SFSBuddy.h"
 #include "classes/popup/PopupManager.h"
 #include "classes/social/SocialAPI.h"
@@ -15,8 +16,11 @@
 #include "platform/symbols/SymbolLibrary.h"
 #include "platform/text/TextField.h"
 #include "platform/tween/Tweener.h"
-#include "remoting/ServiceManager.h"
+#include "remoting/ISessionRenewal.h"
 #include "utils/Device.h"
+#include "utils/IApplication.h"
+#include "utils/IBuddyPing.h"
+#include "utils/IReports.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
@@ -24,129 +28,152 @@
 #include "view/Interface.h"
 #include "view/popup/PopupError.h"
 #include "view/popup/PopupMessage.h"
+#include "view/popup/PopupYesNo.h"
 
 namespace velto {
 
 namespace {
 
-// A message of resolved texts; `queued` waits until no popup is open.
-void message(const std::string& id, const std::string& title, const std::string& text,
-             std::function<void()> closed, const std::string& closeLabel = "CLOSE",
-             bool queued = false) {
-    auto popup = PopupMessage::create(text, title, closeLabel.empty() ? "CLOSE" : closeLabel);
-    auto done = [closed = std::move(closed)](const PopupResult&) {
-        if (closed) {
-            closed();
-        }
-    };
-    if (queued) {
-        PopupManager::add(popup, id, done);
-    } else {
-        PopupManager::show(popup, id, done);
+// The application object behind the services the lower layers ask of it. Main may not exist
+// yet (or any more): then each answers as a bare application would.
+class ShellApplication : public IApplication {
+  public:
+    std::string version() const override { return Main::VERSION; }
+    std::string mobileVersion() const override { return Main::MOBILE_VERSION(); }
+    std::string appPlatform() const override {
+        return Main::instance() ? Main::instance()->appPlatform() : std::string();
     }
-}
-
-// An error code's dialog; an empty title id takes the default one.
-void error(const std::string& code, const std::string& titleId, const std::string& id) {
-    PopupManager::show(
-        PopupError::create(code, titleId.empty() ? std::optional<std::string>() : titleId), id);
-}
-
-void wait(const std::string& textId) {
-    Interface::wait(textId.empty() ? "CONNECTING" : textId);
-}
-
-void installHooks() {
-    ServiceManager::setHooks({[](const std::string& tag) {
-                                  if (auto* main = Main::instance()) {
-                                      main->sendFlashLogs(tag);
-                                  }
-                              },
-                              [] { return SocialAPI::resync(); }});
-
-    Device::Hooks device;
-    device.getDeviceId = [](std::function<void(const std::string&)> cb) {
+    std::string appProvider() const override {
+        return Main::instance() ? Main::instance()->appProvider() : std::string();
+    }
+    std::string versionName() const override {
+        return Main::instance() ? Main::instance()->versionName() : std::string();
+    }
+    double startingTime() const override {
+        return Main::instance() ? Main::instance()->startingTime() : 0;
+    }
+    void setStartingTime(double ms) override {
+        if (auto* main = Main::instance()) {
+            main->setStartingTime(ms);
+        }
+    }
+    double lastInvoke() const override { return Main::lastInvoke(); }
+    void setLoadingText(const std::string& text) override { Main::setLoadingText(text); }
+    void setGlobalValue(const std::string& key, const rt::Value& value) override {
+        if (auto* main = Main::instance()) {
+            main->setGlobalValue(key, value);
+        }
+    }
+    void getDeviceId(std::function<void(const std::string&)> cb) override {
         if (auto* main = Main::instance()) {
             main->getDeviceId(std::move(cb));
         }
-    };
-    device.getDeviceProperties = [](std::function<void(const rt::Value&)> cb) {
+    }
+    void getDeviceProperties(std::function<void(const rt::Value&)> cb) override {
         if (auto* main = Main::instance()) {
             main->getDeviceProperties(std::move(cb));
         }
-    };
-    device.setGlobalValue = [](const std::string& k, const rt::Value& v) {
-        if (auto* main = Main::instance()) {
-            main->setGlobalValue(k, v);
-        }
-    };
-    device.buddyPing = [] { return SFSBuddy::ping(); };
-    Device::setHooks(device);
-
-    auto& game = LiveGameHooks::current();
-    game.setGlobalValue = [](const std::string& k, const rt::Value& v) {
-        if (auto* main = Main::instance()) {
-            main->setGlobalValue(k, v);
-        }
-    };
-    game.sendFlashLogs = [](const std::string& type, std::function<void(const rt::Value&)> done) {
-        if (auto* main = Main::instance()) {
-            main->sendFlashLogs(type, std::move(done));
-        } else if (done) {
-            done(rt::Value());
-        }
-    };
-    game.lastInvoke = [] { return Main::lastInvoke(); };
-    game.navigate = [](const std::string& page, const rt::Value& data) {
-        Navigation::go(page, PageData{data, nullptr});
-    };
-    game.showPopup = [](const GamePopup& p) {
-        message(p.popupId, p.title, p.message, p.onClosed, p.closeLabel, p.queued);
-    };
-    game.showError = error;
-    game.wait = wait;
-
-    auto& connection = ConnectionHooks::current();
-    connection.sendFlashLogs = [](const std::string& type) {
-        if (auto* main = Main::instance()) {
-            main->sendFlashLogs(type);
-        }
-    };
-    connection.showMessage = [](const std::string& text, const std::string& title,
-                                const std::string& closeLabel, const std::string& id) {
-        message(id, title, text, {}, closeLabel);
-    };
-    connection.wait = wait;
-    connection.stopWait = [] { Interface::stopWait(); };
-    connection.text = [](const std::string& id, const rt::Value& args) {
-        return Texts::get(id, args.isArray() ? args.asArray() : rt::Array{});
-    };
-
-    auto& player = PlayerHooks::current();
-    player.version = Main::VERSION;
-    if (auto* main = Main::instance()) {
-        player.mobileVersion = Main::MOBILE_VERSION();
-        player.appPlatform = main->appPlatform();
-        player.appProvider = main->appProvider();
     }
-    player.setGlobalValue = game.setGlobalValue;
-    player.sendFlashLogs = connection.sendFlashLogs;
-    player.switchLang = [](const std::string& lang, std::function<void()> done) {
+    void switchLang(const std::string& lang, std::function<void()> done) override {
         if (auto* main = Main::instance()) {
             main->switchLang(lang, std::move(done));
         } else if (done) {
             done();
         }
-    };
-    player.wait = wait;
-    player.stopWait = [] { Interface::stopWait(); };
-    player.showError = error;
-    player.lockInterface = [] { Interface::lock(); };
-    player.showMessage = [](const std::string& text, const std::string& title,
-                            const std::string& id, std::function<void()> closed) {
-        message(id, title, text, std::move(closed));
-    };
-    player.currentPage = [] { return Navigation::currentPageName(); };
+    }
+    void openURL(const std::string& url, const rt::Value& params) override {
+        if (auto* main = Main::instance()) {
+            main->openURL(url, params, true);
+        }
+    }
+};
+
+class ShellReports : public IReports {
+  public:
+    void send(const std::string& type, Done done) override {
+        if (auto* main = Main::instance()) {
+            main->sendFlashLogs(type, std::move(done));
+        } else if (done) {
+            done(rt::Value());
+        }
+    }
+};
+
+class InterfaceRootLayer : public IRootLayer {
+  public:
+    void wait(const std::string& textId) override {
+        Interface::wait(textId.empty() ? "CONNECTING" : textId);
+    }
+    void stopWait() override { Interface::stopWait(); }
+    void lock() override { Interface::lock(); }
+    // The header's network warning is not built yet: there is nothing to hide.
+    void hideConnectionWarning() override {}
+};
+
+class PopupDialogs : public IDialogs {
+  public:
+    void message(const DialogMessage& m) override {
+        auto popup =
+            PopupMessage::create(m.text, m.title, m.closeLabel.empty() ? "CLOSE" : m.closeLabel);
+        auto done = [closed = m.onClosed](const PopupResult&) {
+            if (closed) {
+                closed();
+            }
+        };
+        if (m.queued) {
+            PopupManager::add(popup, m.popupId, done);
+        } else {
+            PopupManager::show(popup, m.popupId, done);
+        }
+    }
+    void error(const std::string& code, const std::string& titleId, const std::string& buttonId,
+               const std::string& popupId) override {
+        PopupManager::show(PopupError::create(code, titleId.empty() ? "ERROR" : titleId,
+                                              buttonId.empty() ? "CLOSE" : buttonId),
+                           popupId);
+    }
+    void askYesNo(const std::string& messageId, const std::string& titleId,
+                  const std::string& yesId, const std::string& noId, const std::string& popupId,
+                  Answer done) override {
+        PopupManager::show(
+            PopupYesNo::create(Texts::get(messageId), Texts::get(titleId), yesId, noId), popupId,
+            [done](const PopupResult& r) {
+                if (done) {
+                    done(r.get(0, PopupYesNo::NO).toString());
+                }
+            });
+    }
+};
+
+class SFSBuddyPing : public IBuddyPing {
+  public:
+    bool ping() override { return SFSBuddy::ping(); }
+};
+
+class SocialSessionRenewal : public ISessionRenewal {
+  public:
+    bool renew() override { return SocialAPI::resync(); }
+};
+
+// The one place where the application fills the services that lower layers call upward,
+// and connects the notices that flow between neighbours.
+void installServices() {
+    Application::install(std::make_shared<ShellApplication>());
+    Reports::install(std::make_shared<ShellReports>());
+    RootLayer::install(std::make_shared<InterfaceRootLayer>());
+    Dialogs::install(std::make_shared<PopupDialogs>());
+    BuddyPing::install(std::make_shared<SFSBuddyPing>());
+    SessionRenewal::install(std::make_shared<SocialSessionRenewal>());
+    // Stand-ins until the home page and its popups exist (docs/architecture.md).
+    WayInPopups::install(std::make_shared<StandInWayInPopups>());
+    HomePopups::install(std::make_shared<StandInHomePopups>());
+
+    static const char TAG = 0;
+    SFSBuddy::onPingComplete().removeAll(&TAG);
+    SFSBuddy::onPingComplete().add([](double ms) { Device::handleBuddyPing(ms); }, &TAG);
+    Main::onApplicationStatus().removeAll(&TAG);
+    Main::onApplicationStatus().add(
+        [](const std::string& status) { Device::handleApplicationStatus(status); }, &TAG);
 }
 
 }  // namespace
@@ -180,7 +207,7 @@ std::shared_ptr<Main> Launcher::launch(rt::FrameHost& host, const Options& optio
             main->onUncaughtError(what);
         }
     });
-    installHooks();
+    installServices();
     if (options.beforeStart) {
         options.beforeStart(*main);
     }

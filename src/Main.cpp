@@ -375,7 +375,7 @@ void Main::onAddedToStage() {
     Dock::setGlobalScale([] { return Main::globalScale(); });
     // Without the editor symbols (a bare shell in tests) there is no root UI layer.
     if (rt::SymbolLibrary::shared().has("mcInterface")) {
-        interface_ = Interface::create();
+        interface_ = Interface::create(interfaceLayer_);
     }
     auto& st = statics();
     double designW = DESIGN_WIDTH, designH = DESIGN_HEIGHT;

@@ -18,6 +18,7 @@
 #include "support/FakeHttpService.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
+#include "utils/IApplication.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
@@ -149,9 +150,12 @@ TEST_F(StartupTest, ASwitchThatDoesNotTakeEffectStoresNothing) {
 // The device id is the guest's credential: analytics get a one-way fingerprint of it.
 TEST_F(StartupTest, TheAnalyticsCarryAFingerprintOfTheDeviceIdNeverTheId) {
     const std::string id = "GUID-1234-ABCD-SECRET";
-    Device::Hooks hooks;
-    hooks.getDeviceId = [id](std::function<void(const std::string&)> cb) { cb(id); };
-    Device::setHooks(hooks);
+    struct DeviceIdOnly : IApplication {
+        std::string id;
+        explicit DeviceIdOnly(std::string id) : id(std::move(id)) {}
+        void getDeviceId(std::function<void(const std::string&)> cb) override { cb(id); }
+    };
+    Application::install(std::make_shared<DeviceIdOnly>(id));
     MainSettings settings;
     settings.stage = rt::Stage::create(800, 480);
     main.reset();
@@ -161,6 +165,7 @@ TEST_F(StartupTest, TheAnalyticsCarryAFingerprintOfTheDeviceIdNeverTheId) {
     rt::Value sent = TrackerAPI::customParams()["deviceId"];
     EXPECT_EQ(sent.toString(), rt::Sha256::hex(id));
     EXPECT_EQ(TrackerAPI::customParams().toJson().find("SECRET"), std::string::npos);
+    Application::reset();
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "classes/CampaignManager.h"
 
 #include "classes/Player.h"
-#include "classes/PlayerHooks.h"
 #include "classes/ads/AdsAPI.h"
 #include "classes/popup/PopupManager.h"
 #include "platform/net/Url.h"
 #include "remoting/CallManager.h"
+#include "utils/IApplication.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 
@@ -62,12 +62,12 @@ void CampaignManager::getCampaign() {
         return;
     }
     Log::info("[CampaignManager::getCampaign]");
-    const auto& hooks = PlayerHooks::current();
+    const IApplication& app = Application::get();
     CallManager::httpPost("campaign/getCampaign",
                           rt::Value::object({{"userId", userId()},
-                                             {"platform", hooks.appPlatform},
-                                             {"provider", hooks.appProvider},
-                                             {"version", hooks.version}}),
+                                             {"platform", app.appPlatform()},
+                                             {"provider", app.appProvider()},
+                                             {"version", app.version()}}),
                           [](const rt::Value& reply) { onGetCampaignComplete(reply); });
 }
 

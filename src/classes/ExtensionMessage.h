@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/Value.h"
 #include "platform/realtime/RealtimeClient.h"
@@ -14,6 +16,12 @@ struct ExtensionMessage {
     rt::Value params;
 
     static ExtensionMessage read(const rt::Value& data, rt::XtProtocol protocol);
+
+    // Hands every extension response of `client` to `onResponse` and logs under `owner` the
+    // client's other events but those in `handled`.
+    static void listen(rt::RealtimeClient& client, const std::string& owner,
+                       std::function<void(const rt::Value& data, rt::XtProtocol)> onResponse,
+                       std::vector<std::string> handled);
 };
 
 }  // namespace velto

@@ -37,10 +37,16 @@ int GameAchievements::speedLevel(double buzzTime) {
     return 0;
 }
 
-void GameAchievements::afterQuestion(const Question& q, rt::Value stats, const Unlock& unlock) {
-    if (!q.mine || !unlock) {
+void GameAchievements::afterQuestion(const Question& q, rt::Value stats, const Unlock& give) {
+    if (!q.mine) {
         return;
     }
+    // The topic counter is the profile's own: it is raised whether or not unlocks are heard.
+    auto unlock = [&give](const std::string& id, int level) {
+        if (give) {
+            give(id, level);
+        }
+    };
     double career = Payload::num(stats["nbCorrectAnswers"]);
     Log::info("[GameAchievements::afterQuestion]", "buzzTime", q.mine->buzzTime,
               "correctAnswersCount", q.correctAnswersCount, "nbCorrectAnswers", career);

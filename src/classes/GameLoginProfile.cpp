@@ -2,29 +2,23 @@
 
 #include <cmath>
 
+#include "classes/Player.h"
+
 namespace velto {
 
-namespace {
-
-rt::Value textOrNull(const rt::Value& v) {
-    return v.isNullish() ? rt::Value::null() : rt::Value(v.toString());
-}
-
-}  // namespace
-
-GameLoginProfile GameLoginProfile::of(const ConnectionPlayer& player, bool mobile) {
+GameLoginProfile GameLoginProfile::of(const Player& player, bool mobile) {
     GameLoginProfile p;
     p.mobile = mobile;
     p.level = player.level;
-    p.country = textOrNull(player.country);
-    if (player.avatarProps.isString()) {
-        auto decoded = rt::Value::parseJson(player.avatarProps.asString());
+    p.country = player.country ? rt::Value(*player.country) : rt::Value::null();
+    if (player.avatarProps) {
+        auto decoded = rt::Value::parseJson(*player.avatarProps);
         if (decoded && decoded->isObject()) {
             p.avatarProps = *decoded;
         }
     }
-    p.gender = player.gender;
-    p.fuid = textOrNull(player.fuid);
+    p.gender = player.gender();
+    p.fuid = player.fuid ? rt::Value(*player.fuid) : rt::Value::null();
     p.rating = player.rating;
     p.nbGamesWon = player.stats["nbGamesWon"].toNumber();
     p.nbKoGiven = player.stats["nbKoGiven"].toNumber();

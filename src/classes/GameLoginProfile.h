@@ -2,10 +2,11 @@
 
 #include <string>
 
-#include "classes/ConnectionHooks.h"
 #include "platform/core/Value.h"
 
 namespace velto {
+
+class Player;
 
 // What the game server learns of the player at login, sent as the login's password.
 struct GameLoginProfile {
@@ -21,7 +22,7 @@ struct GameLoginProfile {
     // The session key, so that the game server can tell who logs in; never logged.
     std::string authKey;
 
-    static GameLoginProfile of(const ConnectionPlayer& player, bool mobile);
+    static GameLoginProfile of(const Player& player, bool mobile);
     rt::Value toValue() const;
     std::string toJson() const { return toValue().toJson(); }
 };

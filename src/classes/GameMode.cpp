@@ -2,15 +2,24 @@
 
 #include <array>
 
-#include "classes/GameModeHooks.h"
+#include "classes/IDialogs.h"
+#include "classes/IRootLayer.h"
+#include "classes/IWayInPopups.h"
+#include "classes/LiveGame.h"
+#include "classes/Navigation.h"
 #include "classes/Player.h"
 #include "classes/SFSGame.h"
 #include "classes/playlist/PlaylistManager.h"
+#include "classes/popup/PopupManager.h"
 #include "classes/tracker/TrackerAPI.h"
+#include "platform/sound/SoundManager.h"
 #include "remoting/CallManager.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
+#include "utils/IApplication.h"
+#include "utils/IReports.h"
 #include "utils/Log.h"
+#include "utils/Texts.h"
 
 namespace velto {
 
@@ -20,12 +29,8 @@ std::optional<GameData> request;
 // The owner tag of the connection listeners, so that they are never added twice.
 const char LISTENER_TAG = 0;
 
-GameModeHooks& hooks() {
-    return GameModeHooks::current();
-}
-
 bool onHomePage() {
-    return hooks().currentPage && hooks().currentPage() == "home";
+    return Navigation::currentPageName() == "home";
 }
 
 // The failures that are the player's or the server's situation rather than a fault to report.
@@ -47,10 +52,10 @@ void GameMode::playGame(const std::string& origin) {
         return;
     }
     if (!Config::exists("CAN_PLAY") || Config::getBoolean("CAN_PLAY")) {
-        hooks().showPlaylists();
+        WayInPopups::get().showPlaylists();
         return;
     }
-    hooks().playSound("forbidden");
+    rt::SoundManager::shared().play("forbidden");
     Log::info("[GameMode::playGame] the user cannot play (", origin, ")");
 }
 
@@ -61,29 +66,30 @@ void GameMode::joinPrivateGame(const std::optional<std::string>& code, const std
         return;
     }
     bool queued = origin.rfind("code-", 0) == 0;
-    hooks().showJoinPrivateGame(code, skipConfirm, queued, [](std::optional<GameData> gameData) {
-        if (!gameData) {
-            return;
-        }
-        request = std::move(gameData);
-        checkCredit();
-    });
+    WayInPopups::get().showJoinPrivateGame(code, skipConfirm, queued,
+                                           [](std::optional<GameData> gameData) {
+                                               if (!gameData) {
+                                                   return;
+                                               }
+                                               request = std::move(gameData);
+                                               checkCredit();
+                                           });
 }
 
 void GameMode::privateGame() {
     if (isPrivateAvailable()) {
-        hooks().showFriendsCenter();
+        WayInPopups::get().showFriendsCenter();
     }
 }
 
 void GameMode::createPrivateGame() {
     if (isPrivateAvailable()) {
-        hooks().showAllPlaylists(true);
+        WayInPopups::get().showAllPlaylists(true);
     }
 }
 
 void GameMode::startGame(const GameData& gameData) {
-    if (hooks().liveGameRunning && hooks().liveGameRunning()) {
+    if (LiveGame::instance()) {
         return;
     }
     Log::info("[GameMode::startGame] playlist ", gameData.playlistId(), " mode ", gameData.mode(),
@@ -93,7 +99,7 @@ void GameMode::startGame(const GameData& gameData) {
 }
 
 void GameMode::noCredit(const std::string& origin) {
-    hooks().showNoCredit(origin, [] {});
+    WayInPopups::get().showNoCredit(origin, [] {});
 }
 
 bool GameMode::isPrivateAvailable() {
@@ -125,7 +131,7 @@ void GameMode::checkCredit() {
     if (shortage == "NO_COIN") {
         noCredit(request->playlistId());
     } else if (shortage == "NO_MASTER") {
-        hooks().showError("NO_MASTER", "ERROR_NO_ACCESS_TITLE", "OK", "popup_error_NO_MASTER");
+        Dialogs::get().error("NO_MASTER", "ERROR_NO_ACCESS_TITLE", "OK", "popup_error_NO_MASTER");
         PlaylistManager::load();
     } else {
         checkNetwork();
@@ -143,15 +149,16 @@ void GameMode::checkNetwork() {
     Device::checkNetwork();
     bool wifi = Device::isWifiActive;
     bool data = Device::isMobileDataActive;
-    bool simulator = hooks().mobileSimulatorActive && hooks().mobileSimulatorActive();
+    bool simulator = Application::get().mobileSimulatorActive();
     if (!wifi && !data && !simulator) {
         TrackerAPI::trackEvent("play", "checkNetwork", "no_connection");
-        hooks().showError("NO_CONNECTION", "ERROR", "", "");
+        Dialogs::get().error("NO_CONNECTION", "ERROR", "", "");
         return;
     }
     if (!wifi && Config::getBoolean("WIFI_NEEDED")) {
         TrackerAPI::trackEvent("play", "checkNetwork", "no_wifi");
-        hooks().showMessage("MSG_ERROR_NO_WIFI");
+        Dialogs::get().message(
+            DialogMessage{"", Texts::get("MSG_ERROR_NO_WIFI"), "", "CLOSE", false, {}});
         if (!Config::DEBUG()) {
             return;
         }
@@ -168,7 +175,7 @@ void GameMode::checkNetwork() {
     }
     TrackerAPI::trackPageview("play", "checkNetworkPopup/" + stats.status);
     double health = stats.health;
-    hooks().showNetwork([health](const std::string& answer) {
+    WayInPopups::get().showNetwork([health](const std::string& answer) {
         std::string result = answer.empty() ? "cancel" : answer;
         TrackerAPI::trackEvent("play", "networkStatus", result, health);
         if (result == "ok") {
@@ -176,14 +183,14 @@ void GameMode::checkNetwork() {
             checkPseudo();
         } else if (result == "warning") {
             TrackerAPI::trackPageview("play", "networkWarning");
-            hooks().askYesNo("POPUP_WARNING_WEAK_CONNECTION_MESSAGE",
-                             "POPUP_WARNING_WEAK_CONNECTION_TITLE", "PLAY", "BACK",
-                             "weak_connection", [](const std::string& yes) {
-                                 TrackerAPI::trackEvent("play", "networkWarning", yes);
-                                 if (yes == "yes") {
-                                     checkPseudo();
-                                 }
-                             });
+            Dialogs::get().askYesNo("POPUP_WARNING_WEAK_CONNECTION_MESSAGE",
+                                    "POPUP_WARNING_WEAK_CONNECTION_TITLE", "PLAY", "BACK",
+                                    "weak_connection", [](const std::string& yes) {
+                                        TrackerAPI::trackEvent("play", "networkWarning", yes);
+                                        if (yes == "yes") {
+                                            checkPseudo();
+                                        }
+                                    });
         }
     });
 }
@@ -197,7 +204,7 @@ void GameMode::checkPseudo() {
         return;
     }
     TrackerAPI::trackPageview("play", "savePseudo");
-    hooks().showSavePseudo([](bool saved) {
+    WayInPopups::get().showSavePseudo([](bool saved) {
         if (saved) {
             connect();
         }
@@ -216,7 +223,7 @@ void GameMode::connect() {
         },
         &LISTENER_TAG);
     TrackerAPI::trackPageview("play", request->nsId() ? "connectToPrivateGame" : "connectToGame");
-    hooks().wait("CONNECTING");
+    RootLayer::get().wait("CONNECTING");
     rt::Value params = rt::Value::object({{"userId", Player::me()->AMFUserId},
                                           {"sfsId", request->has("sfsId") ? request->sfsId() : 0}});
     // Whatever becomes of the address request, the join goes on with the configuration held.
@@ -244,32 +251,32 @@ void GameMode::connectNow() {
     }
     auto privateId = request->privateId();
     if (!privateId) {
-        hooks().join(*request);
+        SFSGame::join(*request);
     } else if (*privateId == GameData::CREATE_PRIVATE) {
-        hooks().createPrivate(*request);
+        SFSGame::createPrivate(*request);
     } else {
-        hooks().joinPrivate(*request);
+        SFSGame::joinPrivate(*request);
     }
 }
 
 void GameMode::onGameJoined() {
-    hooks().closeAllPopups();
+    PopupManager::closeAll();
     unsubscribe();
-    hooks().navigate("game", request ? *request : GameData());
+    Navigation::go("game", PageData{(request ? *request : GameData()).toValue(), nullptr});
 }
 
 void GameMode::onConnectionFailed(const std::string& reason, const rt::Value& title) {
     unsubscribe();
-    hooks().disconnect();
+    SFSGame::disconnect();
     if (reason == "NO_TOKEN") {
         Player::me()->refreshTokens();
         noCredit("no_token");
         return;
     }
-    hooks().showError(reason, title.isNullish() ? "ERROR" : title.toString(), "",
-                      "connection_failed");
+    Dialogs::get().error(reason, title.isNullish() ? "ERROR" : title.toString(), "",
+                         "connection_failed");
     if (isReported(reason)) {
-        hooks().sendFlashLogs(reason);
+        Reports::get().send(reason);
     }
     PlaylistManager::load();
 }

@@ -11,7 +11,8 @@ namespace velto {
 
 // The way from the home page into a live game: the choosers, then the checks a play request
 // goes through (credit, mobile network, nickname), the game server's address, the join, and
-// the game page. All static, for the whole run; what it opens goes through GameModeHooks.
+// the game page. All static, for the whole run; the popups it opens are the
+// way-in popups and the generic dialogs.
 class GameMode {
   public:
     static constexpr double SFS_CONFIG_TIMEOUT = 10000;

@@ -5,15 +5,28 @@
 #include <algorithm>
 
 #include "classes/GameAchievements.h"
-#include "classes/LiveGameHooks.h"
+#include "classes/IDialogs.h"
+#include "classes/IRootLayer.h"
+#include "classes/Navigation.h"
 #include "classes/Payload.h"
+#include "classes/Player.h"
+#include "classes/SFSBuddy.h"
+#include "classes/achievements/AchievementManager.h"
+#include "classes/ads/AdsAPI.h"
+#include "classes/apprate/RateAPI.h"
+#include "classes/playlist/PlaylistManager.h"
+#include "classes/social/FriendsManager.h"
+#include "classes/tracker/TrackerAPI.h"
 #include "platform/core/Clock.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
+#include "utils/IApplication.h"
+#include "utils/IReports.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
 #include "utils/Updater.h"
+#include "utils/music/SoundLoader.h"
 
 namespace velto {
 
@@ -21,27 +34,16 @@ namespace {
 
 LiveGame* currentGame = nullptr;
 
-LiveGameHooks& hooks() {
-    return LiveGameHooks::current();
-}
-
-template <class Fn, class... A>
-void call(const Fn& fn, A&&... args) {
-    if (fn) {
-        fn(std::forward<A>(args)...);
-    }
-}
-
 void track(const std::string& page) {
-    call(hooks().trackPageview, "play", page);
+    TrackerAPI::trackPageview("play", page);
 }
 
 void sendReport(const std::string& type, std::function<void(const rt::Value&)> done) {
-    if (hooks().sendFlashLogs) {
-        hooks().sendFlashLogs(type, std::move(done));
-    } else if (done) {
-        done(rt::Value());
-    }
+    Reports::get().send(type, std::move(done));
+}
+
+void unlockAchievement(const std::string& id, int level) {
+    AchievementManager::unlock(id, level);
 }
 
 }  // namespace
@@ -66,10 +68,7 @@ LiveGame::LiveGame(GameData gameData, IGameConnection& connection)
     for (int slot = 0; slot < MAX_PLAYERS; ++slot) {
         pupitres_.push_back(std::make_shared<Pupitre>(slot, this));
     }
-    call(hooks().hideConnectionWarning);
-    if (Config::DEBUG()) {
-        call(hooks().trackMemory, static_cast<const void*>(this), "game");
-    }
+    RootLayer::get().hideConnectionWarning();
     connectionListeners_.emplace_back(connection_.onCommandReceived().add(
         [this](const std::string& command, const rt::Value& params) {
             onGameCommand(command, params);
@@ -149,17 +148,17 @@ void LiveGame::setState(const std::string& newState) {
     }
     Log::info("[LiveGame::setState]", state_ + " -> " + newState);
     state_ = newState;
-    call(hooks().setGlobalValue, "gameState", rt::Value(state_));
-    call(hooks().setGlobalValue, "gameRound", rt::Value(round_));
-    call(hooks().setGlobalValue, "questOrder", rt::Value(questOrder_));
+    Application::get().setGlobalValue("gameState", rt::Value(state_));
+    Application::get().setGlobalValue("gameRound", rt::Value(round_));
+    Application::get().setGlobalValue("questOrder", rt::Value(questOrder_));
     enterState(newState);
     onStateChanged.dispatch(newState);
 }
 
 void LiveGame::enterState(const std::string& s) {
     if (s == STATE_INITIALIZED) {
-        call(hooks().setBuddyStatus, "playing_0");
-        call(hooks().prepareAd, "afterGame");
+        SFSBuddy::setStatus("playing_0");
+        AdsAPI::prepareAd("afterGame");
     } else if (s == STATE_READY) {
         Log::info("[LiveGame::ready]", "gameId", gameId_);
         if (aliveInterval_ != 0) {
@@ -204,7 +203,7 @@ void LiveGame::enterState(const std::string& s) {
         endOfRoundMessages();
     } else if (s == STATE_LOSE) {
         isEnded_ = true;
-        call(hooks().lockProfile, false);
+        Player::getInfoLocked = false;
         hasWon_ = false;
         if (round_ < 3) {
             banner_.schedule(8000, "ROUND" + std::to_string(round_) + "_EQUALITY", "BOTTOM", 6000);
@@ -214,19 +213,19 @@ void LiveGame::enterState(const std::string& s) {
         onOkToLeave.dispatch(true);
     } else if (s == STATE_WIN) {
         isEnded_ = true;
-        call(hooks().lockProfile, false);
-        rt::Value stats = GamePlayer::me()->stats;
+        Player::getInfoLocked = false;
+        rt::Value stats = Player::me()->stats;
         double won = Payload::num(stats["nbGamesWon"]) + 1;
         stats.set("nbGamesWon", won);
         hasWon_ = true;
-        GameAchievements::afterWin(won, hooks().unlockAchievement);
+        GameAchievements::afterWin(won, unlockAchievement);
         if (round_ == 3) {
             track("M3End");
         }
         onOkToLeave.dispatch(true);
     } else if (s == STATE_END_GAME) {
         isEnded_ = true;
-        call(hooks().engagementAction, "endGame");
+        AdsAPI::engagementAction("endGame");
         showGameMessage(Texts::get("LIVEGAME_END_GAME_MESSAGE"), "NORMAL",
                         GameMessage::DEFAULT_DURATION);
     } else if (s == STATE_DISCONNECTED) {
@@ -256,7 +255,7 @@ void LiveGame::endOfRoundMessages() {
 
 // ---- desks
 
-void LiveGame::seat(GamePlayerPtr player) {
+void LiveGame::seat(PlayerPtr player) {
     if (!player) {
         return;
     }
@@ -285,7 +284,7 @@ void LiveGame::removePlayer(const rt::Value& params) {
     if (!desk) {
         return;
     }
-    GamePlayerPtr player = desk->player();
+    PlayerPtr player = desk->player();
     onPlayerDisconnected.dispatch(player);
     desk->setPlayer(nullptr);
 }
@@ -305,8 +304,8 @@ int LiveGame::getNbPlayers() const {
                       [](const PupitrePtr& p) { return p->player() != nullptr; }));
 }
 
-std::vector<GamePlayerPtr> LiveGame::getPlayers(bool excludeMe) const {
-    std::vector<GamePlayerPtr> out;
+std::vector<PlayerPtr> LiveGame::getPlayers(bool excludeMe) const {
+    std::vector<PlayerPtr> out;
     for (const PupitrePtr& p : pupitres_) {
         if (p->player() && !(excludeMe && p->player()->isMe())) {
             out.push_back(p->player());
@@ -317,7 +316,7 @@ std::vector<GamePlayerPtr> LiveGame::getPlayers(bool excludeMe) const {
 
 std::vector<std::int32_t> LiveGame::getUserIdList(bool excludeMe) const {
     std::vector<std::int32_t> out;
-    for (const GamePlayerPtr& player : getPlayers(excludeMe)) {
+    for (const PlayerPtr& player : getPlayers(excludeMe)) {
         if (player->AMFUserId != 0) {
             out.push_back(player->AMFUserId);
         }
@@ -327,7 +326,7 @@ std::vector<std::int32_t> LiveGame::getUserIdList(bool excludeMe) const {
 
 std::vector<std::string> LiveGame::getFuidList(bool excludeMe) const {
     std::vector<std::string> out;
-    for (const GamePlayerPtr& player : getPlayers(excludeMe)) {
+    for (const PlayerPtr& player : getPlayers(excludeMe)) {
         if (player->fuid && !player->fuid->empty()) {
             out.push_back(*player->fuid);
         }
@@ -360,7 +359,7 @@ void LiveGame::onGameCommand(const std::string& command, const rt::Value& params
     if (command == "initGame") {
         initGame(params);
     } else if (command == "addPlayer") {
-        seat(GamePlayer::fromGameRecord(params));
+        seat(Player::fromGameRecord(params));
     } else if (command == "removePlayer") {
         removePlayer(params);
     } else if (command == "startGame") {
@@ -468,17 +467,17 @@ void LiveGame::initGame(const rt::Value& params) {
     }
     gameId_ = Payload::num(params["gameId"], -1);
     std::string playlistId = Payload::text(params["playlistId"]);
-    rt::Value known = hooks().getPlaylist ? hooks().getPlaylist(playlistId) : rt::Value::null();
-    playlist_ = known.isNullish() ? rt::Value::object({{"id", params["playlistId"]},
-                                                       {"playlistLbl", params["playlistLbl"]}})
-                                  : known;
+    PlaylistInfoPtr known = PlaylistManager::getPlaylist(playlistId);
+    playlist_ = known ? rt::Value::object({{"id", known->id}, {"playlistLbl", known->playlistLbl}})
+                      : rt::Value::object(
+                            {{"id", params["playlistId"]}, {"playlistLbl", params["playlistLbl"]}});
     if (params["players"].isArray()) {
-        GamePlayerPtr me = GamePlayer::me();
+        PlayerPtr me = Player::me();
         for (const rt::Value& info : params["players"].asArray()) {
             if (Payload::integer(info["AMFUserId"]) == me->AMFUserId) {
                 seat(me);
             } else {
-                seat(GamePlayer::fromGameRecord(info));
+                seat(Player::fromGameRecord(info));
             }
         }
     }
@@ -487,7 +486,7 @@ void LiveGame::initGame(const rt::Value& params) {
     track("enterRoom");
     banner_.startWaitingRoom([this] { return state_ == STATE_INITIALIZED; },
                              [this] {
-                                 std::int32_t me = GamePlayer::me()->AMFUserId;
+                                 std::int32_t me = Player::me()->AMFUserId;
                                  return me != 0 && masterUserId_ == me;
                              });
     aliveInterval_ = Updater::timer().addInterval(
@@ -500,7 +499,7 @@ void LiveGame::startGame() {
     }
     round_ = 0;
     chrono_->stop();
-    if (GamePlayer::me()->nbTokens == 0) {
+    if (Player::me()->nbTokens == 0) {
         track("lastFreeGameStarted");
     }
     setState(STATE_READY);
@@ -509,7 +508,7 @@ void LiveGame::startGame() {
 void LiveGame::startRound(const rt::Value& params) {
     round_ = Payload::integer(params);
     track("M" + std::to_string(round_) + "Beg");
-    call(hooks().lockProfile, true);
+    Player::getInfoLocked = true;
     setState(STATE_NEXT_ROUND);
 }
 
@@ -540,7 +539,7 @@ void LiveGame::prepareRound() {
             },
             this);
     }
-    call(hooks().engagementAction, "startRound" + std::to_string(round_));
+    AdsAPI::engagementAction("startRound" + std::to_string(round_));
 }
 
 void LiveGame::initQuestion(const rt::Value& params) {
@@ -660,7 +659,7 @@ void LiveGame::handleReveal(const rt::Value& params) {
 }
 
 void LiveGame::handleMessage(const GameMessage& message) {
-    GamePlayerPtr player;
+    PlayerPtr player;
     if (message.sender != 0) {
         PupitrePtr desk = getPupitre(message.sender);
         if (!desk) {
@@ -684,14 +683,14 @@ void LiveGame::showGameMessage(const std::string& text, const std::string& type,
 
 void LiveGame::showPopupCommand(const rt::Value& params) {
     rt::Array values = params["params"].isArray() ? params["params"].asArray() : rt::Array{};
-    GamePopup popup;
+    DialogMessage popup;
     popup.popupId = "popup_game_message";
-    popup.message = Texts::get(Payload::text(params["message"]), values);
+    popup.text = Texts::get(Payload::text(params["message"]), values);
     popup.title = Texts::get(Payload::text(params["title"]), values);
     if (!params["closeLabel"].isNullish()) {
         popup.closeLabel = params["closeLabel"].toString();
     }
-    call(hooks().showPopup, popup);
+    Dialogs::get().message(popup);
 }
 
 void LiveGame::preloadStream(const rt::Value& params) {
@@ -699,8 +698,8 @@ void LiveGame::preloadStream(const rt::Value& params) {
         return;
     }
     int buffer = params["bufferSize"].isNullish() ? 3000 : params["bufferSize"].toInt();
-    call(hooks().preloadSound, params["url"].toString(),
-         "extract-" + Payload::text(params["extractId"]), buffer);
+    SoundLoader::load(params["url"].toString(), "extract-" + Payload::text(params["extractId"]),
+                      buffer);
 }
 
 // ---- qualification and errors
@@ -748,7 +747,7 @@ void LiveGame::handleError(const rt::Value& params) {
         connection_.rejoin(gameId_);
         return;
     }
-    double lastInvoke = hooks().lastInvoke ? hooks().lastInvoke() : 0;
+    double lastInvoke = Application::get().lastInvoke();
     bool longAfterInvoke = lastInvoke == 0 || rt::Clock::current().now() - lastInvoke > 15000;
     if (!isClosing_ && !isEnded_ && longAfterInvoke) {
         reportAndClose(message, title);
@@ -786,15 +785,15 @@ void LiveGame::reportAndClose(const std::string& message, const std::string& tit
             return;
         }
         if (Payload::text(reply["refund"]) == "Y") {
-            GamePopup popup;
+            DialogMessage popup;
             popup.popupId = "popup_refund_ok";
-            popup.message = Texts::get("POPUP_REFUND_OK_MSG");
+            popup.text = Texts::get("POPUP_REFUND_OK_MSG");
             popup.title = Texts::get("POPUP_REFUND_OK_TITLE");
             popup.queued = true;
-            popup.onClosed = [] { call(hooks().refreshProfile); };
-            call(hooks().showPopup, popup);
+            popup.onClosed = [] { Player::me()->getInfos({}, {}, true, false, false); };
+            Dialogs::get().message(popup);
         } else {
-            call(hooks().showError, message, title, "game_error");
+            Dialogs::get().error(message, title, "", "game_error");
         }
         closeGame("ERROR");
     });
@@ -820,7 +819,7 @@ bool LiveGame::buzz() {
     canBuzz_ = false;
     if ((round_ == 1 || round_ == 2) && maxBuzzTime_ > 0 && since < maxBuzzTime_) {
         BuzzNotice own;
-        own.AMFUserId = GamePlayer::me()->AMFUserId;
+        own.AMFUserId = Player::me()->AMFUserId;
         own.buzzType = BuzzNotice::STRONG;
         own.time = since;
         own.timeLeft = timeLeft;
@@ -851,7 +850,7 @@ void LiveGame::answer(const std::string& label, int answerId) {
 
 void LiveGame::sendChatMessage(const std::string& text) {
     send("chat", rt::Value::object({{"text", text}}));
-    onMessageReceived.dispatch(text, GamePlayer::me(), std::nullopt, "");
+    onMessageReceived.dispatch(text, Player::me(), std::nullopt, "");
 }
 
 void LiveGame::closeGame(const std::string& reason, bool retry) {
@@ -876,8 +875,8 @@ void LiveGame::closeGame(const std::string& reason, bool retry) {
     if (currentGame == this) {
         currentGame = nullptr;
     }
-    call(hooks().lockProfile, false);
-    call(hooks().resetFriendsScores);
+    Player::getInfoLocked = false;
+    FriendsManager::scoresState = 0;
     track("close");
     if (retry) {
         track("retry");
@@ -885,9 +884,9 @@ void LiveGame::closeGame(const std::string& reason, bool retry) {
 
     // The way home outlives the game: it captures nothing of it.
     auto wayHome = [retry] {
-        call(hooks().wait, "");
-        call(hooks().showAd, "afterGame");
-        call(hooks().navigate, "home", rt::Value::object({{"playGame", retry}}));
+        RootLayer::get().wait("");
+        AdsAPI::showAd("afterGame");
+        Navigation::go("home", PageData{rt::Value::object({{"playGame", retry}}), nullptr});
     };
     bool counts = false;
     std::string origin;
@@ -896,10 +895,10 @@ void LiveGame::closeGame(const std::string& reason, bool retry) {
         counts = won ? Config::getBoolean("RATE_AFTER_VICTORY")
                      : Config::getBoolean("RATE_AFTER_DEFEAT_M" + std::to_string(round));
     }
-    if (counts && hooks().rateCounter) {
-        hooks().rateCounter(wayHome, origin);
+    if (counts) {
+        RateAPI::incrementCounter(wayHome, origin);
     } else {
-        call(hooks().wait, "");
+        RootLayer::get().wait("");
         Updater::timer().addEventNextFrame(wayHome);
     }
 }
@@ -921,7 +920,7 @@ void LiveGame::afterQuestionAchievements() {
     q.desks = &pupitres_;
     q.topicId = currentExtract_ ? currentExtract_->topicId : 0;
     q.correctAnswersCount = correctAnswersCount_;
-    GameAchievements::afterQuestion(q, GamePlayer::me()->stats, hooks().unlockAchievement);
+    GameAchievements::afterQuestion(q, Player::me()->stats, unlockAchievement);
 }
 
 // ---- disposal
@@ -958,9 +957,9 @@ void LiveGame::dispose() {
     Updater::timer().clearEvents(this);
     banner_.cancel();
     aliveInterval_ = 0;
-    call(hooks().setGlobalValue, "gameState", rt::Value::null());
-    call(hooks().setGlobalValue, "gameRound", rt::Value(0));
-    call(hooks().setGlobalValue, "questOrder", rt::Value(0));
+    Application::get().setGlobalValue("gameState", rt::Value::null());
+    Application::get().setGlobalValue("gameRound", rt::Value(0));
+    Application::get().setGlobalValue("questOrder", rt::Value(0));
 }
 
 }  // namespace velto

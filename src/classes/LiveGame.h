@@ -13,10 +13,10 @@
 #include "classes/GameChrono.h"
 #include "classes/GameData.h"
 #include "classes/GameMessage.h"
-#include "classes/GamePlayer.h"
 #include "classes/GameRewards.h"
 #include "classes/IGameConnection.h"
 #include "classes/LiveGameBanner.h"
+#include "classes/Player.h"
 #include "classes/Pupitre.h"
 #include "platform/core/Signal.h"
 #include "platform/core/Value.h"
@@ -78,7 +78,7 @@ class LiveGame {
     // Desks of the current list; null / empty after the disposal.
     PupitrePtr getPupitre(std::int32_t userId) const;
     int getNbPlayers() const;
-    std::vector<GamePlayerPtr> getPlayers(bool excludeMe = false) const;
+    std::vector<PlayerPtr> getPlayers(bool excludeMe = false) const;
     std::vector<std::int32_t> getUserIdList(bool excludeMe = true) const;
     std::vector<std::string> getFuidList(bool excludeMe = true) const;
     void forEachPupitre(const std::function<void(Pupitre&)>& operation) const;
@@ -88,7 +88,7 @@ class LiveGame {
     // (message, player, duration ms, type). With a player the text is that player's own words:
     // views show it as plain text, never as markup; only banner texts (no player) are markup.
     // The local chat line comes with no duration and an empty type (the view's defaults).
-    rt::Signal<const std::string&, const GamePlayerPtr&, std::optional<double>, const std::string&>
+    rt::Signal<const std::string&, const PlayerPtr&, std::optional<double>, const std::string&>
         onMessageReceived;
     rt::Signal<const std::string&> onStateChanged;
     rt::Signal<> onQuestionStart;
@@ -96,9 +96,9 @@ class LiveGame {
     rt::Signal<bool> onOkToLeave;
     rt::Signal<double> onPenalty;
     rt::Signal<const AnswerResult&> onAnswerResult;
-    rt::Signal<const GamePlayerPtr&> onNewPlayer;
+    rt::Signal<const PlayerPtr&> onNewPlayer;
     rt::Signal<std::int32_t, std::int32_t> onMasterStatus;  // (user id, level)
-    rt::Signal<const GamePlayerPtr&> onPlayerDisconnected;
+    rt::Signal<const PlayerPtr&> onPlayerDisconnected;
     rt::Signal<bool> onChatDisabled;
     rt::Signal<bool> onTextInput;  // hosted for the typed-answer box
     rt::Signal<double> onCountdown;
@@ -142,7 +142,7 @@ class LiveGame {
 
     bool acceptState(const std::string& newState);
     void enterState(const std::string& state);
-    void seat(GamePlayerPtr player);
+    void seat(PlayerPtr player);
     void removePlayer(const rt::Value& params);
     void initGame(const rt::Value& params);
     void startGame();

@@ -2,12 +2,14 @@
 
 #include <map>
 
-#include "Main.h"
+#include "classes/GameMode.h"
+#include "classes/IHomePopups.h"
 #include "classes/NavigationAction.h"
 #include "classes/Player.h"
 #include "classes/social/SocialAPI.h"
 #include "platform/display/DisplayObjectContainer.h"
 #include "utils/Config.h"
+#include "utils/IApplication.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
 
@@ -21,7 +23,6 @@ struct State {
     std::shared_ptr<IPage> current;
     std::shared_ptr<IPage> previous;
     std::weak_ptr<rt::DisplayObjectContainer> container;
-    Navigation::ActionHooks hooks;
     rt::Signal<const std::string&> pageChanged;
 };
 
@@ -45,10 +46,6 @@ void Navigation::registerPage(const std::string& name, PageFactory factory) {
 
 void Navigation::setContainer(std::weak_ptr<rt::DisplayObjectContainer> container) {
     state().container = std::move(container);
-}
-
-void Navigation::setActionHooks(ActionHooks hooks) {
-    state().hooks = std::move(hooks);
 }
 
 bool Navigation::go(const std::string& pageName, const PageData& data) {
@@ -110,11 +107,8 @@ bool Navigation::goAction(const std::string& action, const std::string& link) {
     auto arg = [&](std::size_t i, const std::string& fallback = "") {
         return i < parts.size() && !parts[i].empty() ? parts[i] : fallback;
     };
-    auto& hooks = state().hooks;
     if (kind == NavigationAction::LINK) {
-        if (auto* main = Main::instance()) {
-            main->openURL(link, {}, true);
-        }
+        Application::get().openURL(link);
         return true;
     }
     if (kind == NavigationAction::INVITE_FRIENDS) {
@@ -122,36 +116,23 @@ bool Navigation::goAction(const std::string& action, const std::string& link) {
         return true;
     }
     if (kind == NavigationAction::ACHIEVEMENTS) {
-        if (hooks.showAchievements) {
-            hooks.showAchievements(arg(1));
-        }
+        HomePopups::get().showAchievements(arg(1));
         return true;
     }
     if (kind == NavigationAction::JS) {
-        if (!hooks.callHost) {
-            return false;
-        }
-        hooks.callHost(arg(1),
-                       std::vector<std::string>(parts.size() > 2 ? parts.begin() + 2 : parts.end(),
-                                                parts.end()));
-        return true;
+        // A desktop program has no host page to call.
+        return false;
     }
     if (kind == NavigationAction::TOPRANK) {
-        if (hooks.openRanking) {
-            hooks.openRanking(arg(1, "WEEK"));
-        }
+        HomePopups::get().openRanking(arg(1, "WEEK"));
         return true;
     }
     if (kind == NavigationAction::PRIVATEGAME) {
-        if (hooks.privateGame) {
-            hooks.privateGame();
-        }
+        GameMode::privateGame();
         return true;
     }
     if (kind == NavigationAction::JOINGAME) {
-        if (hooks.joinPrivateGame) {
-            hooks.joinPrivateGame(arg(1), "news");
-        }
+        GameMode::joinPrivateGame(arg(1), "news");
         return true;
     }
     if (kind == NavigationAction::SUPPORT) {
@@ -173,9 +154,7 @@ void Navigation::openSupport() {
         params.set("femail", *me->email);
     }
     params.set("name", !me ? std::string() : !me->fullName.empty() ? me->fullName : me->pseudo());
-    if (auto* main = Main::instance()) {
-        main->openURL(Config::getStr("SUPPORT_URL").value_or(""), params, true);
-    }
+    Application::get().openURL(Config::getStr("SUPPORT_URL").value_or(""), params);
 }
 
 IPage* Navigation::currentPage() {
@@ -208,7 +187,6 @@ void Navigation::reset() {
     st.current.reset();
     st.previous.reset();
     st.container.reset();
-    st.hooks = {};
 }
 
 }  // namespace velto

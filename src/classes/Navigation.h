@@ -19,21 +19,10 @@ class Navigation {
   public:
     using PageFactory = std::function<std::shared_ptr<IPage>()>;
 
-    // What the actions reach in other subsystems; unset ones leave their action unhandled.
-    struct ActionHooks {
-        std::function<void(const std::string& category)> showAchievements;
-        std::function<void(const std::string& type)> openRanking;
-        std::function<void()> privateGame;
-        std::function<void(const std::string& code, const std::string& origin)> joinPrivateGame;
-        // The host page's function, where a bridge to it exists.
-        std::function<void(const std::string& name, const std::vector<std::string>& args)> callHost;
-    };
-
     // The class behind a page name; the application registers the four at start-up.
     static void registerPage(const std::string& name, PageFactory factory);
     // Where pages are shown (the application's page container).
     static void setContainer(std::weak_ptr<rt::DisplayObjectContainer> container);
-    static void setActionHooks(ActionHooks hooks);
 
     // Shows the named page; true when the page changed.
     static bool go(const std::string& pageName, const PageData& data = {});
@@ -50,7 +39,7 @@ class Navigation {
     // A page already made, or null.
     static std::shared_ptr<IPage> page(const std::string& name);
 
-    // Tests: forgets the pages, factories and hooks.
+    // Tests: forgets the pages and factories.
     static void reset();
 };
 

@@ -5,8 +5,9 @@
 #include <random>
 #include <sstream>
 
+#include "classes/IHomePopups.h"
+#include "classes/IRootLayer.h"
 #include "classes/NewsItem.h"
-#include "classes/PlayerHooks.h"
 #include "classes/RankingManager.h"
 #include "classes/ads/AdsAPI.h"
 #include "classes/push/PushAPI.h"
@@ -16,6 +17,8 @@
 #include "remoting/ServiceManager.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
+#include "utils/IApplication.h"
+#include "utils/IReports.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
@@ -160,6 +163,23 @@ std::shared_ptr<Player> Player::create(const rt::Value& values) {
     return p;
 }
 
+std::shared_ptr<Player> Player::fromGameRecord(const rt::Value& record) {
+    rt::Value values = rt::Value::object();
+    if (record.isObject()) {
+        for (const auto& [key, value] : record.asObject()) {
+            values.set(key, value);
+        }
+    }
+    const rt::Value& props = record["avatarProps"];
+    if (props.isObject() || props.isArray()) {
+        values.set("avatarProps", props.toJson());
+    }
+    values.set("mobile", record["mobile"].isString() && record["mobile"].asString() == "true");
+    std::shared_ptr<Player> p(new Player());
+    p->updateProps(values, false);
+    return p;
+}
+
 const std::shared_ptr<Player>& Player::me() {
     auto& m = cls().me;
     if (!m) {
@@ -196,8 +216,7 @@ std::string Player::pseudo() const {
 std::string Player::gender() const {
     if (avatarProps && !avatarProps->empty()) {
         if (!sexeOf_ || sexeFor_ != *avatarProps) {
-            auto& hook = PlayerHooks::current().avatarSexe;
-            sexeOf_ = hook ? hook(*avatarProps) : defaultSexe(*avatarProps);
+            sexeOf_ = defaultSexe(*avatarProps);
             sexeFor_ = *avatarProps;
         }
         return *sexeOf_;
@@ -331,7 +350,6 @@ void Player::updateProps(const rt::Value& values, bool notify) {
 }
 
 void Player::updateFromXML(const pugi::xml_document& reply, bool notify) {
-    auto& hooks = PlayerHooks::current();
     pugi::xml_node root = reply.child("GET_INFO");
     pugi::xml_node info = root.child("PLAYER_INFO");
     pugi::xml_node statsNode = root.child("PLAYER_INFO_STATS");
@@ -399,12 +417,7 @@ void Player::updateFromXML(const pugi::xml_document& reply, bool notify) {
         s.set("topics", topics);
         o.set("stats", s);
         TrackerAPI::customParams().set("nbGames", s["nbGames"]);
-        if (hooks.setGlobalValue) {
-            hooks.setGlobalValue("userId", AMFUserId);
-        }
-        if (isMe() && hooks.setHostPlayerInfo) {
-            hooks.setHostPlayerInfo(o);
-        }
+        Application::get().setGlobalValue("userId", AMFUserId);
     }
 
     Xml weekly;
@@ -454,11 +467,7 @@ void Player::updateFromXML(const pugi::xml_document& reply, bool notify) {
         std::string type = Config::getValue("GET_INFO_REPORT").toString();
         // Removed whatever its value, so that one value yields one report.
         Config::values().erase("GET_INFO_REPORT");
-        Updater::timer().addEventFromNow(3000, [type] {
-            if (auto& send = PlayerHooks::current().sendFlashLogs) {
-                send(type);
-            }
-        });
+        Updater::timer().addEventFromNow(3000, [type] { Reports::get().send(type); });
     }
 
     if (weekly) {
@@ -539,11 +548,13 @@ void Player::getInfos(XmlCallback callback, ErrorCallback errorCallback, bool op
     if (AMFUserId == 0 || getInfoLocked) {
         return;
     }
-    auto& hooks = PlayerHooks::current();
-    rt::Array args{AMFUserId,       option1 ? 1 : 0,
-                   option2 ? 1 : 0, 1,
-                   option3 ? 1 : 0, isMe() ? rt::Value(platformArg()) : rt::Value::null(),
-                   hooks.version};
+    rt::Array args{AMFUserId,
+                   option1 ? 1 : 0,
+                   option2 ? 1 : 0,
+                   1,
+                   option3 ? 1 : 0,
+                   isMe() ? rt::Value(platformArg()) : rt::Value::null(),
+                   Application::get().version()};
     std::weak_ptr<Player> weak = weak_from_this();
     ServiceManager::call(
         "QBELL_SVC.getInfo", std::move(args),
@@ -570,13 +581,8 @@ void Player::getInfos(XmlCallback callback, ErrorCallback errorCallback, bool op
                 }
                 if (Config::DEBUG() && !self->isAdmin && Config::getBoolean("CHECK_ADMIN_FLAG")) {
                     Config::setDEBUG(false);
-                    auto& h = PlayerHooks::current();
-                    if (h.sendFlashLogs) {
-                        h.sendFlashLogs("UNEXPECTED-DEBUG-MODE");
-                    }
-                    if (h.lockInterface) {
-                        h.lockInterface();
-                    }
+                    Reports::get().send("UNEXPECTED-DEBUG-MODE");
+                    RootLayer::get().lock();
                 }
             }
             self->updateFromXML(*doc, false);
@@ -645,7 +651,6 @@ void Player::getInfosPlus(std::function<void()> continuation, ErrorCallback) {
                 return;
             }
             std::vector<NewsItem> screen;
-            auto& hooks = PlayerHooks::current();
             if (news && news->data().isArray()) {
                 std::string site = Config::getStr("SITE_URL").value_or("");
                 for (const auto& raw : news->data().asArray()) {
@@ -660,14 +665,12 @@ void Player::getInfosPlus(std::function<void()> continuation, ErrorCallback) {
                     }
                     if (item.displayMode == NewsItem::SCREEN) {
                         screen.push_back(std::move(item));
-                    } else if (item.displayMode == NewsItem::POPUP && hooks.queueNewsPopup) {
-                        hooks.queueNewsPopup(item);
+                    } else if (item.displayMode == NewsItem::POPUP) {
+                        HomePopups::get().queueNewsPopup(item);
                     }
                 }
             }
-            if (hooks.setNewsList) {
-                hooks.setNewsList(screen);
-            }
+            HomePopups::get().setNewsList(screen);
             if (!Device::isTestingNetwork()) {
                 Device::testNetwork([weak] {
                     if (auto p = weak.lock()) {
@@ -695,7 +698,7 @@ void Player::sendDeviceReport() {
         return;
     }
     Device::checkNetwork();
-    auto& hooks = PlayerHooks::current();
+    const IApplication& app = Application::get();
     auto prop = [](const char* name) {
         const rt::Value& v = Device::deviceProps[name];
         return v.isNullish() ? rt::Value::null() : v;
@@ -706,20 +709,20 @@ void Player::sendDeviceReport() {
         return std::isfinite(n) ? n : 0.0;
     };
     rt::Value report = rt::Value::object({
-        {"swfVersion", hooks.version},
-        {"mobileVersion", hooks.mobileVersion},
+        {"swfVersion", app.version()},
+        {"mobileVersion", app.mobileVersion()},
         {"flashVersion", Device::getPlayerVersion()},
         {"os", Device::version},
         {"mobileFlg", Device::isMobile() ? "Y" : "N"},
-        {"platform", hooks.appPlatform},
-        {"provider", hooks.appProvider},
+        {"platform", app.appPlatform()},
+        {"provider", app.appProvider()},
         {"device", Device::version},
         {"screenWidth", std::max(Device::screenWidth, Device::screenHeight)},
         {"screenHeight", std::min(Device::screenWidth, Device::screenHeight)},
         {"screenDPI", Device::screenDPI},
         {"mobileDataFlg", Device::isMobileDataActive ? "Y" : "N"},
         {"wifiFlg", Device::isWifiActive ? "Y" : "N"},
-        {"startingTime", hooks.startingTime},
+        {"startingTime", app.startingTime()},
         {"cpuScore", Device::cpuScore},
         {"osVersion", prop("osVersion")},
         {"sdkVersion", prop("sdkVersion")},
@@ -911,10 +914,10 @@ void Player::rateApp(int rate, const rt::Value& comment, bool goToStore, bool do
         return;
     }
     Log::info("[Player::rateApp]", rate, comment, goToStore, dontAskAgain, origin);
-    auto& hooks = PlayerHooks::current();
+    const IApplication& app = Application::get();
     ServiceManager::call(
         "QBELL_SVC.rateApp",
-        {AMFUserId, hooks.version, platformArg(), rate, comment, goToStore, dontAskAgain, origin},
+        {AMFUserId, app.version(), platformArg(), rate, comment, goToStore, dontAskAgain, origin},
         {}, {}, rt::Value::object({{"noFlashError", true}}));
 }
 

@@ -40,6 +40,11 @@ class Player : public std::enable_shared_from_this<Player> {
     // A new record, then updateProps(values, true).
     static std::shared_ptr<Player> create(const rt::Value& values = {});
 
+    // A player seated by a live game from the game server's record: `avatarProps` is
+    // re-encoded as JSON text and `mobile` is true only for the text "true"; then every known
+    // key is copied.
+    static std::shared_ptr<Player> fromGameRecord(const rt::Value& record);
+
     // The local player; never null.
     static const std::shared_ptr<Player>& me();
     // A fresh player when given none (the disconnection).
@@ -140,5 +145,7 @@ class Player : public std::enable_shared_from_this<Player> {
     mutable std::optional<std::string> sexeOf_;
     mutable std::string sexeFor_;
 };
+
+using PlayerPtr = std::shared_ptr<Player>;
 
 }  // namespace velto

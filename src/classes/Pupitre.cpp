@@ -15,7 +15,7 @@ Pupitre::~Pupitre() {
     cancelSoftBuzz();
 }
 
-void Pupitre::setPlayer(GamePlayerPtr player) {
+void Pupitre::setPlayer(PlayerPtr player) {
     if (player) {
         Log::info("[Pupitre::setPlayer]", player->toString(),
                   "is assigned to pupitre #" + std::to_string(slot));

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "classes/AnswerResult.h"
-#include "classes/GamePlayer.h"
+#include "classes/Player.h"
 #include "classes/PointsEvent.h"
 #include "classes/ResultEntry.h"
 #include "platform/core/Signal.h"
@@ -37,9 +37,9 @@ class Pupitre {
     Pupitre(const Pupitre&) = delete;
     Pupitre& operator=(const Pupitre&) = delete;
 
-    const GamePlayerPtr& player() const { return player_; }
+    const PlayerPtr& player() const { return player_; }
     // Seats a player (or none); `playerAssigned` fires every time, also for the same player.
-    void setPlayer(GamePlayerPtr player);
+    void setPlayer(PlayerPtr player);
     bool isMine() const { return player_ && player_->isMe(); }
     const std::string& state() const { return state_; }
     // Writes the state; `stateChanged` fires also when it is unchanged.
@@ -75,7 +75,7 @@ class Pupitre {
     void cancelSoftBuzz();
 
     LiveGame* game_;
-    GamePlayerPtr player_;
+    PlayerPtr player_;
     std::string state_ = STATE_FREE;
     std::uint32_t softBuzzEvent_ = 0;
     bool disposed_ = false;

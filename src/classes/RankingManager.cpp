@@ -4,8 +4,9 @@
 #include <cmath>
 #include <random>
 
+#include "classes/IHomePopups.h"
+#include "classes/Navigation.h"
 #include "classes/Player.h"
-#include "classes/PlayerHooks.h"
 #include "platform/core/Clock.h"
 #include "remoting/ServiceManager.h"
 #include "utils/LocalStorage.h"
@@ -194,8 +195,7 @@ void RankingManager::onGetRankingResult(const rt::Value& data) {
 }
 
 void RankingManager::checkRewards() {
-    auto& hooks = PlayerHooks::current();
-    if (!st().rankingData.isObject() || !hooks.currentPage || hooks.currentPage() != "home") {
+    if (!st().rankingData.isObject() || Navigation::currentPageName() != "home") {
         return;
     }
     rt::Value reward = hasUser() ? LocalStorage::getUserOption("weekRankRewards") : rt::Value();
@@ -203,9 +203,7 @@ void RankingManager::checkRewards() {
         return;
     }
     // The popup reads the pending reward when it is built, so it comes before the delete.
-    if (hooks.showTopRankingResult) {
-        hooks.showTopRankingResult();
-    }
+    HomePopups::get().showTopRankingResult();
     LocalStorage::deleteUserOption("weekRankRewards");
     Player::me()->getInfos();
 }

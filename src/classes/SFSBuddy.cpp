@@ -10,13 +10,20 @@
 
 #include "classes/BuddyAction.h"
 #include "classes/BuddyMessage.h"
-#include "classes/ConnectionHooks.h"
+#include "classes/GameMode.h"
+#include "classes/IDialogs.h"
+#include "classes/LiveGame.h"
+#include "classes/Payload.h"
+#include "classes/Player.h"
+#include "classes/social/FriendsManager.h"
+#include "classes/tracker/TrackerAPI.h"
 #include "platform/core/Clock.h"
 #include "remoting/ServiceManager.h"
 #include "remoting/events/RemoteEvent.h"
 #include "utils/Config.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
+#include "utils/Texts.h"
 #include "utils/Updater.h"
 
 namespace velto {
@@ -85,11 +92,6 @@ rt::Value listOf(const rt::Value& v) {
 
 void serviceCall(const std::string& name, const rt::Array& args,
                  std::function<void(const rt::Value&)> onResult) {
-    auto& hooks = ConnectionHooks::current();
-    if (hooks.serviceCall) {
-        hooks.serviceCall(name, args, std::move(onResult));
-        return;
-    }
     ServiceManager::call(name, args, [onResult](const RemoteEvent& e) { onResult(e.data()); });
 }
 
@@ -225,18 +227,8 @@ void SFSBuddy::createClient() {
     c.onConnection.add(&SFSBuddy::onConnection);
     c.onLogin.add(&SFSBuddy::onLogin);
     c.onConnectionLost.add(&SFSBuddy::onConnectionLost);
-    c.onExtensionResponse.add([](const std::string&, const rt::Value& data,
-                                 rt::XtProtocol protocol) { onExtensionResponse(data, protocol); });
-    c.onEvent.add([](const std::string& type, const rt::Value& params) {
-        static const char* handled[] = {"onConnection", "onConnectionLost", "onLogin",
-                                        "onExtensionResponse"};
-        for (const char* h : handled) {
-            if (type == h) {
-                return;
-            }
-        }
-        Log::info("[SFSBuddy::onEvent]", type, params.toJson());
-    });
+    ExtensionMessage::listen(c, "SFSBuddy", &SFSBuddy::onExtensionResponse,
+                             {"onConnection", "onConnectionLost", "onLogin"});
 }
 
 void SFSBuddy::connect() {
@@ -256,9 +248,8 @@ void SFSBuddy::connect() {
     clearEvent(s.keepAlive);
     s.loggedIn = false;
     s.playerWait.disconnect();
-    auto& hooks = ConnectionHooks::current();
-    auto player = hooks.player ? hooks.player() : std::nullopt;
-    if (player && player->userId != 0 && !player->pseudo.empty()) {
+    const Player& player = *Player::me();
+    if (player.AMFUserId != 0 && !player.pseudo().empty()) {
         std::string host = Config::getStr("SFS_BUDDY_HOST").value_or("");
         int port = Config::getInt("SFS_BUDDY_PORT");
         Log::info("[SFSBuddy::connect]", host, port);
@@ -272,8 +263,8 @@ void SFSBuddy::connect() {
             },
             &state());
         s.client->connect(host, port);
-    } else if (hooks.onPlayerUpdated) {
-        s.playerWait = hooks.onPlayerUpdated([] { connect(); });
+    } else {
+        s.playerWait = Player::updated().add([] { connect(); });
     }
 }
 
@@ -300,12 +291,11 @@ void SFSBuddy::onConnection(bool success, const std::string& error) {
     if (!s.client->isConnected()) {
         return;
     }
-    auto& hooks = ConnectionHooks::current();
-    auto player = hooks.player ? hooks.player() : std::nullopt;
-    if (!player) {
+    const Player& player = *Player::me();
+    if (player.AMFUserId == 0) {
         return;
     }
-    std::string name = loginName(player->userId, player->storedPseudo);
+    std::string name = loginName(player.AMFUserId, player._pseudo);
     std::string password = name;
     if (takeOver) {
         // The take-over word is agreed with the server and comes with the configuration.
@@ -417,34 +407,29 @@ bool SFSBuddy::getBuddies() {
 BuddyRecord& SFSBuddy::getBuddy(double userId) {
     BuddyRecord& r = state().buddies[userId];
     r.userId = userId;
-    auto& hooks = ConnectionHooks::current();
-    if (hooks.getFriend) {
-        if (auto f = hooks.getFriend(userId)) {
-            r.pseudo = f->pseudo;
-            r.isBuddy = f->isBuddy;
-        }
+    if (auto f = FriendsManager::getFriendByUserId(static_cast<int>(userId))) {
+        r.pseudo = f->pseudo;
+        r.isBuddy = f->isBuddy;
     }
     return r;
 }
 
 void SFSBuddy::track(const std::string& action, const rt::Value& label, double value) {
-    if (auto& t = ConnectionHooks::current().trackEvent) {
-        t("buddy", action, label, value);
-    }
+    TrackerAPI::trackEvent("buddy", action, label, value);
 }
 
 bool SFSBuddy::addBuddy(double userId, bool isRequest) {
-    auto& hooks = ConnectionHooks::current();
     int max = Config::getInt("MAX_BUDDIES");
-    int count = hooks.getNbBuddies ? hooks.getNbBuddies() : 0;
+    int count = FriendsManager::getNbBuddies();
     if (max > 0 && count >= max) {
         track("maxBuddy", rt::Value::null(), max);
-        rt::Value args = rt::Value::array({max});
-        auto text = [&](const std::string& id) { return hooks.text ? hooks.text(id, args) : id; };
-        if (hooks.showMessage) {
-            hooks.showMessage(text("POPUP_MAX_BUDDIES_MESSAGE"), text("POPUP_MAX_BUDDIES_TITLE"),
-                              "OK", "popup_max_buddies");
-        }
+        rt::Array args{rt::Value(max)};
+        Dialogs::get().message(DialogMessage{"popup_max_buddies",
+                                             Texts::get("POPUP_MAX_BUDDIES_MESSAGE", args),
+                                             Texts::get("POPUP_MAX_BUDDIES_TITLE", args),
+                                             "OK",
+                                             false,
+                                             {}});
         return false;
     }
     if (!sendCommand("buddyAdd", {rt::Value(userId)})) {
@@ -466,9 +451,7 @@ bool SFSBuddy::removeBuddy(double userId, bool isRequest) {
         return false;
     }
     track(isRequest ? "deleteRequest" : "removeBuddy");
-    if (auto& remove = ConnectionHooks::current().removeFriend) {
-        remove(userId);
-    }
+    FriendsManager::removeFriendById(static_cast<int>(userId));
     state().buddies.erase(userId);
     return true;
 }
@@ -505,9 +488,7 @@ bool SFSBuddy::challengeBuddy(double userId, const std::string& gameCode,
         return true;
     }
     track("challengeBuddy", "out");
-    if (auto& create = ConnectionHooks::current().createPrivateGame) {
-        create();
-    }
+    GameMode::createPrivateGame();
     return false;
 }
 
@@ -528,8 +509,10 @@ bool SFSBuddy::setStatus(const std::string& status) {
 
 void SFSBuddy::sendPendingInvitations() {
     auto& s = state();
-    auto& hooks = ConnectionHooks::current();
-    auto game = hooks.currentGame ? hooks.currentGame() : std::nullopt;
+    std::optional<std::pair<std::string, std::string>> game;
+    if (const LiveGame* live = LiveGame::instance()) {
+        game.emplace(live->gameCode(), Payload::text(live->playlist()["playlistLbl"]));
+    }
     std::vector<double> challenged;
     for (const auto& [id, r] : s.buddies) {
         if (r.challenged) {
@@ -572,43 +555,32 @@ bool SFSBuddy::sendAction(const std::string& action, const rt::Value& params) {
 }
 
 void SFSBuddy::getBuddiesRequests() {
-    auto& hooks = ConnectionHooks::current();
-    auto player = hooks.player ? hooks.player() : std::nullopt;
-    if (!player || player->userId == 0) {
+    int userId = Player::me()->AMFUserId;
+    if (userId == 0) {
         return;
     }
-    serviceCall("QBELL_SVC.getBuddiesRequests", {rt::Value(player->userId)},
-                [](const rt::Value& data) {
-                    state().requests = BuddyContact::listFrom(data);
-                    state().onRequestsUpdated.dispatch();
-                });
+    serviceCall("QBELL_SVC.getBuddiesRequests", {rt::Value(userId)}, [](const rt::Value& data) {
+        state().requests = BuddyContact::listFrom(data);
+        state().onRequestsUpdated.dispatch();
+    });
 }
 
 void SFSBuddy::getLastOpponents() {
-    auto& hooks = ConnectionHooks::current();
-    auto player = hooks.player ? hooks.player() : std::nullopt;
-    if (!player || player->userId == 0) {
+    int userId = Player::me()->AMFUserId;
+    if (userId == 0) {
         return;
     }
-    serviceCall("QBELL_SVC.getLastOpponents", {rt::Value(player->userId)},
-                [](const rt::Value& data) {
-                    state().lastOpponents = BuddyContact::listFrom(data);
-                    state().onLastOpponentsUpdated.dispatch();
-                });
+    serviceCall("QBELL_SVC.getLastOpponents", {rt::Value(userId)}, [](const rt::Value& data) {
+        state().lastOpponents = BuddyContact::listFrom(data);
+        state().onLastOpponentsUpdated.dispatch();
+    });
 }
 
 void SFSBuddy::refreshBuddyList() {
     LocalStorage::deleteUserOption("buddyList");
-    auto& hooks = ConnectionHooks::current();
-    if (hooks.resetFriends) {
-        hooks.resetFriends();
-    }
-    if (hooks.onFriendsLoaded) {
-        hooks.onFriendsLoaded([] { getBuddies(); });
-    }
-    if (hooks.loadFriends) {
-        hooks.loadFriends(true);
-    }
+    FriendsManager::reset();
+    FriendsManager::onFriendsLoaded([] { getBuddies(); });
+    FriendsManager::loadFriendsFromAMF(true);
 }
 
 void SFSBuddy::setBuddyStatus(double userId, std::optional<std::string> status) {

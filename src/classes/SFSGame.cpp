@@ -5,10 +5,12 @@
 #include <exception>
 #include <memory>
 
-#include "classes/ConnectionHooks.h"
 #include "classes/GameLoginProfile.h"
+#include "classes/IRootLayer.h"
+#include "classes/Player.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
+#include "utils/IReports.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Updater.h"
@@ -169,19 +171,9 @@ void SFSGame::createClient() {
     c.onConnectionLost.add(&SFSGame::onConnectionLost);
     c.onLogin.add(&SFSGame::onLogin);
     c.onJoinRoom.add([](const rt::RealtimeRoom&) { onRoomJoin(); });
-    c.onExtensionResponse.add([](const std::string&, const rt::Value& data,
-                                 rt::XtProtocol protocol) { onExtensionResponse(data, protocol); });
+    ExtensionMessage::listen(c, "SFSGame", &SFSGame::onExtensionResponse,
+                             {"onConnection", "onConnectionLost", "onLogin", "onJoinRoom"});
     c.onDebugMessage.add([](const std::string& m) { Log::info(debugMarkup(m)); });
-    c.onEvent.add([](const std::string& type, const rt::Value& params) {
-        static const char* handled[] = {"onConnection", "onConnectionLost", "onLogin", "onJoinRoom",
-                                        "onExtensionResponse"};
-        for (const char* h : handled) {
-            if (type == h) {
-                return;
-            }
-        }
-        Log::info("[SFSGame::onEvent]", type, params.toJson());
-    });
 }
 
 void SFSGame::connect() {
@@ -217,10 +209,7 @@ void SFSGame::attempt() {
         onJoinFailed("SFS_CONFIG_TIMEOUT");
         return;
     }
-    auto& hooks = ConnectionHooks::current();
-    if (hooks.wait) {
-        hooks.wait(s.joinAction.isRejoin() ? "REJOINING" : "CONNECTING");
-    }
+    RootLayer::get().wait(s.joinAction.isRejoin() ? "REJOINING" : "CONNECTING");
     s.tries -= 1;
     Log::info("[SFSGame::_connect]", host, port, s.tries);
     s.sfs->connect(host, port);
@@ -239,14 +228,13 @@ void SFSGame::onConnection(bool success, const std::string& error) {
 
 void SFSGame::login() {
     auto& s = state();
-    auto& hooks = ConnectionHooks::current();
-    std::optional<ConnectionPlayer> player = hooks.player ? hooks.player() : std::nullopt;
-    if (!player || player->userId == 0 || !s.sfs) {
+    const Player& player = *Player::me();
+    if (player.AMFUserId == 0 || !s.sfs) {
         Log::warning("[SFSGame::login] no logged-in player");
         return;
     }
-    std::string name = loginName(player->userId, player->storedPseudo, s.joinAction.isRejoin());
-    GameLoginProfile loginProfile = GameLoginProfile::of(*player, Device::isMobile());
+    std::string name = loginName(player.AMFUserId, player._pseudo, s.joinAction.isRejoin());
+    GameLoginProfile loginProfile = GameLoginProfile::of(player, Device::isMobile());
     rt::Value key = LocalStorage::getGlobalOption("authKey");
     if (key.isString()) {
         loginProfile.authKey = key.asString();
@@ -276,13 +264,10 @@ void SFSGame::onRoomJoin() {
     Log::info("[SFSGame::onRoomJoin]");
     clearEvent(s.joinTimeout);
     s.loggedIn = true;
-    auto& hooks = ConnectionHooks::current();
-    if (s.joinAction.isRejoin() && hooks.sendFlashLogs) {
-        hooks.sendFlashLogs("REJOIN_SUCCESS");
+    if (s.joinAction.isRejoin()) {
+        Reports::get().send("REJOIN_SUCCESS");
     }
-    if (hooks.stopWait) {
-        hooks.stopWait();
-    }
+    RootLayer::get().stopWait();
     s.onGameJoined.dispatch();
 }
 
@@ -334,9 +319,7 @@ void SFSGame::disconnect() {
     if (s.sfs && (s.sfs->isConnected() || s.sfs->isConnecting())) {
         s.sfs->disconnect();
     }
-    if (auto& stop = ConnectionHooks::current().stopWait) {
-        stop();
-    }
+    RootLayer::get().stopWait();
 }
 
 void SFSGame::onJoinFailed(const std::string& reason, const rt::Value& title) {

@@ -4,6 +4,8 @@
 #include <random>
 
 #include "platform/core/Diagnostics.h"
+#include "remoting/ISessionRenewal.h"
+#include "utils/IReports.h"
 #include "utils/LocalStorage.h"
 #include "utils/Updater.h"
 
@@ -29,7 +31,6 @@ struct Renewal {
 };
 
 struct State {
-    ServiceManager::Hooks hooks;
     std::unique_ptr<RemotingConnection> connection;
     std::string gateway;
     double defaultTimeout = 0;
@@ -83,10 +84,6 @@ ServiceManager::Output ServiceManager::debugOutput_ = [](const rt::Array& values
 ServiceManager::Output ServiceManager::errorOutput_ = [](const rt::Array& values) {
     rt::Diagnostics::error(joinValues(values));
 };
-
-void ServiceManager::setHooks(Hooks hooks) {
-    state().hooks = std::move(hooks);
-}
 
 void ServiceManager::init(const std::string& gateway, double timeout, double maxRetry,
                           double maxConcurrent) {
@@ -172,9 +169,7 @@ void ServiceManager::sessionExpired(const std::string& attemptKey) {
         state().renewal.windowId = 0;
         state().renewal.pending = false;
     });
-    if (st.hooks.resync) {
-        st.hooks.resync();
-    }
+    SessionRenewal::get().renew();
 }
 
 double ServiceManager::drawRandom() {
@@ -187,9 +182,7 @@ double ServiceManager::drawRandom() {
 }
 
 void ServiceManager::reportFailure(const std::string& tag) {
-    if (state().hooks.sendFlashLogs) {
-        state().hooks.sendFlashLogs(tag);
-    }
+    Reports::get().send(tag);
 }
 
 void ServiceManager::checkQueue() {

@@ -21,15 +21,6 @@ class ServiceManager {
   public:
     using Output = std::function<void(const rt::Array&)>;
 
-    // What the channel asks of the application; both do nothing until installed.
-    struct Hooks {
-        // The error-report upload, with its tag ("AMF-getInfo-timeout").
-        std::function<void(const std::string&)> sendFlashLogs;
-        // Logs in again with the last login's data; true when a re-login was sent.
-        std::function<bool()> resync;
-    };
-    static void setHooks(Hooks hooks);
-
     static void init(const std::string& gateway, double timeout = 0, double maxRetry = 0,
                      double maxConcurrent = 0);
     static void connect();

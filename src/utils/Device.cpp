@@ -9,6 +9,8 @@
 #include "platform/device/DeviceFacts.h"
 #include "remoting/CallManager.h"
 #include "utils/Config.h"
+#include "utils/IApplication.h"
+#include "utils/IBuddyPing.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Tools.h"
@@ -46,7 +48,6 @@ struct Booster {
 
 struct State {
     bool initialised = false;
-    Device::Hooks hooks;
     NetworkTest test;
     Booster booster;
     std::uint32_t memoryLogId = 0;
@@ -201,8 +202,7 @@ void probe() {
     }
     ++b.probe;
     const std::uint64_t number = b.probe;
-    const auto& hooks = state().hooks;
-    if (hooks.buddyPing && hooks.buddyPing()) {
+    if (BuddyPing::get().ping()) {
         Updater::timer().clearEvent(b.sfsTimeoutId);
         b.sfsTimeoutId = Updater::timer().addEventFromNow(Config::getNum("TRAFFIC_BOOSTER_TIMEOUT"),
                                                           onSfsPingTimeout);
@@ -238,10 +238,6 @@ void scheduleNextProbe() {
 
 }  // namespace
 
-void Device::setHooks(Hooks hooks) {
-    state().hooks = std::move(hooks);
-}
-
 void Device::init() {
     auto& st = state();
     if (st.initialised) {
@@ -250,13 +246,11 @@ void Device::init() {
     st.initialised = true;
     const rt::DeviceFacts& facts = rt::DeviceFacts::current();
     Log::info("[Device::detect]", Tools::decodeCapabilities());
-    if (st.hooks.getDeviceId) {
-        st.hooks.getDeviceId([](const std::string& id) {
-            deviceID = id;
-            // The id stands for the player's account: it never goes into the log.
-            Log::info("[Device::handleDeviceId]", id.empty() ? "none" : "received");
-        });
-    }
+    Application::get().getDeviceId([](const std::string& id) {
+        deviceID = id;
+        // The id stands for the player's account: it never goes into the log.
+        Log::info("[Device::handleDeviceId]", id.empty() ? "none" : "received");
+    });
     language = facts.language();
     locale = facts.locale();
     currency = facts.currency();
@@ -291,27 +285,10 @@ void Device::init() {
     screenHeight = std::min(facts.screenResolutionX(), facts.screenResolutionY());
     quality = isMobile() ? QUALITY_LOW : QUALITY_HIGH;
     testCpu();
-    if (st.hooks.userAgent) {
-        if (auto agent = st.hooks.userAgent()) {
-            webBrowser.reset();
-            for (auto [needle, name] : {std::pair{"Safari", "Safari"},
-                                        {"Firefox", "Firefox"},
-                                        {"Chrome", "Chrome"},
-                                        {"MSIE", "IE"},
-                                        {"Opera", "Opera"}}) {
-                if (agent->find(needle) != std::string::npos) {
-                    webBrowser = name;
-                }
-            }
-            Log::info("[Device::checkWebBrowser]", webBrowser.value_or("null"));
-        }
-    }
-    if (st.hooks.getDeviceProperties) {
-        st.hooks.getDeviceProperties([](const rt::Value& props) {
-            deviceProps = props;
-            Log::info("[Device::handleGetDeviceProperties]", props.toJson());
-        });
-    }
+    Application::get().getDeviceProperties([](const rt::Value& props) {
+        deviceProps = props;
+        Log::info("[Device::handleGetDeviceProperties]", props.toJson());
+    });
 }
 
 void Device::checkNetwork() {
@@ -324,10 +301,8 @@ void Device::checkNetwork() {
         isWifiActive = info->connected && info->wifi;
         isMobileDataActive = info->connected && !info->wifi;
     }
-    if (auto& set = state().hooks.setGlobalValue) {
-        set("mobileData", isMobileDataActive);
-        set("wifi", isWifiActive);
-    }
+    Application::get().setGlobalValue("mobileData", isMobileDataActive);
+    Application::get().setGlobalValue("wifi", isWifiActive);
 }
 
 std::string Device::getPlayerVersion() {

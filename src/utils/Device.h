@@ -26,19 +26,6 @@ class Device {
     static constexpr int QUALITY_MEDIUM = 1;
     static constexpr int QUALITY_HIGH = 2;
 
-    // What the device facts ask of the application object; each does nothing until installed.
-    struct Hooks {
-        // Asks for the device id; the answer may come later.
-        std::function<void(std::function<void(const std::string&)>)> getDeviceId;
-        std::function<void(std::function<void(const rt::Value&)>)> getDeviceProperties;
-        std::function<void(const std::string&, const rt::Value&)> setGlobalValue;
-        // Sends a ping over the buddy connection; false when it could not.
-        std::function<bool()> buddyPing;
-        // The host page's user-agent text, in a browser build only.
-        std::function<std::optional<std::string>()> userAgent;
-    };
-    static void setHooks(Hooks hooks);
-
     // Detection, once per run.
     static void init();
     static bool isMobile() { return type == TYPE_MOBILE; }

@@ -17,6 +17,7 @@
 #include "utils/Config.h"
 #include "utils/Device.h"
 #include "utils/Dock.h"
+#include "utils/IApplication.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
 #include "utils/Tools.h"
@@ -87,10 +88,11 @@ double widgetWidth(const rt::DisplayObject& item) {
 
 }  // namespace
 
-std::shared_ptr<Interface> Interface::create() {
+std::shared_ptr<Interface> Interface::create(
+    const std::shared_ptr<rt::DisplayObjectContainer>& parent) {
     auto layer = std::shared_ptr<Interface>(new Interface());
-    if (auto* main = Main::instance()) {
-        main->interfaceLayer()->addChild(layer);
+    if (parent) {
+        parent->addChild(layer);
     }
     return layer;
 }
@@ -175,9 +177,7 @@ void Interface::init() {
     callTimeout_ =
         ServiceManager::onTimeout().add([this](const RemoteEvent& e) { onCallEnd(e, true); }, this);
 
-    if (auto* main = Main::instance()) {
-        txtVersion_->setText(main->versionName());
-    }
+    txtVersion_->setText(Application::get().versionName());
     txtVersion_->setMouseEnabled(false);
     txtVersion_->setVisible(true);
     Dock::attach(txtVersion_.get(), Dock::BOTTOM_RIGHT, 10, 0);

@@ -27,7 +27,9 @@ class Interface : public rt::SymbolClip {
     static constexpr const char* WEB_HEADER_ID = "webHeader";
 
     // Makes the one layer and puts it in the application's place for it when there is one.
-    static std::shared_ptr<Interface> create();
+    // Made inside `parent`, the application's interface layer.
+    static std::shared_ptr<Interface> create(
+        const std::shared_ptr<rt::DisplayObjectContainer>& parent = nullptr);
     ~Interface() override;
     static Interface* instance();
 

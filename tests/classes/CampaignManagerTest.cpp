@@ -44,8 +44,8 @@ class CampaignManagerTest : public PlayerWorld {
         stage->addChild(layer);
         PopupManager::setLayer(layer);
         loggedIn("KEY-7");
-        PlayerHooks::current().appPlatform = "android";
-        PlayerHooks::current().appProvider = "guest";
+        services.platform = "android";
+        services.provider = "guest";
         CampaignManager::updated().add([this] { ++updates; });
         CampaignManager::setPopupFactory([this](const std::string& placement) {
             placements.push_back(placement);

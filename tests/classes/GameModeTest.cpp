@@ -1,14 +1,22 @@
 #include "classes/GameMode.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "classes/GameModeHooks.h"
+#include "classes/LiveGame.h"
+#include "classes/Navigation.h"
 #include "classes/PlayerWorld.h"
 #include "classes/SFSGame.h"
 #include "classes/playlist/PlaylistManager.h"
+#include "classes/popup/PopupManager.h"
 #include "platform/device/DeviceFacts.h"
+#include "platform/display/Sprite.h"
+#include "platform/sound/SoundManager.h"
+#include "support/FakeGameConnection.h"
+#include "support/RealtimePeer.h"
+#include "support/WayInRecorder.h"
 
 namespace velto {
 namespace {
@@ -32,6 +40,39 @@ class PhoneFacts : public rt::DeviceFacts {
     std::optional<NetworkState> network;
 };
 
+// A popup with nothing of its own: its opener hears when it closes.
+class ProbePopup : public rt::Sprite, public IPopup {
+  public:
+    ClosedSignal* closed() override { return &closed_; }
+    void onOpening() override {}
+    void onOpened() override {}
+    void onClosing() override {}
+    void onClosed() override {}
+
+  private:
+    ClosedSignal closed_;
+};
+
+// A page that writes "go:NAME" into a list at every arrival and keeps the game request it got.
+class ProbePage : public IPage {
+  public:
+    ProbePage(std::string name, std::vector<std::string>& seen, std::optional<GameData>& shown)
+        : name_(std::move(name)), seen_(seen), shown_(shown) {}
+    void init(const PageData&) override {}
+    void enter(const PageData& data) override {
+        seen_.push_back("go:" + name_);
+        shown_ = GameData::fromValue(data.value);
+    }
+    bool exit(const std::string&) override { return true; }
+    std::string pageName() const override { return name_; }
+    rt::DisplayObjectPtr display() override { return nullptr; }
+
+  private:
+    std::string name_;
+    std::vector<std::string>& seen_;
+    std::optional<GameData>& shown_;
+};
+
 class GameModeTest : public test::PlayerWorld {
   protected:
     void SetUp() override {
@@ -39,73 +80,30 @@ class GameModeTest : public test::PlayerWorld {
         GameMode::reset();
         PlaylistManager::reset();
         SFSGame::reset();
-        GameModeHooks::reset();
+        PopupManager::reset();
+        rt::SoundManager::shared().resetCounts();
         loggedIn();
         Player::me()->setPseudo("Bob");
         Player::me()->nbTokens = 5;
-        auto& h = GameModeHooks::current();
-        h.currentPage = [this] { return page; };
-        h.liveGameRunning = [this] { return liveGame; };
-        h.playSound = [this](const std::string& s) { seen.push_back("sound:" + s); };
-        h.showPlaylists = [this] { seen.push_back("playlists"); };
-        h.showJoinPrivateGame = [this](const std::optional<std::string>& code, bool skip,
-                                       bool queued,
-                                       std::function<void(std::optional<GameData>)> done) {
-            seen.push_back("joinByCode:" + code.value_or("") + (skip ? ":skip" : "") +
-                           (queued ? ":queued" : ":now"));
-            joinByCodeDone = std::move(done);
-        };
-        h.showFriendsCenter = [this] { seen.push_back("friends"); };
-        h.showAllPlaylists = [this](bool p) { seen.push_back(p ? "all:private" : "all"); };
-        h.showNoCredit = [this](const std::string& origin, std::function<void()>) {
-            seen.push_back("noCredit:" + origin);
-        };
-        h.showNetwork = [this](GameModeHooks::Answer done) {
-            seen.push_back("network");
-            done(networkAnswer);
-        };
-        h.showSavePseudo = [this](std::function<void(bool)> done) {
-            seen.push_back("savePseudo");
-            done(pseudoSaved);
-        };
-        h.showError = [this](const std::string& code, const std::string& title,
-                             const std::string& button, const std::string& id) {
-            seen.push_back("error:" + code + ":" + title + ":" + button + ":" + id);
-        };
-        h.showMessage = [this](const std::string& id) { seen.push_back("message:" + id); };
-        h.askYesNo = [this](const std::string&, const std::string&, const std::string& yes,
-                            const std::string& no, const std::string& id,
-                            GameModeHooks::Answer done) {
-            seen.push_back("yesno:" + id + ":" + yes + "/" + no);
-            done(yesNoAnswer);
-        };
-        h.closeAllPopups = [this] { seen.push_back("closeAll"); };
-        h.wait = [this](const std::string& id) { seen.push_back("wait:" + id); };
-        h.stopWait = [this] { seen.push_back("stopWait"); };
-        h.sendFlashLogs = [this](const std::string& t) { seen.push_back("report:" + t); };
-        h.navigate = [this](const std::string& p, const GameData& g) {
-            seen.push_back("go:" + p);
-            shown = g;
-        };
-        h.join = [this](GameData& g) {
-            seen.push_back("join");
-            joined = g;
-        };
-        h.createPrivate = [this](GameData& g) {
-            seen.push_back("createPrivate");
-            joined = g;
-        };
-        h.joinPrivate = [this](const GameData& g) {
-            seen.push_back("joinPrivate");
-            joined = g;
-        };
-        h.disconnect = [this] { seen.push_back("disconnect"); };
+        Texts::processFile("game", R"(<?xml version="1.0" encoding="utf-8"?><datas><texts>
+<text id="MSG_ERROR_NO_WIFI" en="Wi-Fi is needed to play"/>
+</texts></datas>)");
+        way = test::WayInRecorder::install(seen);
+        for (const char* name : {"home", "game"}) {
+            Navigation::registerPage(
+                name, [this, name] { return std::make_shared<ProbePage>(name, seen, shown); });
+        }
+        Navigation::go("home");
+        seen.clear();
+        // The game server's address, where a connection waits unanswered.
+        Config::setValue("SFS_HOST", "127.0.0.1");
+        Config::setValue("SFS_PORT", silent.port());
     }
     void TearDown() override {
-        GameModeHooks::reset();
         GameMode::reset();
         PlaylistManager::reset();
         SFSGame::reset();
+        PopupManager::reset();
         rt::DeviceFacts::install(nullptr);
         PlayerWorld::TearDown();
     }
@@ -119,19 +117,38 @@ class GameModeTest : public test::PlayerWorld {
         }
         return g;
     }
+    std::string sfsConfig(int port) const {
+        return R"({"SFS_HOST":"127.0.0.1","SFS_PORT":)" + std::to_string(port) + "}";
+    }
     // Answers the address request, then the join goes out.
-    void answerSfsConfig(const std::string& body = R"({"SFS_HOST":"10.0.0.9","SFS_PORT":9400})") {
+    void answerSfsConfig() { answerSfsConfig(sfsConfig(silent.port())); }
+    void answerSfsConfig(const std::string& body) {
         http.replyHttp("getSfsConfig", body);
         frame();
     }
-    // Between the cases of a table: no request left holding a loader.
+    // Between the cases of a table: no request left holding a loader, no join pending.
     void freshChannel() {
         CallManager::reset();
         http.pending.clear();
         CallManager::setup(std::string(BASE), 2, 10000);
+        SFSGame::reset();
     }
     bool saw(const std::string& what) const {
         return std::find(seen.begin(), seen.end(), what) != seen.end();
+    }
+    int count(const std::string& what) const {
+        return static_cast<int>(std::count(seen.begin(), seen.end(), what));
+    }
+    // The request the game-server connection was asked to join with, if any.
+    static std::optional<GameData> joined() {
+        if (SFSGame::joinAction().command.empty()) {
+            return std::nullopt;
+        }
+        return GameData::fromValue(SFSGame::joinAction().params);
+    }
+    // The game-server connection is on its way to the server.
+    static bool connecting() {
+        return SFSGame::sfs() && (SFSGame::sfs()->isConnecting() || SFSGame::sfs()->isConnected());
     }
     void onPhone(std::optional<rt::DeviceFacts::NetworkState> network, double probeMs = 0) {
         phone.network = network;
@@ -147,16 +164,11 @@ class GameModeTest : public test::PlayerWorld {
         }
     }
 
-    std::string page = "home";
-    bool liveGame = false;
-    std::string networkAnswer = "ok";
-    std::string yesNoAnswer = "yes";
-    bool pseudoSaved = true;
     std::vector<std::string> seen;
-    std::function<void(std::optional<GameData>)> joinByCodeDone;
-    std::optional<GameData> joined;
+    std::shared_ptr<test::WayInRecorder> way;
     std::optional<GameData> shown;
     PhoneFacts phone;
+    testsupport::SilentPort silent;
 };
 
 TEST_F(GameModeTest, CreditCheckDecidesOrEndsTheFlow) {
@@ -181,7 +193,6 @@ TEST_F(GameModeTest, CreditCheckDecidesOrEndsTheFlow) {
         SCOPED_TRACE(std::string(c.charge) + " " + std::to_string(c.tokens) + "/" +
                      std::to_string(c.coins) + "/" + std::to_string(c.masters));
         seen.clear();
-        joined.reset();
         freshChannel();
         GameMode::reset();
         PlaylistManager::reset();
@@ -195,8 +206,10 @@ TEST_F(GameModeTest, CreditCheckDecidesOrEndsTheFlow) {
         EXPECT_EQ(http.findRequest("getSfsConfig") >= 0, joins);
         if (joins) {
             answerSfsConfig();
-            ASSERT_TRUE(joined);
-            EXPECT_EQ(joined->chargeMode(), c.chargeSent);
+            ASSERT_TRUE(joined());
+            EXPECT_EQ(joined()->chargeMode(), c.chargeSent);
+        } else {
+            EXPECT_FALSE(joined());
         }
         // A shortage of masters entries reloads the catalogue; the others leave it be.
         bool noMaster = std::string(c.outcome).rfind("error:NO_MASTER", 0) == 0;
@@ -205,34 +218,50 @@ TEST_F(GameModeTest, CreditCheckDecidesOrEndsTheFlow) {
 }
 
 TEST_F(GameModeTest, AddressReplyIsWrittenIntoConfigBeforeTheJoin) {
-    Config::setValue("SFS_HOST", "127.0.0.1");
+    // Where nobody could answer; the server that does is only in the reply.
+    Config::setValue("SFS_HOST", "192.0.2.1");
+    Config::setValue("SFS_PORT", testsupport::refusedPort());
+    testsupport::RealtimePeer server;
     GameMode::startGame(request("TOKEN"));
     ASSERT_GE(http.findRequest("getSfsConfig"), 0);
     auto fields = test::FakeHttpService::formFields(
         http.pending[static_cast<std::size_t>(http.findRequest("getSfsConfig"))].request.body);
     EXPECT_EQ(fields["userId"].toInt(), ME);
     EXPECT_EQ(fields["sfsId"].toInt(), 0);
-    EXPECT_FALSE(joined);
-    GameModeHooks::current().join = [this](GameData&) {
-        seen.push_back("join@" + Config::getStr("SFS_HOST").value_or("") + ":" +
-                       std::to_string(Config::getInt("SFS_PORT")));
-    };
-    answerSfsConfig();
-    EXPECT_TRUE(saw("join@10.0.0.9:9400"));
+    EXPECT_FALSE(joined());
+    EXPECT_FALSE(SFSGame::sfs());
+    answerSfsConfig(sfsConfig(server.port()));
+    EXPECT_EQ(SFSGame::joinAction().command, "join");
+    EXPECT_EQ(Config::getStr("SFS_HOST").value_or(""), "127.0.0.1");
+    EXPECT_EQ(Config::getInt("SFS_PORT"), server.port());
+    // The join's first connection reaches the server of the reply.
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return server.clientCount() == 1; },
+                                       [&] {
+                                           SFSGame::sfs()->pump();
+                                           server.pump();
+                                       },
+                                       [&] {
+                                           auto fds = server.fds();
+                                           fds.push_back(SFSGame::sfs()->nativeHandle());
+                                           return fds;
+                                       }));
 }
 
 TEST_F(GameModeTest, FailedOrSilentAddressRequestStillJoins) {
-    Config::setValue("SFS_HOST", "127.0.0.1");
     GameMode::startGame(request("TOKEN"));
     http.replyHttp("getSfsConfig", "oops", 500);
     advance(100);
-    EXPECT_TRUE(saw("join"));
+    EXPECT_EQ(SFSGame::joinAction().command, "join");
+    EXPECT_TRUE(connecting());
     EXPECT_EQ(Config::getStr("SFS_HOST").value_or(""), "127.0.0.1");
+    EXPECT_EQ(Config::getInt("SFS_PORT"), silent.port());
 
     seen.clear();
+    SFSGame::reset();
     GameMode::startGame(request("TOKEN"));
     advance(GameMode::SFS_CONFIG_TIMEOUT + 500);
-    EXPECT_TRUE(saw("join"));
+    EXPECT_EQ(SFSGame::joinAction().command, "join");
+    EXPECT_TRUE(connecting());
 }
 
 TEST_F(GameModeTest, PrivateIdChoosesTheJoinEntryPoint) {
@@ -244,31 +273,37 @@ TEST_F(GameModeTest, PrivateIdChoosesTheJoinEntryPoint) {
                           {std::string(GameData::CREATE_PRIVATE), "createPrivate"},
                           {std::string("ABCD12"), "joinPrivate"}};
     for (const Case& c : cases) {
-        seen.clear();
+        SCOPED_TRACE(c.entry);
+        freshChannel();
         GameData g = request("TOKEN");
         if (c.privateId) {
             g.setPrivateId(*c.privateId);
         }
         GameMode::startGame(g);
+        seen.clear();
         answerSfsConfig();
-        EXPECT_TRUE(saw(c.entry)) << c.entry;
-        EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
-                                [](const std::string& s) {
-                                    return s == "join" || s == "createPrivate" ||
-                                           s == "joinPrivate";
-                                }),
-                  1);
+        EXPECT_EQ(SFSGame::joinAction().command, c.entry);
+        // Each entry point connects once, and only one of them ran.
+        EXPECT_EQ(count("wait:CONNECTING"), 1);
+        EXPECT_TRUE(connecting());
     }
 }
 
 TEST_F(GameModeTest, JoinedClosesEveryPopupThenShowsTheGamePageOnce) {
     GameMode::startGame(request("TOKEN"));
     answerSfsConfig();
+    PopupManager::show(std::make_shared<ProbePopup>(), "popup_open",
+                       [this](const PopupResult&) { seen.push_back("closeAll"); });
+    PopupManager::add(std::make_shared<ProbePopup>(), "popup_queued",
+                      [this](const PopupResult&) { seen.push_back("queued popup ran"); });
+    ASSERT_TRUE(PopupManager::isInQueue("popup_queued"));
     SFSGame::onGameJoined().dispatch();
     ASSERT_TRUE(saw("go:game"));
     auto close = std::find(seen.begin(), seen.end(), "closeAll");
     auto go = std::find(seen.begin(), seen.end(), "go:game");
     EXPECT_LT(close, go);
+    EXPECT_FALSE(PopupManager::isInQueue("popup_queued"));
+    EXPECT_FALSE(saw("queued popup ran"));
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->playlistId(), "101");
     // The flow stops listening once it is in the game.
@@ -296,8 +331,9 @@ TEST_F(GameModeTest, JoinFailuresShowTheirPopupAndReportWhenTheyShould) {
         PlaylistManager::reset();
         GameMode::startGame(request("TOKEN"));
         answerSfsConfig();
+        ASSERT_TRUE(connecting());
         SFSGame::onConnectionFailed().dispatch(c.reason, rt::Value("ERROR"));
-        EXPECT_TRUE(saw("disconnect"));
+        EXPECT_FALSE(connecting());
         EXPECT_TRUE(saw(std::string("error:") + c.reason + ":ERROR::connection_failed"));
         EXPECT_EQ(saw(std::string("report:") + c.reason), c.reported);
         EXPECT_GE(http.findRequest("getmusic/playlists"), 0);
@@ -308,8 +344,9 @@ TEST_F(GameModeTest, JoinFailuresShowTheirPopupAndReportWhenTheyShould) {
 TEST_F(GameModeTest, NoTokenRefusalRefreshesBalancesAndOffersCredit) {
     GameMode::startGame(request("TOKEN"));
     answerSfsConfig();
+    ASSERT_TRUE(connecting());
     SFSGame::onConnectionFailed().dispatch("NO_TOKEN", rt::Value());
-    EXPECT_TRUE(saw("disconnect"));
+    EXPECT_FALSE(connecting());
     EXPECT_TRUE(saw("noCredit:no_token"));
     EXPECT_TRUE(http.hasCall("getTokens"));
     EXPECT_FALSE(saw("report:NO_TOKEN"));
@@ -317,11 +354,11 @@ TEST_F(GameModeTest, NoTokenRefusalRefreshesBalancesAndOffersCredit) {
 
 TEST_F(GameModeTest, NicknameEntryGatesTheJoin) {
     Player::me()->setPseudo("");
-    pseudoSaved = false;
+    way->pseudoSaved = false;
     GameMode::startGame(request("TOKEN"));
     EXPECT_TRUE(saw("savePseudo"));
     EXPECT_LT(http.findRequest("getSfsConfig"), 0);
-    pseudoSaved = true;
+    way->pseudoSaved = true;
     GameMode::startGame(request("TOKEN"));
     EXPECT_GE(http.findRequest("getSfsConfig"), 0);
 }
@@ -341,7 +378,7 @@ TEST_F(GameModeTest, NetworkCheckOnPhones) {
         {"wifi, good", rt::DeviceFacts::NetworkState{true, true}, 50, false, "", "", "", true},
         {"no network", std::nullopt, 0, false, "", "", "error:NO_CONNECTION:ERROR::", false},
         {"data, wifi needed", rt::DeviceFacts::NetworkState{true, false}, 0, true, "", "",
-         "message:MSG_ERROR_NO_WIFI", false},
+         "message:Wi-Fi is needed to play", false},
         {"weak, meter ok", rt::DeviceFacts::NetworkState{true, true}, 1000, false, "ok", "",
          "network", true},
         {"fair, play", rt::DeviceFacts::NetworkState{true, true}, 250, false, "warning", "yes",
@@ -358,8 +395,8 @@ TEST_F(GameModeTest, NetworkCheckOnPhones) {
         freshChannel();
         onPhone(c.network, c.probeMs);
         Config::setValue("WIFI_NEEDED", c.wifiNeeded);
-        networkAnswer = c.networkAnswer;
-        yesNoAnswer = c.yesNo;
+        way->networkAnswer = c.networkAnswer;
+        way->yesNoAnswer = c.yesNo;
         GameMode::startGame(request("TOKEN"));
         if (*c.firstSeen) {
             ASSERT_FALSE(seen.empty());
@@ -378,29 +415,38 @@ TEST_F(GameModeTest, WifiNeededGoesOnInDebugMode) {
     Config::setValue("WIFI_NEEDED", true);
     Config::setDEBUG(true);
     GameMode::startGame(request("TOKEN"));
-    EXPECT_TRUE(saw("message:MSG_ERROR_NO_WIFI"));
+    EXPECT_TRUE(saw("message:Wi-Fi is needed to play"));
     EXPECT_GE(http.findRequest("getSfsConfig"), 0);
 }
 
 TEST_F(GameModeTest, RequestsAreIgnoredOffTheHomePageOrDuringAGame) {
-    liveGame = true;
-    GameMode::startGame(request("TOKEN"));
-    EXPECT_FALSE(GameMode::gameData());
-    EXPECT_TRUE(seen.empty());
-    liveGame = false;
+    {
+        test::FakeGameConnection conn;
+        LiveGame running(GameData(), conn);
+        ASSERT_EQ(LiveGame::instance(), &running);
+        GameMode::startGame(request("TOKEN"));
+        EXPECT_FALSE(GameMode::gameData());
+        EXPECT_TRUE(seen.empty());
+    }
+    ASSERT_EQ(LiveGame::instance(), nullptr);
 
-    page = "game";
+    ASSERT_TRUE(Navigation::go("game"));
+    seen.clear();
     GameMode::playGame();
     GameMode::joinPrivateGame(std::string("ABC"), "news");
     EXPECT_TRUE(seen.empty());
 
-    page = "home";
+    ASSERT_TRUE(Navigation::go("home"));
+    seen.clear();
     GameMode::playGame();
     EXPECT_TRUE(saw("playlists"));
     Config::setValue("CAN_PLAY", false);
     seen.clear();
+    EXPECT_EQ(rt::SoundManager::shared().playCount("forbidden"), 0);
     GameMode::playGame("endGame");
-    EXPECT_EQ(seen, (std::vector<std::string>{"sound:forbidden"}));
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(rt::SoundManager::shared().playCount("forbidden"), 1);
+    EXPECT_EQ(rt::SoundManager::shared().totalPlayCount(), 1);
 }
 
 TEST_F(GameModeTest, PrivateGamesNeedBothSettings) {
@@ -423,13 +469,13 @@ TEST_F(GameModeTest, JoinByCodeQueuesLaunchCodesAndTakesTheReturnedRequest) {
     EXPECT_EQ(seen, (std::vector<std::string>{"joinByCode:K3Y:queued", "joinByCode::now",
                                               "joinByCode:B0B:skip:now"}));
     seen.clear();
-    joinByCodeDone(std::nullopt);
+    way->joinByCodeDone(std::nullopt);
     EXPECT_TRUE(seen.empty());
-    joinByCodeDone(GameData::forPrivateCode("B0B", 2, "1.3.300"));
+    way->joinByCodeDone(GameData::forPrivateCode("B0B", 2, "1.3.300"));
     answerSfsConfig();
-    EXPECT_TRUE(saw("joinPrivate"));
-    ASSERT_TRUE(joined);
-    EXPECT_EQ(joined->privateId().value_or(""), "B0B");
+    EXPECT_EQ(SFSGame::joinAction().command, "joinPrivate");
+    ASSERT_TRUE(joined());
+    EXPECT_EQ(joined()->privateId().value_or(""), "B0B");
 }
 
 }  // namespace

@@ -8,11 +8,24 @@
 #include <vector>
 
 #include "classes/LiveGame.h"
-#include "classes/LiveGameHooks.h"
+#include "classes/Navigation.h"
+#include "classes/Player.h"
+#include "classes/SFSBuddy.h"
+#include "classes/achievements/AchievementManager.h"
+#include "classes/apprate/RateAPI.h"
+#include "classes/playlist/PlaylistManager.h"
+#include "classes/tracker/TrackerAPI.h"
+#include "remoting/CallManager.h"
+#include "remoting/ServiceManager.h"
+#include "utils/music/SoundLoader.h"
 #include "platform/core/Clock.h"
 #include "support/FakeGameConnection.h"
+#include "support/FakeHttpService.h"
+#include "support/RecordingPage.h"
+#include "support/RecordingServices.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
+#include "utils/Log.h"
 #include "utils/Texts.h"
 #include "utils/Updater.h"
 
@@ -40,6 +53,7 @@ inline rt::Value playerRecord(int id, const std::string& name) {
 class GameWorld : public ::testing::Test {
   protected:
     static constexpr int ME = 1234;
+    static constexpr const char* BASE = "http://svc.test/";
 
     void SetUp() override {
         Updater::init({}, false);
@@ -60,49 +74,39 @@ class GameWorld : public ::testing::Test {
 <text id="ROUND1_EQUALITY" en="Equality in round 1"/>
 </texts></datas>)");
 
-        auto me = std::make_shared<GamePlayer>();
+        auto me = Player::create();
         me->AMFUserId = ME;
         me->_pseudo = "1234Bob";
         me->nbTokens = 5;
         me->stats = J(R"({"nbGamesWon":14,"nbCorrectAnswers":99,"topics":[0,0,0,9]})");
-        GamePlayer::setMe(me);
+        Player::setMe(me);
 
-        auto& h = LiveGameHooks::current();
-        h.sendFlashLogs = [this](const std::string& type,
-                                 std::function<void(const rt::Value&)> done) {
-            events.push_back("report " + type);
-            if (done) {
-                pendingReports.push_back(std::move(done));
+        rt::HttpTransport::install(&http);
+        CallManager::setup(BASE, 2, 10000);
+        ServiceManager::init(std::string(BASE) + "gateway", 10000, 0, 8);
+        ServiceManager::setDebugOutput({});
+        ServiceManager::setErrorOutput({});
+        services.recordWaits = false;
+        services.install();
+        RecordingPage::registerAs("home", events);
+        // Every achievement the game rules can give, so that each unlock is heard.
+        AchievementManager::achievements().emplace();
+        for (const char* prefix : {"CAT_", "BUZZER_", "GLOVE_"}) {
+            for (int n = 0; n <= 40; ++n) {
+                std::string id = prefix + std::to_string(n);
+                AchievementManager::achievements()->emplace(id, Achievement(id, 10));
             }
-        };
-        h.showError = [this](const std::string& code, const std::string& title,
-                             const std::string& id) {
-            events.push_back("error " + code + " " + title + " " + id);
-        };
-        h.showPopup = [this](const GamePopup& p) {
-            events.push_back("popup " + p.popupId + " " + p.message + (p.queued ? " queued" : ""));
-            popups.push_back(p);
-        };
-        h.navigate = [this](const std::string& page, const rt::Value& data) {
-            events.push_back("navigate " + page + " " + data.toJson());
-        };
-        h.unlockAchievement = [this](const std::string& id, int level) {
-            events.push_back("unlock " + id + " " + std::to_string(level));
-        };
-        h.rateCounter = [this](std::function<void()> done, const std::string& origin) {
-            events.push_back("rate " + origin);
-            done();
-        };
-        h.trackPageview = [this](const std::string&, const std::string& page) {
-            events.push_back("track " + page);
-        };
-        h.setBuddyStatus = [this](const std::string& status) {
-            events.push_back("buddy " + status);
-        };
-        h.lastInvoke = [this] { return lastInvoke; };
-        h.setGlobalValue = [this](const std::string& key, const rt::Value& value) {
-            globals.set(key, value);
-        };
+        }
+        // Each unlock the game asks for is heard, also one of a level already reached.
+        AchievementManager::onNewAchievement().add([this](const Achievement& a) {
+            events.push_back("unlock " + a.id + " " + std::to_string(a.unlockedLevel));
+            AchievementManager::achievements()->at(a.id).reset();
+        });
+        RateAPI::setup(std::make_shared<RecordingRate>(events));
+        Config::setValue("TRACKER_ID", "UA-TEST");
+        TrackerAPI::setup(std::make_shared<RecordingTracker>(events));
+        SFSBuddy::onStatusChanged().add(
+            [this] { events.push_back("buddy " + SFSBuddy::status()); });
 
         conn.joinRoom();
         game = std::make_unique<LiveGame>(GameData(), conn);
@@ -111,8 +115,18 @@ class GameWorld : public ::testing::Test {
 
     void TearDown() override {
         game.reset();
-        LiveGameHooks::reset();
-        GamePlayer::setMe(nullptr);
+        RecordingServices::uninstall();
+        PlaylistManager::reset();
+        SoundLoader::reset();
+        ServiceManager::reset();
+        CallManager::reset();
+        rt::HttpTransport::install(nullptr);
+        Navigation::reset();
+        AchievementManager::reset();
+        RateAPI::reset();
+        TrackerAPI::reset();
+        SFSBuddy::reset();
+        Player::resetForTests();
         Updater::reset();
         Texts::reset();
         Config::reset();
@@ -121,7 +135,7 @@ class GameWorld : public ::testing::Test {
     void listen() {
         LiveGame& g = *game;
         g.onStateChanged.add([this](const std::string& s) { events.push_back("state " + s); });
-        g.onMessageReceived.add([this](const std::string& text, const GamePlayerPtr& who,
+        g.onMessageReceived.add([this](const std::string& text, const PlayerPtr& who,
                                        std::optional<double> duration, const std::string& type) {
             events.push_back("message " + (type.empty() ? "-" : type) + " " +
                              (who ? who->pseudo() : "banner") + " " +
@@ -136,12 +150,12 @@ class GameWorld : public ::testing::Test {
             events.push_back("answerResult " + r.label.value_or("") + (r.success ? " ok" : " ko"));
         });
         g.onNewPlayer.add(
-            [this](const GamePlayerPtr& p) { events.push_back("newPlayer " + p->pseudo()); });
+            [this](const PlayerPtr& p) { events.push_back("newPlayer " + p->pseudo()); });
         g.onMasterStatus.add([this](std::int32_t id, std::int32_t level) {
             events.push_back("master " + std::to_string(id) + " " + std::to_string(level));
         });
         g.onPlayerDisconnected.add(
-            [this](const GamePlayerPtr& p) { events.push_back("playerGone " + p->pseudo()); });
+            [this](const PlayerPtr& p) { events.push_back("playerGone " + p->pseudo()); });
         g.onChatDisabled.add([this](bool off) {
             events.push_back(std::string("chatDisabled ") + (off ? "1" : "0"));
         });
@@ -222,14 +236,37 @@ class GameWorld : public ::testing::Test {
         }
     }
 
+    // Writes every page view.
+    struct RecordingTracker : TrackerAPI {
+        std::vector<std::string>& events;
+        explicit RecordingTracker(std::vector<std::string>& events) : events(events) {}
+        void _trackPageview(const std::string&, const std::string& page, double) override {
+            events.push_back("track " + page);
+        }
+    };
+
+    // Counts every occasion for the rating prompt and answers at once.
+    struct RecordingRate : RateAPI {
+        std::vector<std::string>& events;
+        explicit RecordingRate(std::vector<std::string>& events) : events(events) {}
+        void _incrementCounter(Callback callback, const std::string& origin) override {
+            events.push_back("rate " + origin);
+            if (callback) {
+                callback();
+            }
+        }
+    };
+
     rt::ScopedManualClock clock{1'000'000};
     FakeGameConnection conn;
     std::unique_ptr<LiveGame> game;
-    std::vector<std::string> events;
-    std::vector<std::function<void(const rt::Value&)>> pendingReports;
-    std::vector<GamePopup> popups;
-    rt::Value globals = rt::Value::object();
-    double lastInvoke = 0;
+    FakeHttpService http;
+    RecordingServices services;
+    std::vector<std::string>& events = services.events;
+    std::vector<IReports::Done>& pendingReports = services.pendingReports;
+    std::vector<DialogMessage>& popups = services.messages;
+    rt::Value& globals = services.globals;
+    double& lastInvoke = services.lastInvoke;
 };
 
 }  // namespace velto::test

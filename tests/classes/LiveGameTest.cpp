@@ -485,9 +485,9 @@ TEST_F(ScriptedGame, AWholeGameFromTheJoinToTheWayHome) {
     EXPECT_EQ(game->allExtracts().size(), 6u);
     ASSERT_TRUE(game->rewards());
     EXPECT_EQ(game->rewards()->xp.delta, 200);
-    EXPECT_EQ(GamePlayer::me()->stats["nbGamesWon"].toNumber(), 15);
-    EXPECT_EQ(GamePlayer::me()->stats["topics"][3].toNumber(), 10);
-    EXPECT_EQ(GamePlayer::me()->stats["topics"][14].toNumber(), 2);
+    EXPECT_EQ(Player::me()->stats["nbGamesWon"].toNumber(), 15);
+    EXPECT_EQ(Player::me()->stats["topics"][3].toNumber(), 10);
+    EXPECT_EQ(Player::me()->stats["topics"][14].toNumber(), 2);
     EXPECT_TRUE(game->pupitres().empty());
     EXPECT_EQ(game->chrono(), nullptr);
 }
@@ -621,11 +621,10 @@ TEST_F(LiveGameTest, DeskQueries) {
 }
 
 TEST_F(LiveGameTest, PlaylistFromTheCatalogueOrFromTheCommand) {
-    LiveGameHooks::current().getPlaylist = [](const std::string& id) {
-        return id == "known"
-                   ? rt::Value::object({{"id", "known"}, {"playlistLbl", "From catalogue"}})
-                   : rt::Value::null();
-    };
+    PlaylistManager::load();
+    http.replyHttp("getmusic/playlists",
+                   R"({"ts":1000,"playlists":[{"id":"known","playlistLbl":"From catalogue"}]})");
+    ASSERT_TRUE(PlaylistManager::getPlaylist("known"));
     server("initGame", J(R"({"playlistId":"p1","playlistLbl":"Hits","privateId":"AB12",
                               "players":[{"AMFUserId":1234}]})"));
     EXPECT_EQ(game->playlist().toJson(), R"({"id":"p1","playlistLbl":"Hits"})");
@@ -773,18 +772,21 @@ TEST_F(LiveGameTest, SmallCommands) {
 }
 
 TEST_F(LiveGameTest, ShowPopupAndPreloadStream) {
+    // Each load names its sound, address and buffer in one log line.
     std::vector<std::string> loads;
-    LiveGameHooks::current().preloadSound = [&](const std::string& url, const std::string& name,
-                                                int buffer) {
-        loads.push_back(url + " " + name + " " + std::to_string(buffer));
-    };
+    Log::added().add([&](const Log& line) {
+        const std::string prefix = "[SoundLoader.load], ";
+        if (line.message().rfind(prefix, 0) == 0) {
+            loads.push_back(line.message().substr(prefix.size()));
+        }
+    });
     seatUs();
     takeEvents();
     server(
         "showPopup",
         J(R"({"message":"LIVEGAME_END_ROUND_MESSAGE","title":"T","params":[4],"closeLabel":"OK"})"));
     ASSERT_EQ(popups.size(), 1u);
-    EXPECT_EQ(popups[0].message, "End of round 4");
+    EXPECT_EQ(popups[0].text, "End of round 4");
     EXPECT_EQ(popups[0].popupId, "popup_game_message");
     EXPECT_EQ(popups[0].closeLabel, "OK");
     EXPECT_FALSE(popups[0].queued);
@@ -795,8 +797,9 @@ TEST_F(LiveGameTest, ShowPopupAndPreloadStream) {
     server("preloadStream", J(R"({"url":"http://x/a.mp3","extractId":5})"));
     server("preloadStream", J(R"({"url":"http://x/b.mp3","extractId":6,"bufferSize":1500.8})"));
     server("preloadStream", J(R"({"extractId":7})"));
-    EXPECT_EQ(loads, (std::vector<std::string>{"http://x/a.mp3 extract-5 3000",
-                                               "http://x/b.mp3 extract-6 1500"}));
+    EXPECT_EQ(loads, (std::vector<std::string>{"extract-5, http://x/a.mp3, 3000",
+                                               "extract-6, http://x/b.mp3, 1500"}));
+    EXPECT_GE(http.findRequest("http://x/b.mp3"), 0) << "the load really goes out";
 }
 
 TEST_F(LiveGameTest, NobodyQualifiedDisqualifiesEveryDeskAndEndsTheGameForUs) {
@@ -910,16 +913,15 @@ TEST_F(LiveGameTest, ErrorDecisions) {
 }
 
 TEST_F(LiveGameTest, ARefundedGameSaysSoAndRefreshesTheProfile) {
-    int refreshed = 0;
-    LiveGameHooks::current().refreshProfile = [&] { ++refreshed; };
     reach(1, "buzz_time");
     server("setError", J(R"({"message":"GAME_CRASHED","title":"ERROR"})"));
     runPendingReports(J(R"({"refund":"Y"})"));
     EXPECT_TRUE(hasEvent("popup popup_refund_ok POPUP_REFUND_OK_MSG queued"));
     EXPECT_FALSE(hasEvent("error GAME_CRASHED ERROR game_error"));
     ASSERT_EQ(popups.size(), 1u);
+    EXPECT_FALSE(http.hasCall("getInfo"));
     popups[0].onClosed();
-    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(http.countCalls("getInfo"), 1) << "closing the notice reloads the profile";
     EXPECT_EQ(game->state(), "closed");
 }
 

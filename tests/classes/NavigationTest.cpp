@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/display/Sprite.h"
+#include "support/RecordingHomePopups.h"
 
 namespace velto {
 namespace {
@@ -47,7 +48,10 @@ class NavigationTest : public ::testing::Test {
         changed =
             Navigation::pageChanged().add([this](const std::string& n) { announced.push_back(n); });
     }
-    void TearDown() override { Navigation::reset(); }
+    void TearDown() override {
+        Navigation::reset();
+        HomePopups::reset();
+    }
     std::shared_ptr<rt::Sprite> container = rt::Sprite::create();
     std::map<std::string, std::shared_ptr<FakePage>> pages;
     std::map<std::string, int> made;
@@ -98,17 +102,16 @@ TEST_F(NavigationTest, AChangeInsideEnterIsAnnouncedTwice) {
 }
 
 TEST_F(NavigationTest, ActionsWithoutTheirSubsystemOrBridge) {
-    std::string ranking;
-    Navigation::ActionHooks hooks;
-    hooks.openRanking = [&](const std::string& t) { ranking = t; };
-    Navigation::setActionHooks(hooks);
+    std::vector<std::string> opened;
+    HomePopups::install(std::make_shared<test::RecordingHomePopups>(opened));
     EXPECT_TRUE(Navigation::goAction("TOPRANK"));
-    EXPECT_EQ(ranking, "WEEK");
+    EXPECT_EQ(opened, std::vector<std::string>{"ranking WEEK"});
     EXPECT_TRUE(Navigation::goAction("TOPRANK:GLOBAL"));
-    EXPECT_EQ(ranking, "GLOBAL");
+    EXPECT_EQ(opened, (std::vector<std::string>{"ranking WEEK", "ranking GLOBAL"}));
     EXPECT_FALSE(Navigation::goAction("JS:fn:a:b"));
     EXPECT_FALSE(Navigation::goAction(""));
     EXPECT_FALSE(Navigation::goAction("UNKNOWN"));
+    EXPECT_EQ(opened.size(), 2u);
 }
 
 }  // namespace

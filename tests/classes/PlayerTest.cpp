@@ -226,16 +226,14 @@ TEST_F(PlayerTest, PseudoLosesTheUserIdDigitsWhereTheyFirstOccur) {
 }
 
 TEST_F(PlayerTest, AvatarSexIsDrawnOnceSoTheGenderStaysPut) {
-    int draws = 0;
-    PlayerHooks::current().avatarSexe = [&](const std::string&) {
-        return ++draws % 2 ? std::string("F") : std::string("M");
-    };
     auto p = Player::create(
         rt::Value::object({{"AMFUserId", 7}, {"avatarProps", R"({"style":1})"}, {"gender", "Mr"}}));
     std::string first = p->gender();
-    EXPECT_EQ(p->gender(), first);
-    EXPECT_EQ(p->gender(), first);
-    EXPECT_EQ(draws, 1);
+    EXPECT_TRUE(first == "F" || first == "M") << first;
+    // A fresh draw at each read would differ within these reads but for one chance in 2^63.
+    for (int read = 0; read < 63; ++read) {
+        ASSERT_EQ(p->gender(), first) << "read " << read;
+    }
     EXPECT_EQ(Player::getLevelName(2, first), first == "F" ? "Rookette" : "Rookie");
     EXPECT_EQ(Player::getLevelName(2, "Mr"), "Rookie");
     p->avatarProps = "";
@@ -299,12 +297,8 @@ class PlayerRefreshTest : public PlayerTest, public ::testing::WithParamInterfac
 TEST_P(PlayerRefreshTest, ChainEndsOnceWhateverTheOrderOfReplies) {
     Config::setValue("SITE_URL", "http://site.test/");
     std::vector<std::string> seen;
-    std::vector<NewsItem> screen;
-    std::vector<NewsItem> popups;
-    PlayerHooks::current().setNewsList = [&](const std::vector<NewsItem>& items) {
-        screen = items;
-    };
-    PlayerHooks::current().queueNewsPopup = [&](const NewsItem& item) { popups.push_back(item); };
+    const std::vector<NewsItem>& screen = home->newsList;
+    const std::vector<NewsItem>& popups = home->newsPopups;
     Player::updated().add([&] { seen.push_back("updated"); });
     int errors = 0;
     Player::me()->getInfos(
@@ -417,8 +411,6 @@ TEST_F(PlayerTest, ProfileFailureReachesTheErrorCallbackOnly) {
 }
 
 TEST_F(PlayerTest, DebugModeWithoutAdministratorFlagLocksTheInterface) {
-    int locks = 0;
-    PlayerHooks::current().lockInterface = [&] { ++locks; };
     Config::setDEBUG(true);
     Config::setValue("CHECK_ADMIN_FLAG", true);
     Player::me()->getInfos();
@@ -426,7 +418,7 @@ TEST_F(PlayerTest, DebugModeWithoutAdministratorFlagLocksTheInterface) {
     http.reply("getInfo", R"(<GET_INFO OK="N"><PLAYER_INFO ADMIN_FLG="N"/></GET_INFO>)");
     frame();
     EXPECT_FALSE(Config::DEBUG());
-    EXPECT_EQ(locks, 1);
+    EXPECT_EQ(count("lock"), 1);
     EXPECT_EQ(reports, (std::vector<std::string>{"UNEXPECTED-DEBUG-MODE"}));
     // OK "N": no friends load.
     EXPECT_FALSE(http.hasCall("getFriends"));

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "classes/Navigation.h"
 #include "classes/Player.h"
-#include "classes/PlayerHooks.h"
 #include "classes/RankingManager.h"
 #include "classes/ads/AdsAPI.h"
 #include "classes/apprate/RateAPI.h"
@@ -19,8 +22,11 @@
 #include "platform/net/WallTimers.h"
 #include "platform/store/PersistentStore.h"
 #include "remoting/CallManager.h"
+#include "remoting/ISessionRenewal.h"
 #include "remoting/ServiceManager.h"
 #include "support/FakeHttpService.h"
+#include "support/RecordingHomePopups.h"
+#include "support/RecordingServices.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
 #include "utils/LocalStorage.h"
@@ -62,10 +68,10 @@ class PlayerWorld : public ::testing::Test {
         ServiceManager::setDebugOutput({});
         ServiceManager::setErrorOutput({});
         SocialAPI::connectChannels();
-        PlayerHooks::current().version = "1.3.300";
-        PlayerHooks::current().sendFlashLogs = [this](const std::string& t) {
-            reports.push_back(t);
-        };
+        services.version = "1.3.300";
+        services.install();
+        HomePopups::install(home);
+        SessionRenewal::install(std::make_shared<SocialRenewal>());
         Config::setValue("XP_STEPS", "100,250");
         Config::setValue("FB_INVITE_COOLDOWN", 60);
         Config::setValue("FB_REG_INVITE_COOLDOWN", 120);
@@ -84,11 +90,12 @@ class PlayerWorld : public ::testing::Test {
         std::filesystem::remove_all(folder);
     }
     static void resetServices() {
+        RecordingServices::uninstall();
+        Navigation::reset();
         SocialAPI::reset();
         FriendsManager::resetForTests();
         RankingManager::reset();
         Player::resetForTests();
-        PlayerHooks::reset();
         TrackerAPI::reset();
         PushAPI::reset();
         AdsAPI::reset();
@@ -117,10 +124,23 @@ class PlayerWorld : public ::testing::Test {
 
     std::string logText() const { return Log::bufferToString(); }
 
+    // An expired session key logs in again through the social layer, as the shell wires it.
+    struct SocialRenewal : ISessionRenewal {
+        bool renew() override { return SocialAPI::resync(); }
+    };
+
+    // How often a line came into `events`.
+    int count(const std::string& line) const {
+        return static_cast<int>(std::count(events.begin(), events.end(), line));
+    }
+
     rt::ScopedManualClock clock{1'700'000'000'000.0};
     FakeHttpService http;
     std::filesystem::path folder;
-    std::vector<std::string> reports;
+    RecordingServices services;
+    std::vector<std::string>& events = services.events;
+    std::vector<std::string>& reports = services.reports;
+    std::shared_ptr<RecordingHomePopups> home = std::make_shared<RecordingHomePopups>(events);
 };
 
 }  // namespace velto::test

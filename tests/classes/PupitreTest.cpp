@@ -12,7 +12,7 @@ class PupitreTest : public ::testing::Test {
   protected:
     void SetUp() override {
         Updater::init({}, false);
-        auto player = std::make_shared<GamePlayer>();
+        auto player = Player::create();
         player->AMFUserId = 7;
         player->_pseudo = "7Zoe";
         desk.setPlayer(player);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "classes/PlayerWorld.h"
+#include "support/RecordingPage.h"
 
 namespace velto::test {
 namespace {
@@ -117,21 +118,29 @@ TEST_F(RankingManagerTest, RankDifferenceBetweenTwoFetches) {
 }
 
 TEST_F(RankingManagerTest, WeeklyRewardIsShownOnceOnTheHomePage) {
-    std::string page = "game";
+    std::vector<std::string> pages;
+    RecordingPage::registerAs("game", pages);
+    RecordingPage::registerAs("home", pages);
+    ASSERT_TRUE(Navigation::go("game"));
     int shown = 0;
-    PlayerHooks::current().currentPage = [&] { return page; };
-    PlayerHooks::current().showTopRankingResult = [&] {
-        // The popup reads the reward while it is built.
-        EXPECT_EQ(LocalStorage::getUserOption("weekRankRewards")["tokens"].toNumber(), 30);
-        ++shown;
+    struct RewardReader : RecordingHomePopups {
+        int& shown;
+        RewardReader(std::vector<std::string>& events, int& shown)
+            : RecordingHomePopups(events), shown(shown) {}
+        void showTopRankingResult() override {
+            // The popup reads the reward while it is built.
+            EXPECT_EQ(LocalStorage::getUserOption("weekRankRewards")["tokens"].toNumber(), 30);
+            ++shown;
+        }
     };
+    HomePopups::install(std::make_shared<RewardReader>(events, shown));
     fetch(ranking(100, 0, 10, 0));
     RankingManager::forceLoadRanking();
     frame();
     http.reply("getGeneralRanking", ranking(100, 0, 3, 0, rt::Value::object({{"tokens", 30}})));
     EXPECT_EQ(RankingManager::rankingData()["week"]["rankDiff"].toNumber(), 0);
     EXPECT_EQ(shown, 0);
-    page = "home";
+    ASSERT_TRUE(Navigation::go("home"));
     RankingManager::checkRewards();
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(LocalStorage::getUserOption("weekRankRewards").isNullish());

@@ -6,13 +6,21 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "classes/ConnectionHooks.h"
+#include "classes/GameMode.h"
+#include "classes/LiveGame.h"
+#include "classes/Player.h"
+#include "classes/social/FriendsManager.h"
+#include "classes/tracker/TrackerAPI.h"
 #include "platform/core/Clock.h"
 #include "platform/store/PersistentStore.h"
+#include "support/FakeGameConnection.h"
 #include "support/RealtimePeer.h"
+#include "support/RecordingServices.h"
+#include "support/WayInRecorder.h"
 #include "utils/Config.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
@@ -39,22 +47,22 @@ class SFSBuddyTest : public ::testing::Test {
         Config::reset();
         Log::reset();
         SFSBuddy::reset();
-        ConnectionHooks::reset();
-        auto& hooks = ConnectionHooks::current();
-        hooks.player = [this] { return player; };
-        hooks.getFriend = [this](double id) -> std::optional<ConnectionFriend> {
-            if (id == 77 || id == 78)
-                return ConnectionFriend{"Buddy" + std::to_string(int(id)), true};
-            return std::nullopt;
-        };
-        hooks.getNbBuddies = [this] { return nbBuddies; };
-        hooks.showMessage = [this](const std::string&, const std::string&, const std::string&,
-                                   const std::string& id) { popups.push_back(id); };
-        hooks.createPrivateGame = [this] { ++privateCreations; };
-        hooks.currentGame = [this] { return game; };
-        player.userId = 1234;
-        player.storedPseudo = "1234Bob";
-        player.pseudo = "Bob";
+        FriendsManager::resetForTests();
+        GameMode::reset();
+        services.install();
+        // The private-game chooser is where a challenge without a game leads.
+        WayInPopups::install(std::make_shared<test::WayInRecorder>(wayIn));
+        Config::setValue("CAN_PLAY", true);
+        Config::setValue("PRIVATE_GAMES", true);
+        for (int id : {77, 78}) {
+            FriendsManager::addFriend(rt::Value::object(
+                {{"userId", id}, {"pseudo", "Buddy" + std::to_string(id)}, {"isBuddy", true}}));
+        }
+        auto me = Player::create();
+        me->AMFUserId = 1234;
+        me->_pseudo = "1234Bob";
+        Player::setMe(me);
+        ASSERT_EQ(me->pseudo(), "Bob");
         Config::setValue("SFS_BUDDY_ENABLED", "true");
         Config::setValue("SFS_BUDDY_HOST", "127.0.0.1");
         Config::setValue("SFS_BUDDY_PORT", server.port());
@@ -88,8 +96,13 @@ class SFSBuddyTest : public ::testing::Test {
     }
 
     void TearDown() override {
+        game.reset();
         SFSBuddy::reset();
-        ConnectionHooks::reset();
+        GameMode::reset();
+        test::RecordingServices::uninstall();
+        FriendsManager::resetForTests();
+        TrackerAPI::reset();
+        Player::resetForTests();
         Updater::reset();
         Config::reset();
         LocalStorage::close();
@@ -131,16 +144,44 @@ class SFSBuddyTest : public ::testing::Test {
     std::string root;
     rt::ScopedManualClock clock;
     RealtimePeer server;
-    ConnectionPlayer player;
     std::string loginAnswer = "ok";
     std::vector<std::string> logins;
     std::vector<std::string> sent;
     std::vector<std::string> notices;
-    std::vector<std::string> popups;
-    std::optional<std::pair<std::string, std::string>> game;
-    int nbBuddies = 0;
+    test::RecordingServices services;
+    std::vector<std::string> wayIn;
+    test::FakeGameConnection conn;
+    std::unique_ptr<LiveGame> game;
     int failures = 0;
-    int privateCreations = 0;
+
+    // The ids of the message popups opened, in order.
+    std::vector<std::string> popups() const {
+        std::vector<std::string> ids;
+        for (const auto& m : services.messages) {
+            ids.push_back(m.popupId);
+        }
+        return ids;
+    }
+    // A live game under way, private under that code when it has one.
+    void playing(const std::string& code, const std::string& playlistLbl) {
+        game.reset();
+        conn.joinRoom();
+        game = std::make_unique<LiveGame>(GameData(), conn);
+        rt::Value init =
+            rt::Value::object({{"gameId", 5}, {"playlistId", "P1"}, {"playlistLbl", playlistLbl}});
+        if (!code.empty()) {
+            init.set("privateId", code);
+        }
+        conn.receive("initGame", init);
+        ASSERT_EQ(game->gameCode(), code);
+    }
+    // Friends marked as buddies until there are that many.
+    static void buddiesUpTo(int count) {
+        for (int id = 1000; FriendsManager::getNbBuddies() < count; ++id) {
+            FriendsManager::addFriend(
+                rt::Value::object({{"userId", id}, {"pseudo", "F"}, {"isBuddy", true}}));
+        }
+    }
 };
 
 TEST_F(SFSBuddyTest, LogsInWithTheNameAsPasswordAndAsksForTheList) {
@@ -162,18 +203,13 @@ TEST_F(SFSBuddyTest, DisabledOrWithoutPlayerNothingConnects) {
     SFSBuddy::connect();
     EXPECT_EQ(SFSBuddy::client(), nullptr);
     Config::setValue("SFS_BUDDY_ENABLED", "true");
-    player.pseudo = "";
-    std::function<void()> onUpdate;
-    ConnectionHooks::current().onPlayerUpdated = [&](std::function<void()> fn) {
-        onUpdate = fn;
-        return rt::Connection();
-    };
+    Player::me()->_pseudo = "";
     SFSBuddy::connect();
     run();
     EXPECT_EQ(server.clientCount(), 0u);
-    player.pseudo = "Bob";
-    ASSERT_TRUE(onUpdate);
-    onUpdate();
+    // The profile arrives with the pseudo: the connection waited for it.
+    Player::me()->updateProps(rt::Value::object({{"pseudo", "1234Bob"}}), true);
+    ASSERT_EQ(Player::me()->pseudo(), "Bob");
     ASSERT_TRUE(run([] { return SFSBuddy::loggedIn(); }));
 }
 
@@ -330,9 +366,9 @@ TEST_F(SFSBuddyTest, PingMeasuresTheRoundTripOnlyWhenLoggedIn) {
 TEST_F(SFSBuddyTest, AddingIsCappedByTheBuddyLimit) {
     loggedIn();
     Config::setValue("MAX_BUDDIES", 50);
-    nbBuddies = 50;
+    buddiesUpTo(50);
     EXPECT_FALSE(SFSBuddy::addBuddy(99, true));
-    EXPECT_EQ(popups, std::vector<std::string>{"popup_max_buddies"});
+    EXPECT_EQ(popups(), std::vector<std::string>{"popup_max_buddies"});
     Config::setValue("MAX_BUDDIES", 0);
     EXPECT_TRUE(SFSBuddy::addBuddy(99, true));
     EXPECT_TRUE(SFSBuddy::buddies()[99].invited);
@@ -344,14 +380,14 @@ TEST_F(SFSBuddyTest, AddingIsCappedByTheBuddyLimit) {
 TEST_F(SFSBuddyTest, StatusesClearChallengesAndSendPendingInvitations) {
     loggedIn();
     EXPECT_FALSE(SFSBuddy::challengeBuddy(77, "", "pl"));
-    EXPECT_EQ(privateCreations, 1);
+    EXPECT_EQ(wayIn, std::vector<std::string>{"all:private"});
     SFSBuddy::getBuddy(78).challenged = true;
     EXPECT_TRUE(SFSBuddy::setStatus("waiting"));
     EXPECT_FALSE(SFSBuddy::buddies()[77].challenged);
     EXPECT_FALSE(SFSBuddy::lastOpponents());
 
     SFSBuddy::getBuddy(77).challenged = true;
-    game = std::make_pair(std::string("CODE9"), std::string("Rock"));
+    playing("CODE9", "Rock");
     EXPECT_TRUE(SFSBuddy::setStatus("playing_0"));
     EXPECT_FALSE(SFSBuddy::buddies()[77].challenged);
     ASSERT_TRUE(run([this] { return sent.size() == 3; }));
@@ -359,7 +395,7 @@ TEST_F(SFSBuddyTest, StatusesClearChallengesAndSendPendingInvitations) {
     EXPECT_EQ(sent[2], "%xt%qbell%user%-1%setStatus%playing_0%");
 
     // A public game (no code) only clears the flags.
-    game = std::make_pair(std::string(), std::string("Rock"));
+    playing("", "Rock");
     SFSBuddy::getBuddy(77).challenged = true;
     SFSBuddy::setStatus("playing_0");
     ASSERT_TRUE(run([this] { return sent.size() == 4; }));

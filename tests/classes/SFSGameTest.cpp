@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "classes/ConnectionHooks.h"
+#include "classes/Player.h"
 #include "platform/core/Clock.h"
 #include "support/RealtimePeer.h"
+#include "support/RecordingServices.h"
 #include "utils/Config.h"
 #include "utils/Log.h"
 #include "utils/Updater.h"
@@ -46,22 +48,19 @@ class SFSGameTest : public ::testing::Test {
         Config::reset();
         Log::reset();
         SFSGame::reset();
-        ConnectionHooks::reset();
-        auto& hooks = ConnectionHooks::current();
-        hooks.player = [this] { return player; };
-        hooks.wait = [this](const std::string& id) { waits.push_back(id); };
-        hooks.stopWait = [this] { ++stopWaits; };
-        hooks.sendFlashLogs = [this](const std::string& t) { reports.push_back(t); };
-        player.userId = 1234;
-        player.storedPseudo = "1234Bob";
-        player.pseudo = "Bob";
-        player.level = 7;
-        player.country = "FR";
-        player.avatarProps = R"({"sexe":"M"})";
-        player.gender = "M";
-        player.fuid = rt::Value::null();
-        player.rating = 1500;
-        player.stats = rt::Value::object({{"nbGamesWon", 3}, {"nbKoGiven", 2}, {"nbGames", 9}});
+        services.install();
+        auto me = Player::create();
+        me->AMFUserId = 1234;
+        me->_pseudo = "1234Bob";
+        me->level = 7;
+        me->country = "FR";
+        me->avatarProps = R"({"sexe":"M"})";
+        me->fuid.reset();
+        me->rating = 1500;
+        me->stats = rt::Value::object({{"nbGamesWon", 3}, {"nbKoGiven", 2}, {"nbGames", 9}});
+        Player::setMe(me);
+        ASSERT_EQ(me->pseudo(), "Bob");
+        ASSERT_EQ(me->gender(), "M");
         Config::setValue("SFS_HOST", "127.0.0.1");
         Config::setValue("SFS_PORT", server.port());
         SFSGame::onGameJoined().add([this] { ++joined; });
@@ -99,7 +98,8 @@ class SFSGameTest : public ::testing::Test {
 
     void TearDown() override {
         SFSGame::reset();
-        ConnectionHooks::reset();
+        test::RecordingServices::uninstall();
+        Player::resetForTests();
         Updater::reset();
         Config::reset();
     }
@@ -131,6 +131,21 @@ class SFSGameTest : public ::testing::Test {
         return testsupport::pumpUntil(done, pumpAll, fds);
     }
 
+    // The spinner texts asked for, in order.
+    std::vector<std::string> waits() const {
+        std::vector<std::string> out;
+        for (const auto& e : services.events) {
+            if (e.rfind("wait ", 0) == 0) {
+                out.push_back(e.substr(5));
+            }
+        }
+        return out;
+    }
+    int stopWaits() const {
+        return static_cast<int>(
+            std::count(services.events.begin(), services.events.end(), "stopWait"));
+    }
+
     void advance(double ms) {
         clock.advance(ms);
         Updater::update();
@@ -146,17 +161,15 @@ class SFSGameTest : public ::testing::Test {
     rt::ScopedManualClock clock;
     RealtimePeer server;
     std::vector<std::unique_ptr<RealtimePeer>> others;
-    ConnectionPlayer player;
     bool acceptLogin = true;
     bool seatOnJoin = true;
     std::vector<Login> logins;
     std::vector<std::string> xts;
-    std::vector<std::string> waits;
-    std::vector<std::string> reports;
+    test::RecordingServices services;
+    std::vector<std::string>& reports = services.reports;
     std::vector<std::string> failures;
     std::vector<std::string> commands;
     std::vector<bool> loggedInAtCommand;
-    int stopWaits = 0;
     int joined = 0;
 };
 
@@ -166,7 +179,7 @@ TEST_F(SFSGameTest, JoinConnectsLogsInAndSendsTheJoinFirst) {
     ASSERT_TRUE(run([this] { return joined == 1; }));
     EXPECT_EQ(g.isPrivate(), std::optional<bool>(false));
     EXPECT_TRUE(SFSGame::loggedIn());
-    EXPECT_EQ(waits, std::vector<std::string>{"CONNECTING"});
+    EXPECT_EQ(waits(), std::vector<std::string>{"CONNECTING"});
     ASSERT_EQ(logins.size(), 1u);
     EXPECT_EQ(logins[0].zone, "veltora");
     EXPECT_EQ(logins[0].name, "1234#$$#1234Bob#$$#N");
@@ -223,7 +236,7 @@ TEST_F(SFSGameTest, NoAnswerOnAnyPortFailsAtTheThirdTick) {
     advance(10000);
     EXPECT_EQ(failures.size(), 1u);
     EXPECT_EQ(server.clientCount(), 1u);
-    EXPECT_EQ(waits.size(), 3u);
+    EXPECT_EQ(waits().size(), 3u);
 }
 
 TEST_F(SFSGameTest, MissingAlternatePortReusesTheMainPort) {
@@ -240,7 +253,7 @@ TEST_F(SFSGameTest, MissingHostFailsAtOnceWithoutAttempt) {
     GameData g = request();
     SFSGame::join(g);
     EXPECT_EQ(failures, std::vector<std::string>{"SFS_CONFIG_TIMEOUT/ERROR"});
-    EXPECT_TRUE(waits.empty());
+    EXPECT_TRUE(waits().empty());
     advance(30000);
     EXPECT_EQ(failures.size(), 1u);
 }
@@ -308,7 +321,7 @@ TEST_F(SFSGameTest, ServerErrorsBeforeAndAfterTheJoin) {
                             R"(setError {"message":"USER_ALREADY_CONNECTED","title":"ERROR"})",
                             R"(setError {"message":"DISCONNECTED","title":"DISCONNECTED"})"}));
     EXPECT_EQ(failures, std::vector<std::string>{"USER_ALREADY_CONNECTED/ERROR"});
-    EXPECT_GE(stopWaits, 1);
+    EXPECT_GE(stopWaits(), 1);
 
     // Once seated, an error is only passed on.
     seatOnJoin = true;
@@ -363,7 +376,7 @@ TEST_F(SFSGameTest, RejoinSaysSoAndReportsSuccess) {
     SFSGame::rejoin(77);
     ASSERT_TRUE(run([this] { return !logins.empty(); }));
     EXPECT_EQ(logins[0].name, "1234#$$#1234Bob#$$#Y");
-    EXPECT_EQ(waits, std::vector<std::string>{"REJOINING"});
+    EXPECT_EQ(waits(), std::vector<std::string>{"REJOINING"});
     ASSERT_TRUE(run([this] { return !xts.empty(); }));
     EXPECT_EQ(xts[0], R"({"t":"xt","b":{"x":"veltora","c":"rejoin","r":-1,"p":{"gameId":77}}})");
     server.sendMessage("<msg t='sys'><body action='joinOK' r='3'></body></msg>");

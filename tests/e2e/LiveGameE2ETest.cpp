@@ -13,10 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "classes/ConnectionHooks.h"
-#include "classes/GamePlayer.h"
 #include "classes/LiveGame.h"
-#include "classes/LiveGameHooks.h"
+#include "classes/Player.h"
 #include "classes/SFSBuddy.h"
 #include "classes/SFSGame.h"
 #include "platform/core/Clock.h"
@@ -27,6 +25,7 @@
 #include "platform/store/PersistentStore.h"
 #include "remoting/CallManager.h"
 #include "support/DevServerProcess.h"
+#include "support/RecordingServices.h"
 #include "utils/Config.h"
 #include "utils/LocalStorage.h"
 #include "utils/Updater.h"
@@ -59,8 +58,7 @@ class LiveGameE2ETest : public ::testing::Test {
         CallManager::setup(server.baseUrl(), 2, 10000);
         SFSGame::reset();
         SFSBuddy::reset();
-        ConnectionHooks::reset();
-        LiveGameHooks::reset();
+        test::RecordingServices::uninstall();
 
         control(rt::Value::object(
             {{"addSession", rt::Value::object({{"key", "E2E-BOB"}, {"uid", ME}})}}));
@@ -70,28 +68,21 @@ class LiveGameE2ETest : public ::testing::Test {
         // The game login carries the player's session key.
         LocalStorage::setGlobalOption("authKey", "E2E-BOB");
 
-        ConnectionPlayer me;
-        me.userId = ME;
-        me.storedPseudo = "1234Bob";
-        me.pseudo = "Bob";
-        me.level = 7;
-        me.gender = "M";
-        me.stats = rt::Value::object({{"nbGamesWon", 4}, {"nbKoGiven", 1}});
-        ConnectionHooks::current().player = [me] { return me; };
-        auto player = std::make_shared<GamePlayer>();
+        auto player = Player::create();
         player->AMFUserId = static_cast<std::int32_t>(ME);
         player->_pseudo = "1234Bob";
+        player->level = 7;
+        player->setGender("M");
         player->nbTokens = 5;
-        player->stats = rt::Value::object({{"nbGamesWon", 4}});
-        GamePlayer::setMe(player);
+        player->stats = rt::Value::object({{"nbGamesWon", 4}, {"nbKoGiven", 1}});
+        Player::setMe(player);
     }
     void TearDown() override {
         game.reset();
         SFSGame::reset();
         SFSBuddy::reset();
-        ConnectionHooks::reset();
-        LiveGameHooks::reset();
-        GamePlayer::setMe(nullptr);
+        test::RecordingServices::uninstall();
+        Player::resetForTests();
         CallManager::reset();
         Config::reset();
         Updater::reset();
@@ -181,7 +172,7 @@ TEST_F(LiveGameE2ETest, APublicGameAgainstTheDirectorToTheResults) {
             game->onQuestionInit.add([&] { ++inits; });
             game->onQuestionStart.add([&] { ++starts; });
             game->onAnswerResult.add([&](const AnswerResult&) { ++judged; });
-            game->onMessageReceived.add([&](const std::string& text, const GamePlayerPtr&,
+            game->onMessageReceived.add([&](const std::string& text, const PlayerPtr&,
                                             std::optional<double>, const std::string& type) {
                 if (type == "DEBUG") {
                     debugAnswer = text;

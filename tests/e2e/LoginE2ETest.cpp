@@ -10,10 +10,8 @@
 
 #include "Launcher.h"
 #include "Main.h"
-#include "classes/LiveGameHooks.h"
 #include "classes/Navigation.h"
 #include "classes/Player.h"
-#include "classes/PlayerHooks.h"
 #include "classes/RankingManager.h"
 #include "classes/popup/PopupManager.h"
 #include "classes/social/FriendsManager.h"
@@ -29,6 +27,7 @@
 #include "remoting/ServiceManager.h"
 #include "support/DevServerProcess.h"
 #include "support/GoldenImage.h"
+#include "support/RecordingServices.h"
 #include "utils/AssetManager.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
@@ -58,8 +57,7 @@ void resetStatics() {
     RankingManager::reset();
     Player::resetForTests();
     KeyboardManager::reset();
-    LiveGameHooks::reset();
-    PlayerHooks::reset();
+    test::RecordingServices::uninstall();
     rt::WallTimers::reset();
     PopupManager::reset();
     Main::clearButtonBackHandlers();

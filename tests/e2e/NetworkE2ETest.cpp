@@ -13,10 +13,12 @@
 #include "platform/net/WallTimers.h"
 #include "platform/store/PersistentStore.h"
 #include "remoting/CallManager.h"
+#include "remoting/ISessionRenewal.h"
 #include "remoting/ServiceManager.h"
 #include "support/DevServerProcess.h"
 #include "utils/AssetManager.h"
 #include "utils/Config.h"
+#include "utils/IReports.h"
 #include "utils/LocalStorage.h"
 #include "utils/Texts.h"
 #include "utils/Updater.h"
@@ -49,6 +51,8 @@ class NetworkE2ETest : public ::testing::Test {
         ServiceManager::reset();
     }
     void TearDown() override {
+        SessionRenewal::reset();
+        Reports::reset();
         ServiceManager::reset();
         CallManager::reset();
         AssetManager::reset();
@@ -151,11 +155,21 @@ TEST_F(NetworkE2ETest, RemotingRoundTripCarriesTheSessionKey) {
                          Config::getNum("MAX_CONCURRENT_CALLS"));
     int resyncs = 0;
     std::vector<std::string> reports;
-    ServiceManager::setHooks({[&](const std::string& tag) { reports.push_back(tag); },
-                              [&] {
-                                  ++resyncs;
-                                  return true;
-                              }});
+    struct CountingRenewal : ISessionRenewal {
+        int& resyncs;
+        explicit CountingRenewal(int& n) : resyncs(n) {}
+        bool renew() override {
+            ++resyncs;
+            return true;
+        }
+    };
+    struct ListedReports : IReports {
+        std::vector<std::string>& reports;
+        explicit ListedReports(std::vector<std::string>& r) : reports(r) {}
+        void send(const std::string& type, Done) override { reports.push_back(type); }
+    };
+    SessionRenewal::install(std::make_shared<CountingRenewal>(resyncs));
+    Reports::install(std::make_shared<ListedReports>(reports));
 
     addSession("E2E-KEY", 42);
     LocalStorage::setGlobalOption("authKey", "E2E-KEY");

@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "classes/Player.h"
-#include "classes/PlayerHooks.h"
 #include "classes/RankingManager.h"
 #include "classes/social/FriendsManager.h"
 #include "classes/social/GuestAPI.h"
@@ -23,6 +22,7 @@
 #include "remoting/CallManager.h"
 #include "remoting/ServiceManager.h"
 #include "support/DevServerProcess.h"
+#include "support/RecordingServices.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
 #include "utils/LocalStorage.h"
@@ -60,10 +60,11 @@ class PlayerE2ETest : public ::testing::Test {
         CallManager::reset();
         ServiceManager::reset();
         CallManager::setup(server.baseUrl(), 2, 10000);
-        auto& hooks = PlayerHooks::current();
-        hooks.version = "1.3.300";
-        hooks.appPlatform = "ANDROID";
-        hooks.appProvider = "Google";
+        services.version = "1.3.300";
+        services.platform = "ANDROID";
+        services.provider = "Google";
+        services.install();
+        SessionRenewal::install(std::make_shared<SocialRenewal>());
         Device::deviceID = "e2e-device-" + std::to_string(getpid()) + "-" +
                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
     }
@@ -86,9 +87,14 @@ class PlayerE2ETest : public ::testing::Test {
         FriendsManager::resetForTests();
         RankingManager::reset();
         Player::resetForTests();
-        PlayerHooks::reset();
+        test::RecordingServices::uninstall();
         TrackerAPI::reset();
     }
+    // An expired key logs in again as the application does.
+    struct SocialRenewal : ISessionRenewal {
+        bool renew() override { return SocialAPI::resync(); }
+    };
+    test::RecordingServices services;
 
     // Frames until `done`, each waiting briefly on the network first (a retry waits seconds
     // with nothing in flight, hence the short poll wait of its own).

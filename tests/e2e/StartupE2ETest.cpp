@@ -10,10 +10,9 @@
 
 #include "Launcher.h"
 #include "Main.h"
-#include "classes/ConnectionHooks.h"
-#include "classes/LiveGameHooks.h"
+#include "classes/IDialogs.h"
+#include "classes/IRootLayer.h"
 #include "classes/Navigation.h"
-#include "classes/PlayerHooks.h"
 #include "classes/popup/PopupManager.h"
 #include "classes/social/SocialAPI.h"
 #include "platform/core/Clock.h"
@@ -29,6 +28,7 @@
 #include "remoting/ServiceManager.h"
 #include "support/DevServerProcess.h"
 #include "support/GoldenImage.h"
+#include "support/RecordingServices.h"
 #include "utils/AssetManager.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
@@ -59,8 +59,7 @@ void resetStatics() {
     Device::reset();
     SocialAPI::reset();
     KeyboardManager::reset();
-    LiveGameHooks::reset();
-    PlayerHooks::reset();
+    test::RecordingServices::uninstall();
     rt::WallTimers::reset();
     PopupManager::reset();
     Main::clearButtonBackHandlers();
@@ -343,18 +342,17 @@ TEST_F(StartupE2ETest, TheRootUILayerIsInitialisedOnceTheConfigurationArrives) {
     EXPECT_EQ(Interface::instance()->currentPage(), "login");
 }
 
-TEST_F(StartupE2ETest, HooksOfTheOtherSubsystemsReachThePopupsAndTheSpinner) {
+TEST_F(StartupE2ETest, TheServicesOfTheLowerLayersReachThePopupsAndTheSpinner) {
     launch();
     ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == "login"; }));
     auto* ui = Interface::instance();
     ASSERT_TRUE(ui);
 
     bool closed = false;
-    LiveGameHooks::current().showPopup(
-        {"game_error", "lost", "Game", "CLOSE", false, [&] { closed = true; }});
+    Dialogs::get().message({"game_error", "lost", "Game", "CLOSE", false, [&] { closed = true; }});
     ASSERT_TRUE(popupOf<PopupMessage>("game_error"));
     // A queued one waits behind it.
-    LiveGameHooks::current().showPopup({"popup_game_message", "later", "", "CLOSE", true, {}});
+    Dialogs::get().message({"popup_game_message", "later", "", "CLOSE", true, {}});
     EXPECT_FALSE(hasPopup("popup_game_message"));
     EXPECT_TRUE(PopupManager::isInQueue("popup_game_message"));
     back();
@@ -362,21 +360,21 @@ TEST_F(StartupE2ETest, HooksOfTheOtherSubsystemsReachThePopupsAndTheSpinner) {
     ASSERT_TRUE(runUntil([] { return hasPopup("popup_game_message"); }, 30));
     PopupManager::closeAll();
 
-    PlayerHooks::current().showError("LOGIN_FAILED", "", "popup_error");
+    Dialogs::get().error("LOGIN_FAILED", "", "", "popup_error");
     EXPECT_TRUE(popupOf<PopupError>("popup_error"));
-    LiveGameHooks::current().showError("X", "ERROR", "popup_error_X");
+    Dialogs::get().error("X", "ERROR", "", "popup_error_X");
     EXPECT_TRUE(popupOf<PopupError>("popup_error_X"));
-    ConnectionHooks::current().showMessage("text", "title", "CLOSE", "weak_connection");
+    Dialogs::get().message({"weak_connection", "text", "title", "CLOSE", false, {}});
     EXPECT_TRUE(popupOf<PopupMessage>("weak_connection"));
     PopupManager::closeAll();
 
-    ConnectionHooks::current().wait("REJOINING");
+    RootLayer::get().wait("REJOINING");
     EXPECT_TRUE(ui->isWaiting());
-    PlayerHooks::current().stopWait();
+    RootLayer::get().stopWait();
     EXPECT_FALSE(ui->isWaiting());
-    LiveGameHooks::current().wait("");
+    RootLayer::get().wait("");
     EXPECT_TRUE(ui->isWaiting());
-    ConnectionHooks::current().stopWait();
+    RootLayer::get().stopWait();
     EXPECT_FALSE(ui->isWaiting());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@
 #include "platform/core/Clock.h"
 #include "platform/net/HttpTransport.h"
 #include "platform/store/PersistentStore.h"
+#include "remoting/ISessionRenewal.h"
 #include "utils/Config.h"
+#include "utils/IReports.h"
 #include "utils/LocalStorage.h"
 #include "utils/Updater.h"
 
@@ -82,6 +85,22 @@ rt::Value expiredKey() {
 
 class ServiceManagerTest : public ::testing::Test {
   protected:
+    // The report upload and the re-login, counted.
+    struct Shell : IReports, ISessionRenewal {
+        ServiceManagerTest& t;
+        explicit Shell(ServiceManagerTest& t) : t(t) {}
+        void send(const std::string& type, Done done) override {
+            t.reports.push_back(type);
+            if (done) {
+                done(rt::Value());
+            }
+        }
+        bool renew() override {
+            ++t.resyncs;
+            return true;
+        }
+    };
+
     void SetUp() override {
         folder = std::filesystem::temp_directory_path() /
                  ("velto-sm-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
@@ -98,13 +117,13 @@ class ServiceManagerTest : public ::testing::Test {
         ServiceManager::reset();
         ServiceManager::setDebugOutput({});
         ServiceManager::setErrorOutput({});
-        ServiceManager::setHooks({[this](const std::string& tag) { reports.push_back(tag); },
-                                  [this] {
-                                      ++resyncs;
-                                      return true;
-                                  }});
+        auto shell = std::make_shared<Shell>(*this);
+        Reports::install(shell);
+        SessionRenewal::install(shell);
     }
     void TearDown() override {
+        Reports::reset();
+        SessionRenewal::reset();
         ServiceManager::reset();
         rt::HttpTransport::install(nullptr);
         Updater::reset();

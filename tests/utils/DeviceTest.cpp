@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "platform/store/PersistentStore.h"
 #include "remoting/CallManager.h"
 #include "utils/Config.h"
+#include "utils/IApplication.h"
+#include "utils/IBuddyPing.h"
 #include "utils/LocalStorage.h"
 #include "utils/Updater.h"
 
@@ -40,6 +43,38 @@ class FakeFacts : public rt::DeviceFacts {
     double x = 480;
     double y = 800;
     std::optional<NetworkState> network;
+};
+
+// The application object's answers about the device, and the watchdog values it is given.
+class FakeApplication : public IApplication {
+  public:
+    void getDeviceId(std::function<void(const std::string&)> done) override {
+        if (deviceId) {
+            deviceId(std::move(done));
+        }
+    }
+    void getDeviceProperties(std::function<void(const rt::Value&)> done) override {
+        if (properties) {
+            properties(std::move(done));
+        }
+    }
+    void setGlobalValue(const std::string& key, const rt::Value& value) override {
+        globals.push_back(key + "=" + value.toString());
+    }
+
+    std::function<void(std::function<void(const std::string&)>)> deviceId;
+    std::function<void(std::function<void(const rt::Value&)>)> properties;
+    std::vector<std::string> globals;
+};
+
+// A buddy connection whose ping is always sent, counted.
+class CountingBuddyPing : public IBuddyPing {
+  public:
+    bool ping() override {
+        ++pings;
+        return true;
+    }
+    int pings = 0;
 };
 
 // Answers each request through a handler the test sets; requests wait for `deliver`.
@@ -108,6 +143,8 @@ class DeviceTest : public ::testing::Test {
         Device::reset();
     }
     void TearDown() override {
+        Application::reset();
+        BuddyPing::reset();
         Device::reset();
         CallManager::reset();
         Updater::reset();
@@ -181,10 +218,10 @@ TEST_F(DeviceTest, DetectionMapsTheRuntimeVersionText) {
 
 TEST_F(DeviceTest, DeviceIdAndPropertiesComeFromTheApplication) {
     std::function<void(const std::string&)> answerId;
-    Device::Hooks hooks;
-    hooks.getDeviceId = [&](auto fn) { answerId = fn; };
-    hooks.getDeviceProperties = [](auto fn) { fn(rt::Value::object({{"cpu", "arm"}})); };
-    Device::setHooks(hooks);
+    auto app = std::make_shared<FakeApplication>();
+    app->deviceId = [&](auto fn) { answerId = fn; };
+    app->properties = [](auto fn) { fn(rt::Value::object({{"cpu", "arm"}})); };
+    Application::install(app);
     Device::init();
     EXPECT_EQ(Device::deviceProps["cpu"].toString(), "arm");
     EXPECT_EQ(Device::deviceID, "");
@@ -237,12 +274,9 @@ TEST_F(DeviceTest, CpuScoreAveragesTheStoredHistory) {
 }
 
 TEST_F(DeviceTest, ConnectivityIsReadOnMobileOnly) {
-    std::vector<std::string> globals;
-    Device::Hooks hooks;
-    hooks.setGlobalValue = [&](const std::string& k, const rt::Value& v) {
-        globals.push_back(k + "=" + v.toString());
-    };
-    Device::setHooks(hooks);
+    auto app = std::make_shared<FakeApplication>();
+    Application::install(app);
+    const std::vector<std::string>& globals = app->globals;
     facts.network = rt::DeviceFacts::NetworkState{true, false};
     Device::checkNetwork();
     EXPECT_FALSE(Device::isMobileDataActive);
@@ -306,13 +340,9 @@ TEST_F(BoosterTest, ProbesRunOneAtATimeOverHttp) {
 }
 
 TEST_F(BoosterTest, BuddyPingsRecordTheirRoundTripAndLateAnswersStartNothing) {
-    int pings = 0;
-    Device::Hooks hooks;
-    hooks.buddyPing = [&] {
-        ++pings;
-        return true;
-    };
-    Device::setHooks(hooks);
+    auto buddy = std::make_shared<CountingBuddyPing>();
+    BuddyPing::install(buddy);
+    const int& pings = buddy->pings;
     Device::startTrafficBooster();
     EXPECT_EQ(pings, 1);
     EXPECT_TRUE(http.requests.empty());

@@ -53,13 +53,12 @@ const std::vector<CallForm> CALL_FORMS = {
     {"PopupYesNo::create", {2, 3}},
     {"PopupError::create", {0}, Kind::ErrorCode},
     {"PopupError::create", {1, 2}},
-    {"showError", {0}, Kind::ErrorCode},
-    {"showError", {1, 2}},
-    {"showMessage", {-1}},
+    // The dialogs and the spinner that the models open through the shell's services.
+    {"Dialogs::get().error", {0}, Kind::ErrorCode},
+    {"Dialogs::get().error", {1, 2}},
     {"askYesNo", {0, 1, 2, 3}},
     {"wait", {0}},
-    {"text", {0}},
-    {"scheduleGameMessage", {1}},
+    {"banner_.schedule", {1}},
     // Failures of a connection or a login, shown by the error popup of whoever listens.
     {"onJoinFailed", {0}, Kind::ErrorCode},
     {"failure", {0}, Kind::ErrorCode},

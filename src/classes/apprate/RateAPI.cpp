@@ -1,9 +1,10 @@
 #include "classes/apprate/RateAPI.h"
 
+#include "classes/IHomePopups.h"
 #include "classes/Player.h"
-#include "classes/PlayerHooks.h"
 #include "remoting/ServiceManager.h"
 #include "utils/Device.h"
+#include "utils/IApplication.h"
 #include "utils/Log.h"
 
 namespace velto {
@@ -75,20 +76,13 @@ void RateAPI::_incrementCounter(Callback callback, const std::string& origin) {
         }
     };
     ServiceManager::call("QBELL_SVC.checkRate",
-                         {me->AMFUserId, PlayerHooks::current().version,
+                         {me->AMFUserId, Application::get().version(),
                           Device::isDesktop() ? std::string("FACEBOOK") : Device::plateform},
                          handler, handler, rt::Value::object({{"noFlashError", true}}));
 }
 
 void RateAPI::softRate(Callback callback, const std::string& origin, bool shortForm) {
-    auto& queue = PlayerHooks::current().queueRatePopup;
-    if (!queue) {
-        if (callback) {
-            callback();
-        }
-        return;
-    }
-    queue(origin, shortForm, [callback] {
+    HomePopups::get().queueRatePopup(origin, shortForm, [callback] {
         if (callback) {
             callback();
         }

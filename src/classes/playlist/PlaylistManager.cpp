@@ -8,12 +8,15 @@
 
 #include "classes/GameData.h"
 #include "classes/GameMode.h"
-#include "classes/GameModeHooks.h"
+#include "classes/IDialogs.h"
+#include "classes/IRootLayer.h"
+#include "classes/IWayInPopups.h"
 #include "classes/Player.h"
 #include "classes/tracker/TrackerAPI.h"
 #include "platform/core/Clock.h"
 #include "remoting/CallManager.h"
 #include "utils/Config.h"
+#include "utils/IApplication.h"
 #include "utils/Log.h"
 #include "utils/Updater.h"
 
@@ -322,7 +325,6 @@ bool PlaylistManager::action(const PlaylistEntryPtr& entry, bool createPrivate) 
     const PlaylistInfo& info = *entry->playlist;
     const std::string& type = entry->type;
     TrackerAPI::trackEvent("playlist", "click", type, playlistNumber(info.id));
-    auto& hooks = GameModeHooks::current();
     std::string charge;
     if (type == PlaylistEntry::OPENED || type == PlaylistEntry::TEMP ||
         type == PlaylistEntry::FEATURED) {
@@ -332,13 +334,13 @@ bool PlaylistManager::action(const PlaylistEntryPtr& entry, bool createPrivate) 
     } else if (type == PlaylistEntry::MASTER) {
         charge = "MASTER";
     } else if (type == PlaylistEntry::LOCKED || type == PlaylistEntry::NEXT) {
-        hooks.showUnlockPlaylist(info.id, createPrivate);
+        WayInPopups::get().showUnlockPlaylist(info.id, createPrivate);
         if (Player::me()->nbCoins == 0) {
             GameMode::noCredit("selector");
         }
         return false;
     } else if (type == PlaylistEntry::ALL) {
-        hooks.showAllPlaylists(false);
+        WayInPopups::get().showAllPlaylists(false);
         return false;
     } else if (type == PlaylistEntry::PRIVATE) {
         GameMode::privateGame();
@@ -351,7 +353,7 @@ bool PlaylistManager::action(const PlaylistEntryPtr& entry, bool createPrivate) 
     g.setPlaylistLbl(info.playlistLbl);
     g.setMode(type);
     g.setChargeMode(charge);
-    g.setClientVersion(hooks.clientVersion ? hooks.clientVersion() : std::string());
+    g.setClientVersion(Application::get().version());
     if (!entry->overload.isUndefined()) {
         g.setOverload(entry->overload);
     }
@@ -369,8 +371,7 @@ bool PlaylistManager::action(const PlaylistEntryPtr& entry, bool createPrivate) 
 }
 
 void PlaylistManager::unlock(const std::string& playlistId, const PricingOption& option) {
-    auto& hooks = GameModeHooks::current();
-    hooks.wait("PLEASE_WAIT");
+    RootLayer::get().wait("PLEASE_WAIT");
     const Player& me = *Player::me();
     if (option.cur == "COIN" && option.amount > me.nbCoins) {
         unlockDone(false, "NO_COIN");
@@ -389,9 +390,8 @@ void PlaylistManager::unlock(const std::string& playlistId, const PricingOption&
                        reply["error"].isNullish() ? std::string() : reply["error"].toString());
         },
         [](const CallError& error) {
-            auto& h = GameModeHooks::current();
-            h.showError(error.msg.value_or(""), "ERROR", "OK", "popup_error");
-            h.stopWait();
+            Dialogs::get().error(error.msg.value_or(""), "ERROR", "OK", "popup_error");
+            RootLayer::get().stopWait();
         });
 }
 
@@ -401,7 +401,7 @@ void PlaylistManager::unlockDone(bool success, const std::string& error) {
         load();
         return;
     }
-    GameModeHooks::current().stopWait();
+    RootLayer::get().stopWait();
     if (error == "NO_COIN" || error == "NO_TOKEN") {
         GameMode::noCredit("unlock");
     }

@@ -1,6 +1,6 @@
 #include "classes/social/GuestAPI.h"
 
-#include "classes/PlayerHooks.h"
+#include "classes/IHomePopups.h"
 #include "classes/social/SocialAPI.h"
 #include "utils/Device.h"
 #include "utils/LocalStorage.h"
@@ -18,9 +18,7 @@ bool GuestAPI::login(const rt::Value&) {
 }
 
 bool GuestAPI::inviteFriends(const std::optional<InviteParams>&, InviteCallback) {
-    if (auto& show = PlayerHooks::current().showFBConnect) {
-        show("guest");
-    }
+    HomePopups::get().showFBConnect("guest");
     return true;
 }
 

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <map>
 
+#include "classes/IDialogs.h"
+#include "classes/IHomePopups.h"
+#include "classes/IRootLayer.h"
 #include "classes/Player.h"
-#include "classes/PlayerHooks.h"
 #include "classes/social/FriendsManager.h"
 #include "classes/tracker/TrackerAPI.h"
 #include "platform/core/Clock.h"
@@ -12,6 +14,7 @@
 #include "remoting/CallManager.h"
 #include "remoting/ServiceManager.h"
 #include "utils/Device.h"
+#include "utils/IApplication.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
@@ -55,10 +58,10 @@ std::string loggable(const rt::Value& request) {
 }
 
 void addCommonFields(rt::Value& request) {
-    auto& hooks = PlayerHooks::current();
-    request.set("provider", hooks.appProvider);
-    request.set("platform", hooks.appPlatform);
-    request.set("version", hooks.version);
+    const IApplication& app = Application::get();
+    request.set("provider", app.appProvider());
+    request.set("platform", app.appPlatform());
+    request.set("version", app.version());
     request.set("localTime", std::floor(rt::Clock::current().now() / 1000));
     if (Device::locale) {
         request.set("locale", *Device::locale);
@@ -103,12 +106,6 @@ void SocialAPI::connectChannels() {
     // Tagged, so that connecting again leaves exactly one listener.
     CallManager::authKeyExpired().removeAll(&CHANNEL_TAG);
     CallManager::authKeyExpired().add([] { resync(); }, &CHANNEL_TAG);
-    ServiceManager::setHooks({[](const std::string& tag) {
-                                  if (auto& send = PlayerHooks::current().sendFlashLogs) {
-                                      send(tag);
-                                  }
-                              },
-                              [] { return resync(); }});
 }
 
 bool SocialAPI::init(const std::string& name) {
@@ -193,14 +190,13 @@ void SocialAPI::onReply(const rt::Value& reply) {
     LocalStorage::setCurrentUserId(userId);
     rt::Value data = s.userData;
     const rt::Value& lang = data["ZRLanguage"];
-    auto& hooks = PlayerHooks::current();
-    if (lang.isNullish() || lang.toString() == Texts::lang() || !hooks.switchLang) {
+    if (lang.isNullish() || lang.toString() == Texts::lang()) {
         s.onLoginSuccess.dispatch(data);
         return;
     }
     Log::info("[SocialAPI::setPlayerAsync] server language differs", lang.toString(),
               Texts::lang());
-    hooks.switchLang(lang.toString(), [data] { st().onLoginSuccess.dispatch(data); });
+    Application::get().switchLang(lang.toString(), [data] { st().onLoginSuccess.dispatch(data); });
 }
 
 bool SocialAPI::_resync() {
@@ -246,23 +242,15 @@ bool SocialAPI::transitionTo(const std::string& name) {
     if (!init(name)) {
         return false;
     }
-    auto& hooks = PlayerHooks::current();
-    if (hooks.wait) {
-        hooks.wait("CONNECTING");
-    }
+    RootLayer::get().wait("CONNECTING");
     // Whichever outcome comes first; the other is no longer awaited.
     auto other = std::make_shared<rt::Connection>();
-    auto stopWait = [] {
-        if (auto& stop = PlayerHooks::current().stopWait) {
-            stop();
-        }
-    };
+    auto stopWait = [] { RootLayer::get().stopWait(); };
     rt::Connection failed = st().onLoginFailed.addOnce([other, stopWait](const rt::Value& f) {
         other->disconnect();
         const rt::Value& error = f["error"];
-        auto& h = PlayerHooks::current();
-        if (!error.isNullish() && h.showError) {
-            h.showError(error.toString(), "ERROR", "connection_failed");
+        if (!error.isNullish()) {
+            Dialogs::get().error(error.toString(), "ERROR", "", "connection_failed");
         }
         stopWait();
         st().onTransitionFailed.dispatch(f);
@@ -276,30 +264,26 @@ bool SocialAPI::transitionTo(const std::string& name) {
         FriendsManager::reset();
         FriendsManager::onFriendsLoaded([stopWait] {
             rt::Value kept = st().transitionReply;
-            auto& h = PlayerHooks::current();
             auto closed = [kept, stopWait] {
                 stopWait();
                 st().onTransitionSuccess.dispatch(kept);
             };
             const rt::Value& welcome = kept["welcomeTokens"];
-            if (!h.showMessage) {
-                closed();
-            } else if (!welcome.isNullish() && welcome.toNumber() != 0) {
-                h.showMessage(Texts::get("POPUP_FUSION_WELCOME_MESSAGE", welcome),
-                              Texts::get("POPUP_FUSION_WELCOME_TITLE", welcome),
-                              "popup_message_fusion_welcome", closed);
+            if (!welcome.isNullish() && welcome.toNumber() != 0) {
+                Dialogs::get().message(DialogMessage{
+                    "popup_message_fusion_welcome",
+                    Texts::get("POPUP_FUSION_WELCOME_MESSAGE", welcome),
+                    Texts::get("POPUP_FUSION_WELCOME_TITLE", welcome), "CLOSE", false, closed});
             } else {
                 std::string pseudo = Player::me()->pseudo();
-                h.showMessage(Texts::get("POPUP_FUSION_MESSAGE", pseudo),
-                              Texts::get("POPUP_FUSION_TITLE", pseudo), "popup_message_fusion_ok",
-                              closed);
+                Dialogs::get().message(DialogMessage{
+                    "popup_message_fusion_ok", Texts::get("POPUP_FUSION_MESSAGE", pseudo),
+                    Texts::get("POPUP_FUSION_TITLE", pseudo), "CLOSE", false, closed});
             }
         });
         me->events.reset();
         if (oldFuid) {
-            if (auto& del = PlayerHooks::current().deleteProfilePicture) {
-                del(*oldFuid);
-            }
+            HomePopups::get().deleteProfilePicture(*oldFuid);
         }
         me->getInfos({}, [stopWait](const rt::Value&) {
             st().onTransitionFailed.dispatch(failure("LOGIN_ERROR"));

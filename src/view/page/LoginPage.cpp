@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Main.h"
 #include "classes/Navigation.h"
 #include "classes/Player.h"
 #include "classes/apprate/RateAPI.h"
@@ -15,6 +14,7 @@
 #include "platform/text/TextField.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
+#include "utils/IApplication.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
@@ -203,9 +203,7 @@ void LoginPage::init(const PageData&) {
     }
     RateAPI::init();
     double startingTime = Updater::totalTime() - Updater::startTime();
-    if (auto* main = Main::instance()) {
-        main->setStartingTime(startingTime);
-    }
+    Application::get().setStartingTime(startingTime);
     Log::info("[LoginPage::init] startingTime=" + rt::Value::numberToString(startingTime));
 }
 
@@ -229,7 +227,7 @@ void LoginPage::enter(const PageData&) {
 }
 
 bool LoginPage::exit(const std::string&) {
-    Main::setLoadingText("");
+    Application::get().setLoadingText("");
     frameCheck_.disconnect();
     return true;
 }
@@ -251,7 +249,7 @@ void LoginPage::connectWithFacebook() {
 }
 
 void LoginPage::startConnection() {
-    Main::setLoadingText("Load:4");
+    Application::get().setLoadingText("Load:4");
     Interface::wait("CONNECTING");
     connecting_ = true;
     findPath("clipTitle")->setVisible(false);
@@ -283,7 +281,7 @@ void LoginPage::checkUser() {
     frameCheck_.disconnect();
     const auto& me = Player::me();
     me->AMFUserId = static_cast<int>(uid);
-    Main::setLoadingText("Load:5 -> " + rt::Value::numberToString(uid));
+    Application::get().setLoadingText("Load:5 -> " + rt::Value::numberToString(uid));
     Log::info("[LoginPage::connect]", uid, me->pseudo());
     if (Device::isDesktop() && !SocialAPI::currentSocialAPI()) {
         SocialAPI::init("facebook");

@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "classes/GameMode.h"
-#include "classes/GameModeHooks.h"
+#include "classes/Navigation.h"
 #include "classes/PlayerWorld.h"
 #include "classes/SFSGame.h"
+#include "support/RecordingPage.h"
+#include "support/WayInRecorder.h"
 
 namespace velto {
 namespace {
@@ -21,37 +23,18 @@ class PlaylistManagerTest : public test::PlayerWorld {
         PlaylistManager::reset();
         GameMode::reset();
         SFSGame::reset();
-        GameModeHooks::reset();
         loggedIn();
         Player::me()->setPseudo("Bob");
         Config::setValue("SITE_URL", "http://site.test/");
-        auto& h = GameModeHooks::current();
-        h.currentPage = [] { return std::string("home"); };
-        h.liveGameRunning = [] { return false; };
-        h.clientVersion = [] { return std::string("1.3.300"); };
-        h.wait = [this](const std::string& id) { seen.push_back("wait:" + id); };
-        h.stopWait = [this] { seen.push_back("stopWait"); };
-        h.showNoCredit = [this](const std::string& o, std::function<void()>) {
-            seen.push_back("noCredit:" + o);
-        };
-        h.showUnlockPlaylist = [this](const std::string& id, bool p) {
-            seen.push_back("unlock:" + id + (p ? ":private" : ""));
-        };
-        h.showAllPlaylists = [this](bool p) { seen.push_back(p ? "all:private" : "all"); };
-        h.showFriendsCenter = [this] { seen.push_back("friends"); };
-        h.showError = [this](const std::string& c, const std::string& t, const std::string& b,
-                             const std::string& id) {
-            seen.push_back("error:" + c + ":" + t + ":" + b + ":" + id);
-        };
-        h.join = [](GameData&) {};
-        h.createPrivate = [](GameData&) {};
+        test::WayInRecorder::install(seen);
+        test::RecordingPage::registerAs("home", pages);
+        Navigation::go("home");
         PlaylistManager::onLoaded().add([this] { ++loaded; });
         PlaylistManager::onError().add([this] { ++errors; });
     }
     void TearDown() override {
         PlaylistManager::reset();
         GameMode::reset();
-        GameModeHooks::reset();
         SFSGame::reset();
         PlayerWorld::TearDown();
     }
@@ -78,6 +61,7 @@ class PlaylistManagerTest : public test::PlayerWorld {
     int loaded = 0;
     int errors = 0;
     std::vector<std::string> seen;
+    std::vector<std::string> pages;
 };
 
 TEST_F(PlaylistManagerTest, RepliesAreTypedPricedAndMovedToTheLocalClock) {

@@ -15,9 +15,8 @@ class SocialAPITest : public PlayerWorld {
     void SetUp() override {
         PlayerWorld::SetUp();
         Device::deviceID = "DEVICE-SECRET-123";
-        auto& hooks = PlayerHooks::current();
-        hooks.appProvider = "Google";
-        hooks.appPlatform = "ANDROID";
+        services.provider = "Google";
+        services.platform = "ANDROID";
         SocialAPI::addSocialAPI(std::make_shared<GuestAPI>());
         ASSERT_TRUE(SocialAPI::init("guest"));
     }
@@ -107,10 +106,17 @@ TEST_F(SocialAPITest, RepliesThatFailOrKeepTheKey) {
 TEST_F(SocialAPITest, AnotherLanguageIsSwitchedToBeforeTheSuccess) {
     std::function<void()> switched;
     std::string asked;
-    PlayerHooks::current().switchLang = [&](const std::string& lang, std::function<void()> done) {
-        asked = lang;
-        switched = std::move(done);
+    struct HeldSwitch : RecordingServices::App {
+        std::string& asked;
+        std::function<void()>& switched;
+        HeldSwitch(RecordingServices& r, std::string& asked, std::function<void()>& switched)
+            : App(r), asked(asked), switched(switched) {}
+        void switchLang(const std::string& lang, std::function<void()> done) override {
+            asked = lang;
+            switched = std::move(done);
+        }
     };
+    Application::install(std::make_shared<HeldSwitch>(services, asked, switched));
     int successes = 0;
     SocialAPI::onLoginSuccess().add([&](const rt::Value&) { ++successes; });
     SocialAPI::login();
@@ -177,19 +183,12 @@ TEST_F(SocialAPITest, ExpiredKeyOnBothChannelsRenewsOnceAndRetriesWithTheNewKey)
 }
 
 TEST_F(SocialAPITest, FusionFailureWithoutErrorShowsNothingAndFailsOnce) {
-    std::vector<std::string> ui;
-    auto& hooks = PlayerHooks::current();
-    hooks.wait = [&](const std::string& id) { ui.push_back("wait " + id); };
-    hooks.stopWait = [&] { ui.push_back("stop"); };
-    hooks.showError = [&](const std::string& code, const std::string&, const std::string&) {
-        ui.push_back("error " + code);
-    };
     int failed = 0;
     SocialAPI::onTransitionFailed().add([&](const rt::Value&) { ++failed; });
     EXPECT_TRUE(SocialAPI::transitionTo("guest"));
     SocialAPI::onLoginFailed().dispatch(rt::Value::object({{"error", rt::Value::null()}}));
     SocialAPI::onLoginFailed().dispatch(rt::Value::object({{"error", "LOGIN_FAILED"}}));
-    EXPECT_EQ(ui, (std::vector<std::string>{"wait CONNECTING", "stop"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"wait CONNECTING", "stopWait"}));
     EXPECT_EQ(failed, 1);
     EXPECT_FALSE(SocialAPI::transitionTo("facebook"));
 }
@@ -197,13 +196,6 @@ TEST_F(SocialAPITest, FusionFailureWithoutErrorShowsNothingAndFailsOnce) {
 TEST_F(SocialAPITest, FusionSwitchesTheAccountAndEndsWhenFriendsAndPopupAreDone) {
     Player::me()->AMFUserId = 11;
     Player::me()->events.emplace();
-    std::function<void()> closePopup;
-    std::string popupId;
-    PlayerHooks::current().showMessage = [&](const std::string&, const std::string&,
-                                             const std::string& id, std::function<void()> closed) {
-        popupId = id;
-        closePopup = std::move(closed);
-    };
     int succeeded = 0;
     SocialAPI::onTransitionSuccess().add([&](const rt::Value& r) {
         EXPECT_EQ(r["welcomeTokens"].toNumber(), 5);
@@ -218,19 +210,18 @@ TEST_F(SocialAPITest, FusionSwitchesTheAccountAndEndsWhenFriendsAndPopupAreDone)
     http.reply("getInfo", R"(<GET_INFO OK="Y"/>)");
     frame();
     http.reply("getFriends", rt::Value::object());
-    EXPECT_EQ(popupId, "popup_message_fusion_welcome");
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].popupId, "popup_message_fusion_welcome");
     EXPECT_EQ(succeeded, 0);
-    closePopup();
+    services.messages[0].onClosed();
     EXPECT_EQ(succeeded, 1);
 }
 
 TEST_F(SocialAPITest, GuestInviteOffersTheSocialNetworkAndNeverCallsBack) {
-    std::string origin;
-    PlayerHooks::current().showFBConnect = [&](const std::string& o) { origin = o; };
     bool called = false;
     EXPECT_TRUE(SocialAPI::inviteFriends(InviteParams{"hud", {}, {}, {}},
                                          [&](const rt::Value&) { called = true; }));
-    EXPECT_EQ(origin, "guest");
+    EXPECT_EQ(events, (std::vector<std::string>{"fbConnect guest"}));
     EXPECT_FALSE(called);
     EXPECT_TRUE(SocialAPI::canShare(SocialAPI::CHANNEL_SMS));
     EXPECT_FALSE(SocialAPI::canShare("FAX"));

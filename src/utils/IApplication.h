@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/core/Value.h"
+#include "utils/ServiceSlot.h"
+
+namespace velto {
+
+// What the modules below the shell ask of the application object: its build facts, the
+// device it runs on, the watchdog's named values, the language switch and the browser.
+class IApplication {
+  public:
+    virtual ~IApplication() = default;
+
+    virtual std::string version() const { return ""; }
+    virtual std::string mobileVersion() const { return "0"; }
+    virtual std::string appPlatform() const { return ""; }
+    virtual std::string appProvider() const { return ""; }
+    // The version as the interface shows it ("v1.2.3").
+    virtual std::string versionName() const { return ""; }
+    // Wall-clock ms at which the login page first showed; 0 before.
+    virtual double startingTime() const { return 0; }
+    virtual void setStartingTime(double) {}
+    // Wall-clock ms of the last launch by link; 0 when none.
+    virtual double lastInvoke() const { return 0; }
+    // The text under the loading page's progress bar.
+    virtual void setLoadingText(const std::string&) {}
+
+    // A named value for the watchdog ("userId", "gameState" ...).
+    virtual void setGlobalValue(const std::string&, const rt::Value&) {}
+    // The device id; the answer may come later.
+    virtual void getDeviceId(std::function<void(const std::string&)>) {}
+    virtual void getDeviceProperties(std::function<void(const rt::Value&)>) {}
+
+    // Switches texts and configuration to a language; `done` runs once it is in, or at once
+    // when refused.
+    virtual void switchLang(const std::string&, std::function<void()> done) {
+        if (done) {
+            done();
+        }
+    }
+    // True when the desktop build poses as a mobile device (a debug tool).
+    virtual bool mobileSimulatorActive() const { return false; }
+    // Opens an address in the system browser, with query parameters.
+    virtual void openURL(const std::string&, const rt::Value& = {}) {}
+};
+
+class NullApplication : public IApplication {};
+
+using Application = ServiceSlot<IApplication, NullApplication>;
+
+}  // namespace velto

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "classes/LiveGame.h"
+#include "classes/Navigation.h"
+#include "classes/Player.h"
+#include "classes/SFSGame.h"
+#include "classes/playlist/PlaylistManager.h"
+#include "support/ApplicationTest.h"
+#include "utils/Log.h"
+#include "view/page/HomePage.h"
+#include "view/page/LoginPage.h"
+
+namespace velto {
+namespace {
+
+// The application as `velto` runs it: its own launcher wiring, nothing installed by the test.
+class ApplicationE2ETest : public test::ApplicationTest {
+  protected:
+    void SetUp() override {
+        ApplicationTest::SetUp();
+        control(R"({"gameMode":"scripted"})");
+    }
+    static bool atHome() {
+        auto* home = HomePage::instance();
+        return Navigation::currentPageName() == HomePage::NAME && home && home->rankingLoaded();
+    }
+};
+
+TEST_F(ApplicationE2ETest, AGuestPlaysAWholePublicGameAndComesBackHome) {
+    // First launch: the login page, and the guest button by a tap.
+    launch();
+    ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == LoginPage::NAME; }));
+    auto login = std::dynamic_pointer_cast<LoginPage>(Navigation::page(LoginPage::NAME));
+    ASSERT_TRUE(login);
+    tap(login->findChild<rt::DisplayObject>("btnGuest"));
+    ASSERT_TRUE(runUntil(atHome)) << Navigation::currentPageName();
+    const int account = Player::me()->AMFUserId;
+    ASSERT_GT(account, 0);
+    quit();
+
+    // Second launch on the same store and device: home at once, as the same account.
+    launch();
+    ASSERT_TRUE(runUntil(atHome)) << Navigation::currentPageName();
+    EXPECT_EQ(Player::me()->AMFUserId, account);
+    ASSERT_TRUE(runUntil([] { return Player::me()->nbTokens > 0; }));
+    const int tokensBefore = Player::me()->nbTokens;
+
+    // A play request on the catalogue's first playlist; from here on only the application.
+    PlaylistManager::load();
+    ASSERT_TRUE(runUntil([] { return PlaylistManager::playlists().has_value(); }));
+    auto entry =
+        PlaylistManager::findBestPlaylistData(PlaylistManager::playlists()->begin()->first);
+    ASSERT_TRUE(entry);
+    ASSERT_TRUE(PlaylistManager::action(entry));
+    ASSERT_TRUE(runUntil([] { return LiveGame::instance() && SFSGame::loggedIn(); }))
+        << "the game server was not joined\n"
+        << logTail();
+    EXPECT_EQ(Navigation::currentPageName(), "game");
+    LiveGame* game = LiveGame::instance();
+
+    // The director plays the game step by step until it is over for the local player.
+    std::vector<std::string> states;
+    bool seated = false;
+    rt::ScopedConnection seen = game->onStateChanged.add([&](const std::string& s) {
+        states.push_back(s);
+        seated = seated || game->myPupitre() != nullptr;
+    });
+    for (int turn = 0; turn < 400; ++turn) {
+        const std::string& s = game->state();
+        if (s == LiveGame::STATE_WIN || s == LiveGame::STATE_LOSE ||
+            s == LiveGame::STATE_END_GAME) {
+            break;
+        }
+        control(R"({"gameSteps":1})");
+        for (int i = 0; i < 8; ++i) {
+            frame();
+        }
+    }
+    EXPECT_TRUE(seated) << "the local player was never seated";
+    auto has = [&](const char* state) {
+        return std::find(states.begin(), states.end(), state) != states.end();
+    };
+    EXPECT_TRUE(has(LiveGame::STATE_BUZZ_TIME));
+    EXPECT_TRUE(has(LiveGame::STATE_REVEAL));
+    EXPECT_TRUE(has(LiveGame::STATE_QUALIF)) << "a round went to its qualification";
+    ASSERT_TRUE(game->isEnded()) << game->state() << "\n" << logTail();
+
+    // The back key leaves the game; the home page reloads the profile.
+    bool refreshed = false;
+    rt::ScopedConnection updated = Player::updated().add([&] { refreshed = true; });
+    back();
+    ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == HomePage::NAME; }));
+    EXPECT_FALSE(LiveGame::instance());
+    ASSERT_TRUE(runUntil([&] { return refreshed; })) << "no profile reload after the game";
+    EXPECT_EQ(Player::me()->AMFUserId, account);
+    EXPECT_GE(Player::me()->nbTokens, 0);
+    EXPECT_LE(Player::me()->nbTokens, tokensBefore);
+}
+
+}  // namespace
+}  // namespace velto

@@ -1,0 +1,167 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Launcher.h"
+#include "Main.h"
+#include "classes/SFSBuddy.h"
+#include "classes/SFSGame.h"
+#include "classes/popup/PopupManager.h"
+#include "platform/core/Clock.h"
+#include "platform/device/SimulatedDevice.h"
+#include "platform/display/Stage.h"
+#include "platform/input/Keyboard.h"
+#include "platform/input/PointerInput.h"
+#include "platform/net/CurlTransport.h"
+#include "platform/render/HeadlessHost.h"
+#include "platform/store/PersistentStore.h"
+#include "support/AppStatics.h"
+#include "support/DevServerProcess.h"
+#include "utils/Log.h"
+#include "view/page/Pages.h"
+
+namespace velto::test {
+
+// The whole client in this process over a headless stage, against the development server, on
+// the test's clock: launched as `velto` launches it, driven by pointer and key events on the
+// stage. A run can end and the next one start on the same store and device.
+class ApplicationTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start()) << "set VELTO_DEVSERVER to the development server";
+        folder = std::filesystem::temp_directory_path() /
+                 ("velto-e2e-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        rt::PersistentStore::setDataFolder(folder.string());
+        resetAppStatics();
+        rt::HttpTransport::install(&transport);
+    }
+    void TearDown() override {
+        quit();
+        rt::HttpTransport::install(nullptr);
+        rt::DeviceFacts::install(nullptr);
+        rt::PersistentStore::setDataFolder("");
+        std::filesystem::remove_all(folder);
+    }
+
+    // A request to the development server's control endpoint.
+    void control(const std::string& json) {
+        httplib::Client client("127.0.0.1", server.port());
+        auto res = client.Post("/__control", json, "application/json");
+        ASSERT_TRUE(res && res->status == 200) << json;
+    }
+
+    // `beforeStart` runs once the application object exists, before it starts.
+    void launch(const std::string& shell = "android", std::function<void(Main&)> beforeStart = {}) {
+        Pages::registerAll();
+        Launcher::Options o;
+        o.shell = shell;
+        o.dataDir = VELTO_DATA_DIR;
+        o.devUrl = server.baseUrl();
+        o.device = &device;
+        o.quit = [this] { ++quits; };
+        o.beforeStart = std::move(beforeStart);
+        app = Launcher::launch(host, o);
+    }
+    // The application quits: the store reaches the disk, nothing else is kept.
+    void quit() {
+        if (app) {
+            Launcher::shutdown();
+        }
+        app.reset();
+        resetAppStatics();
+    }
+
+    // One display frame: the sockets and HTTP get a few real ms, the clock one frame's time.
+    void frame() {
+        std::vector<pollfd> fds;
+        for (rt::RealtimeClient* c : {SFSGame::sfs(), SFSBuddy::client()}) {
+            if (c && c->nativeHandle() >= 0) {
+                fds.push_back({c->nativeHandle(), POLLIN, 0});
+            }
+        }
+        if (!fds.empty()) {
+            poll(fds.data(), fds.size(), 2);
+        }
+        transport.pump(5);
+        clock.advance(1000.0 / 30);
+        host.step(1);
+    }
+    bool runUntil(const std::function<bool()>& done, int maxFrames = 3000) {
+        for (int i = 0; i < maxFrames && !done(); ++i) {
+            frame();
+        }
+        return done();
+    }
+
+    // A press and release at the middle of an object, as a finger would; the object must be
+    // what the pointer reaches there.
+    void tap(const rt::DisplayObjectPtr& target) {
+        ASSERT_TRUE(target);
+        rt::Stage& stage = host.stage();
+        rt::Rect r = target->getBounds(&stage);
+        double x = r.x + r.width / 2, y = r.y + r.height / 2;
+        rt::DisplayObjectPtr hit = rt::PointerInput::targetAt(stage, x, y);
+        bool reaches = false;
+        for (const rt::DisplayObject* o = hit.get(); o; o = o->parent()) {
+            reaches = reaches || o == target.get();
+        }
+        ASSERT_TRUE(reaches) << target->name() << " is covered at " << x << "," << y;
+        stage.pointerMove(x, y);
+        stage.pointerDown(x, y);
+        frame();
+        stage.pointerUp(x, y);
+        frame();
+    }
+    void back() {
+        host.stage().keyDown(rt::Keyboard::BACK);
+        host.stage().keyUp(rt::Keyboard::BACK);
+    }
+
+    // The popup open under that id and not already closing.
+    static PopupContainer* shown(const std::string& id) {
+        for (auto& c : PopupManager::openContainers()) {
+            if (c->isOpened() && c->popup()->name == id) {
+                return c.get();
+            }
+        }
+        return nullptr;
+    }
+    static bool hasPopup(const std::string& id) { return shown(id) != nullptr; }
+    template <class T>
+    static std::shared_ptr<T> popupOf(const std::string& id) {
+        auto* c = shown(id);
+        return c ? std::dynamic_pointer_cast<T>(c->popup()->iPopup) : nullptr;
+    }
+
+    // The log's last lines, for a failure's message.
+    static std::string logTail(std::size_t lines = 40) {
+        std::string log = Log::bufferToString();
+        std::size_t pos = log.size();
+        for (std::size_t n = 0; n <= lines && pos != std::string::npos && pos > 0; ++n) {
+            pos = log.rfind('\n', pos - 1);
+        }
+        return pos == std::string::npos ? log : log.substr(pos);
+    }
+
+    rt::ScopedManualClock clock;
+    DevServerProcess server;
+    rt::CurlTransport transport;
+    rt::HeadlessHost host;
+    rt::SimulatedDevice device;
+    std::shared_ptr<Main> app;
+    std::filesystem::path folder;
+    int quits = 0;
+};
+
+}  // namespace velto::test
