@@ -24,8 +24,8 @@ class StreamTrack {
     static constexpr const char* EVENT_ERROR = "error";
     static constexpr const char* SOUND_NAME = "mp3Stream";
     static constexpr const char* ERROR_TIMEOUT = "LOADING_TIMEOUT";
-    // Modes 1 and 2 need an M4A backend, which this build does not have.
-    static constexpr const char* ERROR_UNSUPPORTED = "UNSUPPORTED_FORMAT";
+    // The library name of the stream and AAC modes' sound.
+    static constexpr const char* M4A_SOUND_NAME = "m4aStream";
 
     explicit StreamTrack(ExtractSource source);
     ~StreamTrack();
@@ -70,6 +70,7 @@ class StreamTrack {
     ExtractSource data_;
     int mode_ = 3;
     std::string url_;
+    std::string soundName_;
     std::optional<std::string> error_;
     std::optional<StreamSettings> settings_;
     Spectrum spectrum_;
