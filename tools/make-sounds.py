@@ -51,9 +51,9 @@ def band_edges():
 def spectrum_values(x):
     """Per frame of 1/20 s, the level of each log-spaced band (50 Hz to 10 kHz) as 0..127,
     127 being the loudest band of the whole extract and 0 sixty decibels below it."""
-    hop = RATE // SPECTRUM_FPS
-    count = int(np.ceil(len(x) / hop))
-    padded = np.concatenate([np.zeros(WINDOW // 2), x, np.zeros(WINDOW + hop)])
+    hop = RATE / SPECTRUM_FPS
+    count = int(np.ceil(len(x) / hop - 1e-9))
+    padded = np.concatenate([np.zeros(WINDOW // 2), x, np.zeros(WINDOW + int(hop) + 1)])
     win = np.hanning(WINDOW)
     freqs = np.fft.rfftfreq(WINDOW, 1.0 / RATE)
     edges = band_edges()
@@ -63,7 +63,7 @@ def spectrum_values(x):
             for i, b in enumerate(bins)]
     levels = np.zeros((count, SPECTRUM_BANDS))
     for i in range(count):
-        centre = i * hop + hop // 2 + WINDOW // 2
+        centre = int(round((i + 0.5) * hop)) + WINDOW // 2
         seg = padded[centre - WINDOW // 2:centre + WINDOW // 2] * win
         power = np.abs(np.fft.rfft(seg)) ** 2
         levels[i] = [10 * np.log10(power[b].mean() + 1e-12) for b in bins]

@@ -87,6 +87,9 @@ std::string AacDecoder::run(const Read& read, const Seek& seek, const Sink& sink
         }
         return "out of memory";
     }
+    // Read as a stream: a seekable input makes the demuxer look past the audio data for more
+    // index before it plays, which would wait for the whole download.
+    d.io->seekable = 0;
     d.fmt->pb = d.io;
     d.fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
     // Only the MP4 family: other bytes are not what an M4A address promises.

@@ -72,8 +72,7 @@ void StreamDecoder::append(const float* stereo, std::size_t frames) {
 bool StreamDecoder::waitIdle(int timeoutMs) const {
     std::unique_lock lock(m_);
     return idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
-        return finished_ || (waiting_ && !ended_ &&
-                             (format_ == Format::MP3 ? bytes_.empty() : pos_ >= received_));
+        return finished_ || (waiting_ && !ended_ && (format_ == Format::M4A || bytes_.empty()));
     });
 }
 
@@ -176,7 +175,10 @@ std::int64_t StreamDecoder::seek(std::int64_t offset, bool sizeQuery) {
     }
     // A position not downloaded yet is waited for: the index may point past what is there.
     auto target = static_cast<std::size_t>(offset);
+    waiting_ = true;
+    idle_.notify_all();
     cv_.wait(lock, [&] { return stopping_ || ended_ || target <= received_; });
+    waiting_ = false;
     if (stopping_ || target > received_) {
         return -1;
     }
