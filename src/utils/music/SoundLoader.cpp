@@ -117,6 +117,21 @@ void SoundLoader::load(const std::string& url, const std::string& name, int buff
     watchFrames();
 }
 
+void SoundLoader::loadBytes(const std::string& name, std::string bytes, bool m4a) {
+    cancel(name);
+    auto load = std::make_shared<Load>();
+    load->decoder = std::make_unique<rt::StreamDecoder>(m4a ? rt::StreamDecoder::Format::M4A
+                                                            : rt::StreamDecoder::Format::MP3);
+    load->received = bytes.size();
+    load->total = bytes.size();
+    load->downloaded = true;
+    load->decoder->feed(bytes);
+    load->decoder->end();
+    rt::SoundManager::shared().addSound(name, load->decoder->sound());
+    state().loads[name] = load;
+    watchFrames();
+}
+
 void SoundLoader::poll() {
     auto& s = state();
     std::vector<std::pair<std::string, std::shared_ptr<Load>>> loads(s.loads.begin(),
@@ -152,6 +167,9 @@ void SoundLoader::poll() {
         }
         std::string error = sound->error();
         s.loads.erase(name);
+        if (!error.empty() && !load->started) {
+            rt::SoundManager::shared().remove(name);
+        }
         if (error.empty()) {
             Log::info("[SoundLoader]", "loaded", name, load->received, "bytes");
             s.completed.dispatch(name);

@@ -16,6 +16,9 @@ class SoundLoader {
     // Starts a load; a load already running under that name is dropped, its reports never
     // come. `bufferMs` is the caller's buffer setting, passed on as it is (logged only).
     static void load(const std::string& url, const std::string& name, int bufferMs = 0);
+    // Decodes a file already in memory (a sound shipped with the application) on a decoding
+    // thread; the sound is registered at once and plays as far as it is decoded.
+    static void loadBytes(const std::string& name, std::string bytes, bool m4a = false);
     // Whether a load under that name has not completed or failed yet.
     static bool isLoading(const std::string& name);
     // Whether audio has been decoded under that name (loaded, or still loading and playable).

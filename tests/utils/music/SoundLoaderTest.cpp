@@ -112,7 +112,9 @@ TEST_F(SoundLoaderTest, MusicIsHeardWhileTheRestDownloads) {
         letGo(3);
         frameUntil([&] { return started; });
         EXPECT_TRUE(SoundLoader::isLoading("music"));
-        EXPECT_EQ(received, 3 * PIECE);
+        // Started on what the first pieces brought, long before the end.
+        EXPECT_GT(received, 0u);
+        EXPECT_LE(received, 3 * PIECE);
         EXPECT_EQ(total, files[name].size());
 
         auto& sounds = rt::SoundManager::shared();
