@@ -24,6 +24,19 @@ int StreamTrack::modeFor(const std::string& url, bool mobile, bool simulator) {
     return mobile && !simulator ? StreamPlayer::MODE_AAC : StreamPlayer::MODE_STREAM;
 }
 
+bool StreamTrack::playable(const std::string& url) {
+    std::string path = url.substr(0, url.find_first_of("?#"));
+    std::size_t slash = path.rfind('/');
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return true;  // no extension: the decoder finds out
+    }
+    std::string ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == "mp3" || ext == "m4a" || ext == "mp4";
+}
+
 StreamTrack::StreamTrack(ExtractSource source)
     : data_(std::move(source)), self_(std::make_shared<StreamTrack*>(this)) {
     settings_ = StreamPlayer::settings();
@@ -31,11 +44,13 @@ StreamTrack::StreamTrack(ExtractSource source)
     url_ = data_.audioUrl();
     mode_ = modeFor(url_, Device::isMobile(), mobileSimulator);
     std::weak_ptr<StreamTrack*> weak = self_;
-    if (url_.empty()) {
+    if (url_.empty() || !playable(url_)) {
+        std::string why = url_.empty() ? "NO_ADDRESS" : ERROR_UNSUPPORTED;
+        url_.clear();
         Updater::timer().addEventNextFrame(
-            [weak] {
+            [weak, why] {
                 if (auto s = weak.lock(); s && *s) {
-                    (*s)->fail("NO_ADDRESS");
+                    (*s)->fail(why);
                 }
             },
             this);

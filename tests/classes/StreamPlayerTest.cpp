@@ -210,6 +210,25 @@ TEST_F(StreamPlayerTest, DamagedOrTruncatedExtractsAreReportedOnceAndSkipped) {
     EXPECT_EQ(StreamPlayer::errorsByExtract().asObject().size(), 4u);
 }
 
+TEST_F(StreamPlayerTest, AKindOfFileThisClientCannotPlayIsSkippedWithoutAReport) {
+    StreamPlayer::setPlayList(
+        {source("http://cdn.test/a.ogg?v=2", 1), source("http://cdn.test/b.mp3", 2)});
+    StreamPlayer::play(0);
+    advance(20);
+    ASSERT_NE(StreamPlayer::currentTrack(), nullptr);
+    EXPECT_EQ(StreamPlayer::currentTrack()->data().extractId.toInt(), 2);
+    EXPECT_TRUE(StreamPlayer::errorsByExtract()["e1"].isUndefined());
+    EXPECT_EQ(requests("cdn.test/a.ogg"), 0);
+    EXPECT_EQ(requests("getmusic/setExtractError"), 0);
+    for (const char* url : {"http://x/a.mp3", "http://x/a.M4A?t=1", "http://x/a.mp4",
+                            "http://x/stream?id=4", "http://x.y/play"}) {
+        EXPECT_TRUE(StreamTrack::playable(url)) << url;
+    }
+    for (const char* url : {"http://x/a.ogg", "http://x/a.wav#t", "http://x/a.flac?x=1.mp3"}) {
+        EXPECT_FALSE(StreamTrack::playable(url)) << url;
+    }
+}
+
 TEST_F(StreamPlayerTest, ModeFollowsExtensionAndDevice) {
     struct Case {
         const char* url;

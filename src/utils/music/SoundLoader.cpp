@@ -49,8 +49,8 @@ rt::StreamDecoder::Format formatOf(const std::string& url) {
     std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext == "m4a" || ext == "mp4" || ext == "aac" ? rt::StreamDecoder::Format::M4A
-                                                        : rt::StreamDecoder::Format::MP3;
+    return ext == "m4a" || ext == "mp4" ? rt::StreamDecoder::Format::M4A
+                                        : rt::StreamDecoder::Format::MP3;
 }
 
 std::string absolute(const std::string& url) {
