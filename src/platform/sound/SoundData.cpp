@@ -79,8 +79,10 @@ std::size_t SoundData::mixInto(float* out, std::size_t frame, std::size_t count,
 }
 
 std::vector<float> SoundData::samples() const {
-    std::vector<float> out(frames() * CHANNELS, 0.0f);
-    mixInto(out.data(), 0, frames(), 1.0f);
+    // One count for both: a growing sound may gain frames in between.
+    std::size_t n = frames();
+    std::vector<float> out(n * CHANNELS, 0.0f);
+    mixInto(out.data(), 0, n, 1.0f);
     return out;
 }
 
