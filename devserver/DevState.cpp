@@ -1,5 +1,7 @@
 #include "DevState.h"
 
+#include <algorithm>
+
 namespace devserver {
 
 DevState::DevState(std::filesystem::path dataDir) : dataDir_(std::move(dataDir)) {}
@@ -55,6 +57,29 @@ bool DevState::takeGetConfigFailure() {
     }
     --failGetConfig_;
     return true;
+}
+
+int DevState::extractDelayMs() const {
+    std::lock_guard lock(mutex_);
+    return extractDelayMs_;
+}
+
+void DevState::setExtractDelayMs(int ms) {
+    std::lock_guard lock(mutex_);
+    extractDelayMs_ = ms < 0 ? 0 : std::min(ms, 10000);
+}
+
+void DevState::addExtractError(rt::Value report) {
+    std::lock_guard lock(mutex_);
+    // A misbehaving client must not grow the list without end.
+    if (extractErrors_.size() < 1000) {
+        extractErrors_.push_back(std::move(report));
+    }
+}
+
+rt::Array DevState::extractErrors() const {
+    std::lock_guard lock(mutex_);
+    return extractErrors_;
 }
 
 int DevState::slowMs() const {

@@ -37,6 +37,13 @@ class DevState {
     int slowMs() const;
     void setSlowMs(int ms);
 
+    // Pause between the pieces of a streamed extract, to slow its download down.
+    int extractDelayMs() const;
+    void setExtractDelayMs(int ms);
+    // The extract failures the clients reported ("getmusic/setExtractError"), oldest first.
+    void addExtractError(rt::Value report);
+    rt::Array extractErrors() const;
+
     // Configuration keys answered by getConfig over the built-in ones; a null value removes
     // the key from the reply.
     void setConfigOverride(const std::string& key, rt::Value value);
@@ -69,6 +76,8 @@ class DevState {
     bool maintenance_ = false;
     int failGetConfig_ = 0;
     int slowMs_ = 0;
+    int extractDelayMs_ = 0;
+    rt::Array extractErrors_;
     rt::Object overrides_;
     int gamePort_ = 9339;
     int buddyPort_ = 9340;

@@ -3,6 +3,7 @@
 #include "services/CampaignArea.h"
 #include "services/ConfigArea.h"
 #include "services/ControlArea.h"
+#include "services/ExtractArea.h"
 #include "services/LanguageArea.h"
 #include "services/MusicArea.h"
 #include "services/PlayerArea.h"
@@ -18,6 +19,7 @@ void ServiceAreas::installAll(DevServer& server) {
     PlayerArea::install(server);
     LanguageArea::install(server);
     MusicArea::install(server);
+    ExtractArea::install(server);
     CampaignArea::install(server);
     ReportArea::install(server);
 }

@@ -30,6 +30,9 @@ const char* contentType(const std::filesystem::path& file) {
     if (ext == ".mp3") {
         return "audio/mpeg";
     }
+    if (ext == ".m4a") {
+        return "audio/mp4";
+    }
     if (ext == ".zip") {
         return "application/zip";
     }

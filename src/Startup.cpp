@@ -28,6 +28,7 @@
 #include "utils/Updater.h"
 #include "utils/events/LoadingEvent.h"
 #include "utils/keyboard/KeyboardManager.h"
+#include "utils/music/SoundLoader.h"
 #include "view/Interface.h"
 #include "view/popup/PopupError.h"
 #include "view/popup/PopupMessage.h"
@@ -407,7 +408,8 @@ void Startup::loadSounds() {
                 continue;
             }
             if (auto bytes = readFile(app_.dataDir() + "/sounds/" + source)) {
-                sounds.addMp3(name, *bytes);
+                // Decoded beside the frame loop: start-up goes on while the effects decode.
+                SoundLoader::loadBytes(name, std::move(*bytes));
             }
         } else if (auto data = builtInSound(source)) {
             sounds.addSound(name, data);

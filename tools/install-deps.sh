@@ -10,6 +10,8 @@ libsdl2-dev libsdl2-mixer-dev
 libcairo2-dev libpango1.0-dev librsvg2-dev fonts-dejavu-core
 libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev libpugixml-dev
 libzip-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev libmpg123-dev
+libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+lame ffmpeg python3-numpy
 libassimp-dev libglm-dev
 xvfb xauth
 "

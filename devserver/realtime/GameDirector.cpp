@@ -284,7 +284,18 @@ void GameDirector::startRound(int round) {
         s->score = round == 3 ? DUEL_ENERGY : 0;
     }
     toHumans("startRound", round);
+    prepareQuestion();
     schedule("question", 3000, [this] { startQuestion(); });
+}
+
+void GameDirector::prepareQuestion() {
+    bool choices = round_ < 3 && questOrder_ + 1 == 2;
+    prepared_ = QuestionBank::draw(rng_, usedTracks_, choices);
+    // The next extract goes ahead of its question, so that it can start at once.
+    toHumans("preloadStream",
+             rt::Value::object({{"url", QuestionBank::extractUrl(prepared_->track, options_.base)},
+                                {"extractId", prepared_->track.extractId},
+                                {"bufferSize", 3000}}));
 }
 
 void GameDirector::startQuestion() {
@@ -292,7 +303,10 @@ void GameDirector::startQuestion() {
     ++questionCount_;
     bool choices = round_ < 3 && questOrder_ == 2;
     question_ = OpenQuestion{};
-    question_.q = QuestionBank::draw(rng_, usedTracks_, choices);
+    question_.q = prepared_ && prepared_->choices == choices
+                      ? *prepared_
+                      : QuestionBank::draw(rng_, usedTracks_, choices);
+    prepared_.reset();
     question_.open = true;
     question_.totalTime = choices ? CHOICE_TIME : TYPED_TIME;
     question_.startedAt = now_ + (choices ? 0 : COUNTDOWN);
@@ -511,6 +525,7 @@ void GameDirector::endQuestion() {
     if (duelOver() || questOrder_ >= questionsInRound()) {
         schedule("endRound", 7000, [this] { endRound(); });
     } else {
+        prepareQuestion();
         schedule("question", 7000, [this] { startQuestion(); });
     }
 }

@@ -128,6 +128,8 @@ class GameDirector {
     void startGame();
     void startRound(int round);
     void startQuestion();
+    // Draws the coming question and tells the humans to preload its extract.
+    void prepareQuestion();
     void nextBot();
     void botBuzz(double botId);
     void botAnswer(double botId);
@@ -163,6 +165,8 @@ class GameDirector {
     int questionCount_ = 0;
     std::vector<int> usedTracks_;
     OpenQuestion question_;
+    // The next question, drawn when its extract was announced for preloading.
+    std::optional<QuestionBank::Question> prepared_;
     int nextBotId_ = 0;
 };
 

@@ -7,18 +7,24 @@ namespace devserver {
 
 const std::vector<QuestionBank::Track>& QuestionBank::tracks() {
     static const std::vector<Track> all = {
-        {7001, 9001, "The Velvet Owls", "Midnight Harbour", 3},
+        {7001, 9001, "The Velvet Owls", "Midnight Harbour", 3, "m4a"},
         {7002, 9002, "Nora Quill", "Paper Satellites", 1},
         {7003, 9003, "Brass Lanterns", "Run to the Coast", 3},
         {7004, 9004, "Juno Park", "Electric Orchard", 2},
-        {7005, 9005, "Static Meadow", "Glass Avenue", 14},
+        {7005, 9005, "Static Meadow", "Glass Avenue", 14, "m4a"},
         {7006, 9006, "Ollie Vance", "Seven Summers", 1},
         {7007, 9007, "The Lowtide Choir", "Northern Lights Again", 5},
         {7008, 9008, "Mira Solen", "Copper Heart", 2},
-        {7009, 9009, "Kites Over Kyoto", "Slow Parade", 14},
+        {7009, 9009, "Kites Over Kyoto", "Slow Parade", 14, "m4a"},
         {7010, 9010, "Dax Rivers", "Golden Hour Radio", 3},
         {7011, 9011, "Polar Arcade", "Neon Tides", 5},
         {7012, 9012, "Sable & Stone", "Weather the Night", 1},
+        {7013, 9013, "Harbor Moths", "Lanterns in the Rain", 2, "m4a"},
+        {7014, 9014, "Ivy Castell", "Marching Clocks", 3},
+        {7015, 9015, "Tomo Varga", "Desert Telegraph", 14},
+        {7016, 9016, "The Quiet Engines", "Orbit of Small Things", 5},
+        {7017, 9017, "Lumen Drive", "Hyperfocus", 3, "m4a"},
+        {7018, 9018, "Pia Holloway", "Lullaby for a Lighthouse", 1},
     };
     return all;
 }
@@ -59,21 +65,27 @@ QuestionBank::Question QuestionBank::draw(std::mt19937& rng, std::vector<int>& u
 
 rt::Value QuestionBank::record(const Question& q, int questOrder, int questTotal, int questionId,
                                const std::string& base) {
-    std::string extract = base + "data/extracts/" + std::to_string(q.track.extractId) + ".mp3";
-    return rt::Value::object(
-        {{"questOrder", questOrder},
-         {"questTotal", questTotal},
-         {"questType", q.questType},
-         {"points", 3},
-         {"negPoints", 0},
-         {"id", questionId},
-         {"trackId", q.track.trackId},
-         {"theme", "Pop"},
-         {"topicId", q.track.topicId},
-         {"extracts",
-          rt::Value::array({rt::Value::object(
-              {{"previewData", extract}, {"extractId", q.track.extractId}, {"encrypted", 0}})})},
-         {"pictures", rt::Value::object()}});
+    return rt::Value::object({{"questOrder", questOrder},
+                              {"questTotal", questTotal},
+                              {"questType", q.questType},
+                              {"points", 3},
+                              {"negPoints", 0},
+                              {"id", questionId},
+                              {"trackId", q.track.trackId},
+                              {"theme", "Pop"},
+                              {"topicId", q.track.topicId},
+                              {"extracts", rt::Value::array({extractSource(q.track, base)})},
+                              {"pictures", rt::Value::object()}});
+}
+
+std::string QuestionBank::extractUrl(const Track& track, const std::string& base) {
+    return base + "extracts/" + std::to_string(track.extractId) + "." + track.format;
+}
+
+rt::Value QuestionBank::extractSource(const Track& track, const std::string& base) {
+    return rt::Value::object({{"previewData", extractUrl(track, base)},
+                              {"extractId", track.extractId},
+                              {"encrypted", 0}});
 }
 
 std::string QuestionBank::normalize(const std::string& text) {

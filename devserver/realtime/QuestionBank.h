@@ -9,8 +9,9 @@
 
 namespace devserver {
 
-// The development server's playlist: a small set of generated tracks whose extracts point at
-// files under data/extracts/ (they need not exist: the live game plays on without sound).
+// The development server's playlist: the tracks whose extracts tools/make-sounds.py writes to
+// data/extracts/ (an MP3 or M4A file and its spectrum for each extract id). An extract's
+// address names only its id, never its title or artist.
 class QuestionBank {
   public:
     struct Track {
@@ -19,6 +20,7 @@ class QuestionBank {
         std::string artist;
         std::string title;
         int topicId = 14;
+        const char* format = "mp3";  // the extract file's extension
     };
     struct Question {
         Track track;
@@ -33,6 +35,10 @@ class QuestionBank {
     static constexpr const char* PLAYLIST_LABEL = "Dev Hits";
 
     static const std::vector<Track>& tracks();
+    // The address of a track's extract, streamed by the server; `base` ends in "/".
+    static std::string extractUrl(const Track& track, const std::string& base);
+    // The ExtractSource record of a track (previewData, extractId, encrypted).
+    static rt::Value extractSource(const Track& track, const std::string& base);
     // A question on a track not asked yet in this game (the bank starts over once used up).
     static Question draw(std::mt19937& rng, std::vector<int>& used, bool choices);
     // The "initQuestion" record; `base` is the server's address ("http://127.0.0.1:PORT/").

@@ -6,9 +6,9 @@ namespace devserver {
 
 namespace {
 
-const char* const KNOWN[] = {"maintenance", "failGetConfig", "slowMs",
-                             "addSession",  "removeSession", "config",
-                             "resetConfig", "gameMode",      "gameSteps"};
+const char* const KNOWN[] = {"maintenance",   "failGetConfig", "slowMs",      "addSession",
+                             "removeSession", "config",        "resetConfig", "gameMode",
+                             "gameSteps",     "extractDelayMs"};
 
 bool known(const std::string& key) {
     for (const char* k : KNOWN) {
@@ -44,6 +44,9 @@ std::string ControlArea::apply(const rt::Value& command, DevState& state) {
     if (command.has("gameSteps") && !command["gameSteps"].isNumber()) {
         return "gameSteps needs a number";
     }
+    if (command.has("extractDelayMs") && !command["extractDelayMs"].isNumber()) {
+        return "extractDelayMs needs a number";
+    }
     if (command.has("maintenance")) {
         state.setMaintenance(command["maintenance"].toBoolean());
     }
@@ -52,6 +55,9 @@ std::string ControlArea::apply(const rt::Value& command, DevState& state) {
     }
     if (command.has("slowMs")) {
         state.setSlowMs(command["slowMs"].toInt());
+    }
+    if (command.has("extractDelayMs")) {
+        state.setExtractDelayMs(command["extractDelayMs"].toInt());
     }
     if (command.has("addSession")) {
         state.addSession(session["key"].asString(), session["uid"].toNumber());

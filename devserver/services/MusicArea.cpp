@@ -7,6 +7,7 @@
 #include <set>
 
 #include "DevServer.h"
+#include "realtime/QuestionBank.h"
 
 namespace devserver {
 
@@ -17,31 +18,42 @@ struct Unlocks {
     std::map<int, std::set<std::string>> byUser;
 };
 
-rt::Value playlist(const std::string& id, const std::string& label) {
+// Three preview extracts of the question bank for each playlist, taken in turn.
+rt::Value previews(const std::string& id, const std::string& base) {
+    const auto& tracks = QuestionBank::tracks();
+    int first = static_cast<int>(rt::Value::stringToNumber(id)) * 3;
+    rt::Value list = rt::Value::array({});
+    for (int i = 0; i < 3; ++i) {
+        list.push(QuestionBank::extractSource(tracks[(first + i) % tracks.size()], base));
+    }
+    return list;
+}
+
+rt::Value playlist(const std::string& id, const std::string& label, const std::string& base) {
     return rt::Value::object({{"id", id},
                               {"playlistLbl", label},
                               {"imgUrl", "/images/playlists/med/" + id + ".png"},
                               {"thumbUrl", "/images/playlists/small/" + id + ".png"},
-                              {"extracts", rt::Value::array({})},
+                              {"extracts", previews(id, base)},
                               {"pricingProfile", MusicArea::PRICING_PROFILE},
                               {"xpBoost", 1}});
 }
 
-rt::Value listedPlaylists() {
-    return rt::Value::array({playlist(MusicArea::FEATURED_ID, "Pop hits"),
-                             playlist(MusicArea::LOCKED_ID, "Rock legends"),
-                             playlist(MusicArea::PROGRAMMED_ID, "Eighties"),
-                             playlist(MusicArea::MASTER_ID, "Masters of soul")});
+rt::Value listedPlaylists(const std::string& base) {
+    return rt::Value::array({playlist(MusicArea::FEATURED_ID, "Pop hits", base),
+                             playlist(MusicArea::LOCKED_ID, "Rock legends", base),
+                             playlist(MusicArea::PROGRAMMED_ID, "Eighties", base),
+                             playlist(MusicArea::MASTER_ID, "Masters of soul", base)});
 }
 
-rt::Value allPlaylists() {
-    rt::Value all = listedPlaylists();
-    all.push(playlist(MusicArea::EXTRA_ID, "Jazz corner"));
+rt::Value allPlaylists(const std::string& base) {
+    rt::Value all = listedPlaylists(base);
+    all.push(playlist(MusicArea::EXTRA_ID, "Jazz corner", base));
     return all;
 }
 
 bool known(const std::string& id) {
-    rt::Value all = allPlaylists();
+    rt::Value all = allPlaylists("");
     for (const rt::Value& p : all.asArray()) {
         if (p["id"].toString() == id) {
             return true;
@@ -55,7 +67,7 @@ double nowSeconds() {
     return static_cast<double>(std::chrono::duration_cast<std::chrono::seconds>(now).count());
 }
 
-rt::Value catalogue(const std::set<std::string>& unlocked) {
+rt::Value catalogue(const std::set<std::string>& unlocked, const std::string& base) {
     double now = nowSeconds();
     rt::Value unlockedList = rt::Value::array({});
     rt::Value jukebox = rt::Value::array({});
@@ -79,7 +91,7 @@ rt::Value catalogue(const std::set<std::string>& unlocked) {
     return rt::Value::object(
         {{"maintenance", 0},
          {"ts", now},
-         {"playlists", listedPlaylists()},
+         {"playlists", listedPlaylists(base)},
          {"featured", rt::Value::array({rt::Value::object(
                           {{"playlistId", MusicArea::FEATURED_ID}, {"nbFree", -1}})})},
          {"unlocked", unlockedList},
@@ -126,7 +138,8 @@ void MusicArea::install(DevServer& server) {
                 return JsonReply::failure("USER_MISMATCH", 403);
             }
             std::lock_guard lock(unlocks->mutex);
-            return JsonReply::ok(catalogue(unlocks->byUser[static_cast<int>(*req.userId)]));
+            return JsonReply::ok(
+                catalogue(unlocks->byUser[static_cast<int>(*req.userId)], req.baseUrl));
         },
         true);
 
@@ -136,7 +149,7 @@ void MusicArea::install(DevServer& server) {
             if (!sameUser(req)) {
                 return JsonReply::failure("USER_MISMATCH", 403);
             }
-            return JsonReply::ok(allPlaylists());
+            return JsonReply::ok(allPlaylists(req.baseUrl));
         },
         true);
 

@@ -152,7 +152,9 @@ void StreamPlayer::clearPlayList() {
 void StreamPlayer::onTrackEvent(StreamTrack* track, const std::string& event,
                                 const std::string& error) {
     auto& s = state();
-    if (event == StreamTrack::EVENT_ERROR) {
+    // Only a download or decoding failure is the extract's fault; a kind of file this client
+    // cannot play is not reported against it.
+    if (event == StreamTrack::EVENT_ERROR && error != StreamTrack::ERROR_UNSUPPORTED) {
         report(track, error);
     }
     if (!s.current || s.current.get() != track) {

@@ -24,6 +24,19 @@ int StreamTrack::modeFor(const std::string& url, bool mobile, bool simulator) {
     return mobile && !simulator ? StreamPlayer::MODE_AAC : StreamPlayer::MODE_STREAM;
 }
 
+bool StreamTrack::playable(const std::string& url) {
+    std::string path = url.substr(0, url.find_first_of("?#"));
+    std::size_t slash = path.rfind('/');
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return true;  // no extension: the decoder finds out
+    }
+    std::string ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == "mp3" || ext == "m4a" || ext == "mp4";
+}
+
 StreamTrack::StreamTrack(ExtractSource source)
     : data_(std::move(source)), self_(std::make_shared<StreamTrack*>(this)) {
     settings_ = StreamPlayer::settings();
@@ -31,59 +44,48 @@ StreamTrack::StreamTrack(ExtractSource source)
     url_ = data_.audioUrl();
     mode_ = modeFor(url_, Device::isMobile(), mobileSimulator);
     std::weak_ptr<StreamTrack*> weak = self_;
-    if (mode_ != StreamPlayer::MODE_MP3) {
-        // No M4A decoder here: fail on the next frame, once the player listens.
+    if (url_.empty() || !playable(url_)) {
+        std::string why = url_.empty() ? "NO_ADDRESS" : ERROR_UNSUPPORTED;
+        url_.clear();
         Updater::timer().addEventNextFrame(
-            [weak] {
+            [weak, why] {
                 if (auto s = weak.lock(); s && *s) {
-                    (*s)->fail(ERROR_UNSUPPORTED);
+                    (*s)->fail(why);
                 }
             },
             this);
         return;
     }
-    if (url_.empty()) {
-        Updater::timer().addEventNextFrame(
-            [weak] {
-                if (auto s = weak.lock(); s && *s) {
-                    (*s)->fail("NO_ADDRESS");
-                }
-            },
-            this);
-        return;
-    }
+    soundName_ = mode_ == StreamPlayer::MODE_MP3 ? SOUND_NAME : M4A_SOUND_NAME;
     std::string preloaded = "extract-" + data_.extractId.toString();
-    if (data_.hasExtractId() && rt::SoundManager::shared().has(preloaded) &&
-        SoundLoader::rename(preloaded, SOUND_NAME)) {
+    if (mode_ == StreamPlayer::MODE_MP3 && data_.hasExtractId() &&
+        SoundLoader::hasAudio(preloaded) && SoundLoader::rename(preloaded, SOUND_NAME)) {
         loadingStarted();
         return;
     }
     loadStartedConn_ = SoundLoader::onLoadStarted().add([weak](const std::string& name) {
-        if (auto s = weak.lock(); s && *s && name == SOUND_NAME) {
+        if (auto s = weak.lock(); s && *s && name == (*s)->soundName_) {
             (*s)->loadStartedConn_ = rt::ScopedConnection();
             (*s)->loadingStarted();
         }
     });
     loadCompletedConn_ = SoundLoader::onLoadCompleted().add([weak](const std::string& name) {
-        if (auto s = weak.lock(); s && *s && name == SOUND_NAME) {
+        if (auto s = weak.lock(); s && *s && name == (*s)->soundName_) {
             StreamTrack* t = *s;
             t->loadCompletedConn_ = rt::ScopedConnection();
             Log::info("[StreamTrack]", "load complete", t->url_);
-            if (t->wantsSound_) {
-                t->startSound();
-            }
         }
     });
     loadFailedConn_ =
         SoundLoader::onLoadFailed().add([weak](const std::string& name, const std::string& reason) {
-            if (auto s = weak.lock(); s && *s && name == SOUND_NAME) {
+            if (auto s = weak.lock(); s && *s && name == (*s)->soundName_) {
                 (*s)->fail(reason);
             }
         });
     startTimeout();
     // A sound left under the name by a track that never played must not pass for this one.
-    rt::SoundManager::shared().remove(SOUND_NAME);
-    SoundLoader::load(url_, SOUND_NAME, Config::getInt("MUSIC_BUFFER_TIME"));
+    rt::SoundManager::shared().remove(soundName_);
+    SoundLoader::load(url_, soundName_, Config::getInt("MUSIC_BUFFER_TIME"));
 }
 
 StreamTrack::~StreamTrack() {
@@ -133,16 +135,19 @@ void StreamTrack::loadingStarted() {
     if (data_.hasExtractId()) {
         spectrum_.load(data_.extractId);
     }
+    if (wantsSound_) {
+        startSound();
+    }
 }
 
 void StreamTrack::startSound() {
     wantsSound_ = false;
     auto& sounds = rt::SoundManager::shared();
-    if (!sounds.has(SOUND_NAME)) {
-        wantsSound_ = true;  // starts once the load completes
+    if (!sounds.has(soundName_)) {
+        wantsSound_ = true;  // starts with the first decoded audio
         return;
     }
-    sound_ = sounds.play(SOUND_NAME, sounds.muted() ? 0 : wanted_);
+    sound_ = sounds.play(soundName_, sounds.muted() ? 0 : wanted_);
     if (!sound_) {
         fail("the sound could not be played");
         return;
@@ -152,8 +157,9 @@ void StreamTrack::startSound() {
         completeConn_ = done->add([weak] {
             if (auto s = weak.lock(); s && *s) {
                 StreamTrack* t = *s;
-                // A pause or our own stop is not the end of the extract.
-                if (!t->disposed_ && !t->sound_.isPaused()) {
+                // A pause or our own stop is not the end of the extract, and the AAC player
+                // reports no end.
+                if (!t->disposed_ && !t->sound_.isPaused() && t->mode_ != StreamPlayer::MODE_AAC) {
                     t->emit(EVENT_COMPLETED);
                 }
             }
@@ -164,14 +170,14 @@ void StreamTrack::startSound() {
 
 void StreamTrack::play(double fadeTime) {
     cancelFade();
-    if (mode_ == StreamPlayer::MODE_MP3 && started_) {
+    if (started_) {
         if (sound_ && sound_.isPaused()) {
             sound_.resume();
         } else if (!sound_) {
             startSound();
         }
         fadeIn(fadeTime);
-    } else if (mode_ == StreamPlayer::MODE_MP3) {
+    } else if (!url_.empty()) {
         wantsSound_ = true;
         fadeIn(fadeTime);
     }
@@ -245,7 +251,8 @@ void StreamTrack::onFadeFrame() {
 }
 
 double StreamTrack::volume() const {
-    return sound_ ? sound_.volume() : 1;
+    // The AAC player has no sound transform to read.
+    return sound_ && mode_ != StreamPlayer::MODE_AAC ? sound_.volume() : 1;
 }
 
 void StreamTrack::setVolume(double v) {
@@ -297,8 +304,11 @@ void StreamTrack::dispose() {
     if (sound_) {
         sound_.stop();
         sound_ = rt::SoundInstance();
-        rt::SoundManager::shared().remove(SOUND_NAME);
+        rt::SoundManager::shared().remove(soundName_);
         StreamPlayer::spectrum().reset();
+    }
+    if (!started_ && !soundName_.empty()) {
+        SoundLoader::cancel(soundName_);
     }
     onEvent.removeAll();
     *self_ = nullptr;

@@ -24,7 +24,10 @@ class StreamTrack {
     static constexpr const char* EVENT_ERROR = "error";
     static constexpr const char* SOUND_NAME = "mp3Stream";
     static constexpr const char* ERROR_TIMEOUT = "LOADING_TIMEOUT";
-    // Modes 1 and 2 need an M4A backend, which this build does not have.
+    // The library name of the stream and AAC modes' sound.
+    static constexpr const char* M4A_SOUND_NAME = "m4aStream";
+    // A file of a kind this client cannot decode: skipped, and not reported against the
+    // extract, since the limitation is ours.
     static constexpr const char* ERROR_UNSUPPORTED = "UNSUPPORTED_FORMAT";
 
     explicit StreamTrack(ExtractSource source);
@@ -48,6 +51,9 @@ class StreamTrack {
     // (track, event name, error text)
     rt::Signal<StreamTrack*, const std::string&, const std::string&> onEvent;
 
+    // Whether the address names a file of a kind this client decodes (MP3, or AAC in M4A/MP4),
+    // or names no kind at all.
+    static bool playable(const std::string& url);
     // The playback mode of an address on this device.
     static int modeFor(const std::string& url, bool mobile, bool simulator);
     // Whether the device poses as mobile for testing; a mobile pose keeps desktop streaming.
@@ -70,6 +76,7 @@ class StreamTrack {
     ExtractSource data_;
     int mode_ = 3;
     std::string url_;
+    std::string soundName_;
     std::optional<std::string> error_;
     std::optional<StreamSettings> settings_;
     Spectrum spectrum_;

@@ -233,7 +233,13 @@ void probe() {
 void scheduleNextProbe() {
     auto& b = state().booster;
     Updater::timer().clearEvent(b.probeId);
-    b.probeId = Updater::timer().addEventFromNow(Config::getNum("TRAFFIC_BOOSTER_INTERVAL"), probe);
+    b.probeId = 0;
+    double interval = Config::getNum("TRAFFIC_BOOSTER_INTERVAL");
+    // A configuration emptied by a start-up retry has no interval: probing stops there rather
+    // than rescheduling at once forever within one timer update.
+    if (interval > 0) {
+        b.probeId = Updater::timer().addEventFromNow(interval, probe);
+    }
 }
 
 }  // namespace

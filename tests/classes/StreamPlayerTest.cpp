@@ -31,6 +31,13 @@ std::string mp3Bytes() {
     return out;
 }
 
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(std::string(VELTO_DATA_DIR) + path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
 ExtractSource source(const std::string& url, int id) {
     ExtractSource s;
     s.previewData = url;
@@ -70,6 +77,7 @@ class StreamPlayerTest : public ::testing::Test {
         for (double t = 0; t < ms; t += 10) {
             clock.advance(std::min(10.0, ms - t));
             rt::WallTimers::run();
+            SoundLoader::settle();
             Updater::update();
             rt::SoundManager::shared().update(rt::Clock::current().now());
         }
@@ -152,7 +160,7 @@ TEST_F(StreamPlayerTest, ClearOnSuccessDropsTheOtherSourcesWhenLoadingStarts) {
     EXPECT_EQ(StreamPlayer::remainingSources(), 0u);
 }
 
-TEST_F(StreamPlayerTest, DownloadFailureIsAnErrorAndM4aHasNoBackend) {
+TEST_F(StreamPlayerTest, DownloadFailureIsReportedAndAnM4aExtractPlays) {
     StreamPlayer::setPlayList(
         {source("http://cdn.test/a.mp3", 1), source("http://cdn.test/b.m4a", 2)});
     StreamPlayer::play(0);
@@ -161,8 +169,64 @@ TEST_F(StreamPlayerTest, DownloadFailureIsAnErrorAndM4aHasNoBackend) {
     EXPECT_TRUE(StreamPlayer::errorsByExtract()["e1"].isString());
     ASSERT_NE(StreamPlayer::currentTrack(), nullptr);
     EXPECT_EQ(StreamPlayer::currentTrack()->mode(), StreamPlayer::MODE_STREAM);
+    http.replyHttp("b.m4a", fileBytes("/extracts/9001.m4a"));
+    advance(100);
+    EXPECT_FALSE(StreamPlayer::currentTrack()->error().has_value());
+    EXPECT_TRUE(StreamPlayer::errorsByExtract()["e2"].isUndefined());
+    EXPECT_EQ(rt::SoundManager::shared().playCount(StreamTrack::M4A_SOUND_NAME), 1);
+    EXPECT_GT(StreamPlayer::currentTrack()->positionMs(), 0);
+}
+
+TEST_F(StreamPlayerTest, DamagedOrTruncatedExtractsAreReportedOnceAndSkipped) {
+    std::string m4a = fileBytes("/extracts/9001.m4a");
+    std::string mp3 = fileBytes("/extracts/9002.mp3");
+    struct Case {
+        const char* url;
+        std::string body;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"http://cdn.test/noise.m4a", std::string(20000, '\x5a'), "not an M4A file"},
+        {"http://cdn.test/cut.m4a", m4a.substr(0, m4a.size() / 3), "truncated M4A file"},
+        {"http://cdn.test/noise.mp3", std::string(20000, '\x5a'), "no MP3 audio"},
+        {"http://cdn.test/cut.mp3", mp3.substr(0, mp3.size() / 3), "truncated MP3 file"},
+    };
+    int id = 100;
+    for (const Case& c : cases) {
+        ++id;
+        StreamPlayer::setPlayList({source(c.url, id), source("http://cdn.test/next.mp3", 999)});
+        StreamPlayer::play(0);
+        std::string path = std::string(c.url).substr(std::string("http://cdn.test/").size());
+        http.replyHttp(path, c.body);
+        advance(50);
+        std::string key = "e" + std::to_string(id);
+        EXPECT_NE(StreamPlayer::errorsByExtract()[key].toString().find(c.error), std::string::npos)
+            << c.url << ": " << StreamPlayer::errorsByExtract()[key].toString();
+        // Skipped: the next source is current.
+        ASSERT_NE(StreamPlayer::currentTrack(), nullptr) << c.url;
+        EXPECT_EQ(StreamPlayer::currentTrack()->data().extractId.toInt(), 999) << c.url;
+    }
+    // Each report waits for a loader of the channel; all four were made.
+    EXPECT_EQ(StreamPlayer::errorsByExtract().asObject().size(), 4u);
+}
+
+TEST_F(StreamPlayerTest, AKindOfFileThisClientCannotPlayIsSkippedWithoutAReport) {
+    StreamPlayer::setPlayList(
+        {source("http://cdn.test/a.ogg?v=2", 1), source("http://cdn.test/b.mp3", 2)});
+    StreamPlayer::play(0);
     advance(20);
-    EXPECT_EQ(StreamPlayer::errorsByExtract()["e2"].toString(), StreamTrack::ERROR_UNSUPPORTED);
+    ASSERT_NE(StreamPlayer::currentTrack(), nullptr);
+    EXPECT_EQ(StreamPlayer::currentTrack()->data().extractId.toInt(), 2);
+    EXPECT_TRUE(StreamPlayer::errorsByExtract()["e1"].isUndefined());
+    EXPECT_EQ(requests("cdn.test/a.ogg"), 0);
+    EXPECT_EQ(requests("getmusic/setExtractError"), 0);
+    for (const char* url : {"http://x/a.mp3", "http://x/a.M4A?t=1", "http://x/a.mp4",
+                            "http://x/stream?id=4", "http://x.y/play"}) {
+        EXPECT_TRUE(StreamTrack::playable(url)) << url;
+    }
+    for (const char* url : {"http://x/a.ogg", "http://x/a.wav#t", "http://x/a.flac?x=1.mp3"}) {
+        EXPECT_FALSE(StreamTrack::playable(url)) << url;
+    }
 }
 
 TEST_F(StreamPlayerTest, ModeFollowsExtensionAndDevice) {

@@ -339,6 +339,20 @@ TEST_F(BoosterTest, ProbesRunOneAtATimeOverHttp) {
     EXPECT_EQ(Device::getTrafficStats().status, "ok");
 }
 
+TEST_F(BoosterTest, AConfigurationWithoutIntervalStopsTheProbes) {
+    Config::setValue("TRAFFIC_BOOSTER_URL", "");
+    Device::startTrafficBooster();
+    run(3000);
+    // The configuration is emptied (a start-up retry): the chain ends instead of spinning.
+    Config::reset();
+    run(60000);
+    EXPECT_TRUE(http.requests.empty());
+    Config::setValue("TRAFFIC_BOOSTER_INTERVAL", 1000);
+    Config::setValue("TRAFFIC_BOOSTER_URL", "ping.txt");
+    Device::startTrafficBooster();
+    EXPECT_EQ(http.requests.size(), 1u);
+}
+
 TEST_F(BoosterTest, BuddyPingsRecordTheirRoundTripAndLateAnswersStartNothing) {
     auto buddy = std::make_shared<CountingBuddyPing>();
     BuddyPing::install(buddy);

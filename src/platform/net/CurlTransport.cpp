@@ -117,6 +117,10 @@ struct CurlTransport::Transfer {
     HttpResponse response;
     char errbuf[CURL_ERROR_SIZE] = {};
     bool tooLarge = false;
+    // Streamed replies: bytes not handed over yet, and the count of this hop's body.
+    std::string pending;
+    std::size_t received = 0;
+    std::size_t delivered = 0;
     int redirects = 0;
     bool connected = false;
     double elapsedMs = 0;  // of the hops before the current one
@@ -124,11 +128,12 @@ struct CurlTransport::Transfer {
     static size_t onBody(char* data, size_t size, size_t count, void* self) {
         auto* t = static_cast<Transfer*>(self);
         size_t n = size * count;
-        if (t->response.body.size() + n > t->request.maxReplyBytes) {
+        if (t->received + n > t->request.maxReplyBytes) {
             t->tooLarge = true;
             return 0;
         }
-        t->response.body.append(data, n);
+        t->received += n;
+        (t->request.onData ? t->pending : t->response.body).append(data, n);
         return n;
     }
 
@@ -262,6 +267,9 @@ bool CurlTransport::start(Transfer& t) {
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
     t.response.headers.clear();
     t.response.body.clear();
+    t.pending.clear();
+    t.received = 0;
+    t.delivered = 0;
     t.tooLarge = false;
     t.errbuf[0] = 0;
     return curl_multi_add_handle(multiOf(multi_), e) == CURLM_OK;
@@ -286,6 +294,7 @@ void CurlTransport::pump(int waitMs) {
             done.emplace_back(t->handle, msg->data.result);
         }
     }
+    deliverPieces();
     for (auto [handle, code] : done) {
         auto it = transfers_.find(handle);
         if (it != transfers_.end()) {
@@ -299,6 +308,45 @@ void CurlTransport::pump(int waitMs) {
         if (r.callback) {
             r.callback(r.response);
         }
+    }
+}
+
+void CurlTransport::deliverPieces() {
+    std::vector<Handle> streaming;
+    for (auto& [handle, t] : transfers_) {
+        if (!t->pending.empty()) {
+            streaming.push_back(handle);
+        }
+    }
+    for (Handle handle : streaming) {
+        auto it = transfers_.find(handle);
+        if (it == transfers_.end()) {
+            continue;  // cancelled by an earlier piece's receiver
+        }
+        Transfer& t = *it->second;
+        long status = 0;
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status < 200 || status >= 300) {
+            // Not the reply's content (a redirect's or an error's body): kept for the reply.
+            if (status < 300 || status >= 400) {
+                t.response.body += t.pending;
+            }
+            t.pending.clear();
+            continue;
+        }
+        HttpProgress progress;
+        progress.status = static_cast<int>(status);
+        t.delivered += t.pending.size();
+        progress.received = t.delivered;
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+            length >= 0) {
+            progress.total = static_cast<std::size_t>(length);
+        }
+        std::string piece = std::move(t.pending);
+        t.pending.clear();
+        auto receiver = t.request.onData;
+        receiver(piece, progress);
     }
 }
 

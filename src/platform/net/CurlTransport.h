@@ -42,6 +42,8 @@ class CurlTransport : public HttpTransport {
 
     bool start(Transfer& t);
     void finishHop(Transfer& t, int code);
+    // Hands the pieces of streamed replies that arrived to their receivers.
+    void deliverPieces();
     void fail(Handle handle, Callback callback, int errorId, const std::string& detail);
     void release(Transfer& t);
 

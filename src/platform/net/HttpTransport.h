@@ -13,6 +13,14 @@ namespace rt {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
+// How far a streamed reply has come.
+struct HttpProgress {
+    int status = 0;
+    std::size_t received = 0;
+    // The length the server announced, when it did.
+    std::optional<std::size_t> total;
+};
+
 // One HTTP request as the application hands it over.
 struct HttpRequest {
     enum class Method { GET, POST, HEAD };
@@ -31,6 +39,10 @@ struct HttpRequest {
     // Replies longer than this fail with ERROR_REPLY_TOO_LARGE.
     std::size_t maxReplyBytes = std::size_t{64} << 20;
     int maxRedirects = 5;
+    // When set, the body of a successful (2xx) reply is handed over piece by piece as it
+    // arrives, on the thread that pumps, always before the reply's own callback; the reply's
+    // body then stays empty. A transport that cannot stream leaves the whole body in the reply.
+    std::function<void(std::string_view piece, const HttpProgress& progress)> onData;
 };
 
 // What came back: a reply with any HTTP status, or a transport failure (errorId not 0).

@@ -12,9 +12,12 @@ Mixer::VoicePtr Mixer::start(std::string name, std::shared_ptr<const SoundData> 
     v->data = std::move(data);
     v->volume = std::max(0.0f, volume);
     v->loopsLeft = loops;
-    std::size_t n = v->data ? v->data->frames() : 0;
-    v->frame = std::min(startFrame, n);
-    v->finished = n == 0;
+    if (!v->data) {
+        v->data = std::make_shared<SoundData>();
+    }
+    std::size_t n = v->data->frames();
+    v->frame = v->data->complete() ? std::min(startFrame, n) : startFrame;
+    v->finished = v->data->complete() && n == 0;
     std::lock_guard<std::mutex> lock(m_);
     voices_.push_back(v);
     return v;
@@ -25,30 +28,30 @@ void Mixer::run(float* out, std::size_t frames, float gain) {
         if (v->finished || v->paused) {
             continue;
         }
-        const std::vector<float>& s = v->data->samples();
-        std::size_t total = v->data->frames();
         float g = gain * v->volume;
         std::size_t done = 0;
         while (done < frames && !v->finished) {
-            std::size_t n = std::min(frames - done, total - v->frame);
-            if (out) {
-                const float* src = s.data() + v->frame * 2;
-                float* dst = out + done * 2;
-                for (std::size_t i = 0; i < n * 2; ++i) {
-                    dst[i] += src[i] * g;
-                }
-            }
+            // Completeness first: once it is known, the frame count read after it is final.
+            bool complete = v->data->complete();
+            std::size_t total = v->data->frames();
+            std::size_t n =
+                v->data->mixInto(out ? out + done * 2 : nullptr, v->frame, frames - done, g);
             done += n;
             v->frame += n;
-            if (v->frame >= total) {
-                if (v->loopsLeft != 0) {
-                    v->frame = 0;
-                    if (v->loopsLeft > 0) {
-                        --v->loopsLeft;
-                    }
-                } else {
-                    v->finished = true;
+            if (v->frame < total) {
+                continue;
+            }
+            if (!complete) {
+                // A growing sound that the decoder has not caught up with waits where it is.
+                break;
+            }
+            if (v->loopsLeft != 0 && total > 0) {
+                v->frame = 0;
+                if (v->loopsLeft > 0) {
+                    --v->loopsLeft;
                 }
+            } else {
+                v->finished = true;
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <mpg123.h>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -55,6 +56,9 @@ bool Mp3Decoder::feed(std::string_view bytes) {
     if (!handle_ || !error_.empty()) {
         return false;
     }
+    if (!tagRead_) {
+        readTag(bytes);
+    }
     if (!bytes.empty() && mpg123_feed(handle_, reinterpret_cast<const unsigned char*>(bytes.data()),
                                       bytes.size()) != MPG123_OK) {
         error_ = mpg123_strerror(handle_);
@@ -93,6 +97,48 @@ void Mp3Decoder::drain() {
             error_ = mpg123_strerror(handle_);
             return;
         }
+    }
+}
+
+double Mp3Decoder::declaredSeconds() const {
+    return declaredSeconds_;
+}
+
+void Mp3Decoder::readTag(std::string_view bytes) {
+    // The first frame of an encoded file may be a VBR/encoder tag ("Xing" or "Info") that
+    // counts the frames of the whole file.
+    head_.append(bytes.substr(0, std::min(bytes.size(), TAG_BYTES - head_.size())));
+    if (head_.size() < TAG_BYTES && !bytes.empty()) {
+        return;
+    }
+    tagRead_ = true;
+    auto b = [this](std::size_t i) { return static_cast<unsigned char>(head_[i]); };
+    std::size_t at = 0;
+    if (head_.size() >= 10 && head_.compare(0, 3, "ID3") == 0) {
+        at = 10 + ((b(6) & 0x7f) << 21 | (b(7) & 0x7f) << 14 | (b(8) & 0x7f) << 7 | (b(9) & 0x7f));
+    }
+    if (at + 4 > head_.size() || b(at) != 0xff || (b(at + 1) & 0xe0) != 0xe0) {
+        return;
+    }
+    int version = (b(at + 1) >> 3) & 3;  // 3: MPEG 1, 2: MPEG 2, 0: MPEG 2.5
+    int rateIndex = (b(at + 2) >> 2) & 3;
+    bool mono = ((b(at + 3) >> 6) & 3) == 3;
+    if (version == 1 || rateIndex == 3) {
+        return;
+    }
+    static const int RATES[3] = {44100, 48000, 32000};
+    int rate = RATES[rateIndex] / (version == 3 ? 1 : version == 2 ? 2 : 4);
+    std::size_t side = version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    std::size_t tag = at + 4 + side;
+    if (tag + 12 > head_.size() ||
+        (head_.compare(tag, 4, "Xing") != 0 && head_.compare(tag, 4, "Info") != 0)) {
+        return;
+    }
+    unsigned flags = b(tag + 7);
+    if (flags & 1) {
+        unsigned long frames = static_cast<unsigned long>(b(tag + 8)) << 24 | b(tag + 9) << 16 |
+                               b(tag + 10) << 8 | b(tag + 11);
+        declaredSeconds_ = static_cast<double>(frames) * (version == 3 ? 1152 : 576) / rate;
     }
 }
 

@@ -30,12 +30,16 @@ class Mp3Decoder {
     // Frames (samples per channel) decoded in all.
     std::size_t framesDecoded() const { return framesDecoded_; }
     const std::string& error() const { return error_; }
+    // The length the file declares in its header (a VBR or encoder tag), 0 when it has none.
+    double declaredSeconds() const;
 
     // A whole file at once, in the mixer's format; null with `error` set when it holds no audio.
     static std::shared_ptr<SoundData> decode(std::string_view bytes, std::string* error = nullptr);
 
   private:
     void drain();
+    void readTag(std::string_view bytes);
+    static constexpr std::size_t TAG_BYTES = 4096;
 
     mpg123_handle_struct* handle_ = nullptr;
     std::vector<float> pending_;
@@ -43,6 +47,9 @@ class Mp3Decoder {
     int channels_ = 0;
     std::size_t framesDecoded_ = 0;
     std::string error_;
+    std::string head_;
+    bool tagRead_ = false;
+    double declaredSeconds_ = 0;
 };
 
 }  // namespace rt

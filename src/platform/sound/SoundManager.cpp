@@ -189,7 +189,15 @@ void SoundManager::update(double nowMs) {
         double frames = elapsed * SoundData::RATE / 1000 + leftoverFrames_;
         double whole = std::floor(frames);
         leftoverFrames_ = frames - whole;
-        mixer_->advance(static_cast<std::size_t>(whole));
+        // Mixed for real, so that what would have been heard can be checked.
+        auto left = static_cast<std::size_t>(whole);
+        mixBuffer_.resize(std::size_t{SoundData::RATE} * SoundData::CHANNELS);
+        while (left > 0) {
+            std::size_t n = std::min<std::size_t>(left, SoundData::RATE);
+            mixer_->mix(mixBuffer_.data(), n);
+            sink_.write(mixBuffer_.data(), n);
+            left -= n;
+        }
     }
 
     for (auto& v : mixer_->reap()) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sound/AudioSink.h"
 #include "platform/sound/Mixer.h"
 #include "platform/sound/SdlAudioOutput.h"
 #include "platform/sound/SoundData.h"
@@ -15,8 +16,8 @@ namespace rt {
 
 // The sound-effects library: sounds registered by name (MP3 files, or PCM built in), played
 // as effects or loops, with a master volume, mute, pause and stop of everything, and fades.
-// Without an audio device (tests, headless runs) sounds play silently and move on with the
-// time given to `update`; every play request is counted by name either way.
+// Without an audio device (tests, headless runs) sounds are mixed into a sink as the time
+// given to `update` passes; every play request is counted by name either way.
 class SoundManager {
   public:
     SoundManager();
@@ -75,6 +76,8 @@ class SoundManager {
     void resetCounts() { counts_.clear(); }
 
     Mixer& mixer() { return *mixer_; }
+    // What was mixed without a device.
+    AudioSink& sink() { return sink_; }
 
   private:
     std::shared_ptr<Mixer> mixer_;
@@ -85,6 +88,8 @@ class SoundManager {
     bool hasNow_ = false;
     double time_ = 0;
     double leftoverFrames_ = 0;
+    AudioSink sink_;
+    std::vector<float> mixBuffer_;
 };
 
 }  // namespace rt

@@ -229,7 +229,7 @@ TEST_F(GameDirectorTest, QuestionsCarryTheirRecordAndTheRightAnswerIsJudgedLoose
     EXPECT_EQ(init->params["questOrder"].toNumber(), 1);
     EXPECT_EQ(init->params["questTotal"].toNumber(), 3);
     std::string url = init->params["extracts"][0]["previewData"].toString();
-    EXPECT_EQ(url.rfind("http://127.0.0.1:1/data/extracts/", 0), 0u) << url;
+    EXPECT_EQ(url.rfind("http://127.0.0.1:1/extracts/", 0), 0u) << url;
     const Sent* start = find(s, "startQuestion");
     ASSERT_NE(start, nullptr);
     EXPECT_EQ(start->params["countdown"].toNumber(), 3000);
@@ -259,7 +259,8 @@ TEST_F(GameDirectorTest, QuestionsCarryTheirRecordAndTheRightAnswerIsJudgedLoose
     EXPECT_EQ(director->pendingStep(), "endQuestion");
     director->step();
     auto end = take();
-    EXPECT_EQ(names(end), (std::vector<std::string>{"result", "reveal"}));
+    // The reveal is followed by the next question's extract to preload.
+    EXPECT_EQ(names(end), (std::vector<std::string>{"result", "reveal", "preloadStream"}));
     EXPECT_EQ(end[0].params[0]["AMFUserId"].toNumber(), ME);
     EXPECT_EQ(end[0].params[0]["rank"].toNumber(), 1);
     EXPECT_EQ(end[1].params["correctAnswer"].toString(), right);
@@ -302,6 +303,33 @@ TEST_F(GameDirectorTest, TheFloorIsOneAtATimeAndAWrongAnswerHandsItOn) {
         EXPECT_EQ(director->pendingStep(), "botAnswer");
         director->step();
         EXPECT_EQ(names(take()), std::vector<std::string>{"onAnswer"});
+    }
+}
+
+TEST_F(GameDirectorTest, EachExtractIsAnnouncedForPreloadingBeforeItsQuestion) {
+    make();
+    director->seatHuman(player(ME, "Bob"));
+    for (int q = 0; q < 3; ++q) {
+        std::vector<Sent> before;
+        while (director->pendingStep() != "question" && !director->finished()) {
+            director->step();
+            auto sent = take();
+            before.insert(before.end(), sent.begin(), sent.end());
+        }
+        const Sent* preload = nullptr;
+        for (const Sent& m : before) {
+            preload = m.command == "preloadStream" ? &m : preload;
+        }
+        ASSERT_NE(preload, nullptr) << "question " << q + 1;
+        director->step();
+        auto s = take();
+        const Sent* init = find(s, "initQuestion");
+        ASSERT_NE(init, nullptr);
+        EXPECT_EQ(preload->params["url"].toString(),
+                  init->params["extracts"][0]["previewData"].toString());
+        EXPECT_EQ(preload->params["extractId"].toNumber(),
+                  init->params["extracts"][0]["extractId"].toNumber());
+        EXPECT_EQ(preload->params["bufferSize"].toNumber(), 3000);
     }
 }
 

@@ -83,6 +83,16 @@ TEST_F(MusicAreaTest, CatalogueHasEveryListAndItsPrices) {
     Value all = call("/getmusic/getallplaylists");
     EXPECT_TRUE(lists(all, MusicArea::EXTRA_ID));
     EXPECT_TRUE(lists(all, MusicArea::FEATURED_ID));
+    // Each playlist previews extracts that this server streams.
+    for (const Value& p : all.asArray()) {
+        ASSERT_EQ(p["extracts"].size(), 3u) << p["id"].toString();
+        for (const Value& e : p["extracts"].asArray()) {
+            EXPECT_EQ(e["previewData"].toString().rfind(running.server->baseUrl() + "extracts/", 0),
+                      0u);
+            EXPECT_GT(e["extractId"].toInt(), 0);
+            EXPECT_EQ(e["encrypted"].toInt(), 0);
+        }
+    }
 }
 
 TEST_F(MusicAreaTest, UnlockMovesAPlaylistFromJukeboxToUnlockedOnce) {

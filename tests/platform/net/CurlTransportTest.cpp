@@ -67,6 +67,17 @@ class CurlTransportTest : public ::testing::Test {
         s.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("file:///etc/passwd", 302);
         });
+        // Four pieces of 1000 bytes; each waits until the test lets it go.
+        s.Get("/pieces", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(
+                4000, "application/octet-stream",
+                [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    released.wait(lock, [&] { return release || offset / 1000 < allowed; });
+                    std::string piece(1000, static_cast<char>('a' + offset / 1000));
+                    return sink.write(piece.data(), piece.size());
+                });
+        });
         other.server.Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(
                 "key=" + req.get_header_value("X-Key") + " q=" + req.get_param_value("q"),
@@ -108,6 +119,7 @@ class CurlTransportTest : public ::testing::Test {
     std::mutex mutex;
     std::condition_variable released;
     bool release = false;
+    std::size_t allowed = 1;
 };
 
 TEST_F(CurlTransportTest, GetCarriesHeadersAndQueryAndReturnsStatusAndReplyHeaders) {
@@ -275,6 +287,71 @@ TEST(UrlTest, OriginsAndQueries) {
     EXPECT_EQ(Url::appendQuery("http://h/p?x=2#f", "a=1"), "http://h/p?x=2&a=1#f");
     EXPECT_EQ(Url::appendQuery("http://h/p?", "a=1"), "http://h/p?a=1");
     EXPECT_EQ(Url::formEncode({{"k y", "é&="}}), "k%20y=%C3%A9%26%3D");
+}
+
+}  // namespace
+}  // namespace rt
+
+namespace rt {
+namespace {
+
+TEST_F(CurlTransportTest, StreamedRepliesArriveInPiecesBeforeTheReply) {
+    std::string got;
+    std::vector<HttpProgress> progress;
+    std::optional<HttpResponse> reply;
+    HttpRequest r = get(server.url("/pieces"));
+    r.onData = [&](std::string_view piece, const HttpProgress& p) {
+        got.append(piece);
+        progress.push_back(p);
+    };
+    transport.send(std::move(r), [&](const HttpResponse& res) { reply = res; });
+    for (std::size_t piece = 1; piece <= 4; ++piece) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (got.size() < piece * 1000 && std::chrono::steady_clock::now() < deadline) {
+            transport.pump(50);
+        }
+        ASSERT_EQ(got.size(), piece * 1000);
+        EXPECT_EQ(got.back(), static_cast<char>('a' + piece - 1));
+        EXPECT_EQ(progress.back().status, 200);
+        EXPECT_EQ(progress.back().received, piece * 1000);
+        EXPECT_EQ(progress.back().total.value_or(0), 4000u);
+        if (piece < 4) {
+            EXPECT_FALSE(reply.has_value()) << "the reply came before its body";
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++allowed;
+        }
+        released.notify_all();
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!reply && std::chrono::steady_clock::now() < deadline) {
+        transport.pump(50);
+    }
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_TRUE(reply->ok());
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_EQ(reply->body, "");
+}
+
+TEST_F(CurlTransportTest, OnlyASuccessfulReplyIsStreamed) {
+    for (const char* path : {"/missing", "/to-same"}) {
+        std::string got;
+        HttpRequest r = get(server.url(path));
+        r.onData = [&](std::string_view piece, const HttpProgress& p) {
+            got.append(piece);
+            EXPECT_EQ(p.status / 100, 2) << path;
+        };
+        HttpResponse res = fetch(r);
+        if (std::string(path) == "/missing") {
+            EXPECT_EQ(got, "") << "an error page is not the content";
+            EXPECT_EQ(res.status, 404);
+            EXPECT_EQ(res.body, "nothing here");
+        } else {
+            EXPECT_EQ(got, "key= q=moved") << "only the last hop is the content";
+            EXPECT_EQ(res.body, "");
+        }
+    }
 }
 
 }  // namespace

@@ -191,3 +191,30 @@ TEST_F(SoundManagerTest, Mp3FileLoadsUnderItsName) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a device the mix goes to the sink as the time passes: sound and silence can be told.
+TEST(SoundManagerSinkTest, WithoutDeviceWhatPlaysIsMixedIntoTheSink) {
+    rt::ScopedManualClock clock;
+    rt::SoundManager sounds;
+    auto frames = static_cast<std::size_t>(rt::SoundData::RATE / 10);
+    sounds.addSound("beep", std::make_shared<rt::SoundData>(std::vector<float>(frames * 2, 0.5f)));
+    sounds.update(clock.now());
+    clock.advance(100);
+    sounds.update(clock.now());
+    EXPECT_EQ(sounds.sink().frames(), frames);
+    EXPECT_EQ(sounds.sink().audibleFrames(), 0u);
+    sounds.play("beep", 0.5);
+    clock.advance(200);
+    sounds.update(clock.now());
+    EXPECT_EQ(sounds.sink().audibleFrames(), frames);
+    EXPECT_FLOAT_EQ(sounds.sink().peak(), 0.25f);
+    sounds.setMuted(true);
+    sounds.play("beep");
+    clock.advance(200);
+    sounds.update(clock.now());
+    EXPECT_EQ(sounds.sink().audibleFrames(), frames) << "muted sounds are not heard";
+}
+
+}  // namespace

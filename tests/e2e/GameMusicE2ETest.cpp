@@ -1,0 +1,299 @@
+// A whole live game against the development server's director with the extract player doing
+// what the question box asks of it: every question's extract streams from the server, is heard
+// (in the sound library's sink) while players may buzz, and its spectrum moves the visualiser.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "classes/ConnectionHooks.h"
+#include "classes/GamePlayer.h"
+#include "classes/LiveGame.h"
+#include "classes/LiveGameHooks.h"
+#include "classes/SFSGame.h"
+#include "classes/StreamPlayer.h"
+#include "platform/core/Clock.h"
+#include "platform/core/FramePumps.h"
+#include "platform/net/CurlTransport.h"
+#include "platform/net/WallTimers.h"
+#include "platform/realtime/RealtimeClient.h"
+#include "platform/sound/SoundManager.h"
+#include "platform/store/PersistentStore.h"
+#include "remoting/CallManager.h"
+#include "support/DevServerProcess.h"
+#include "utils/Config.h"
+#include "utils/LocalStorage.h"
+#include "utils/Updater.h"
+#include "utils/music/SoundLoader.h"
+
+namespace velto {
+namespace {
+
+constexpr double ME = 1234;
+
+class GameMusicE2ETest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start()) << "set VELTO_DEVSERVER to the development server";
+        control(rt::Value::object({{"gameMode", "scripted"}}));
+        folder = std::filesystem::temp_directory_path() /
+                 ("velto-e2e-music-" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
+        rt::PersistentStore::setDataFolder(folder.string());
+        LocalStorage::close();
+        LocalStorage::setup("VELTO");
+        LocalStorage::reset();
+        rt::HttpTransport::install(&transport);
+        transport.attachToFramePumps();
+        rt::WallTimers::reset();
+        Updater::reset();
+        Updater::init({}, false);
+        Config::reset();
+        CallManager::reset();
+        CallManager::setup(server.baseUrl(), 2, 10000);
+        rt::SoundManager::resetShared();
+        SoundLoader::reset();
+        StreamPlayer::resetForTests();
+        SFSGame::reset();
+        ConnectionHooks::reset();
+        LiveGameHooks::reset();
+        control(rt::Value::object(
+            {{"addSession", rt::Value::object({{"key", "E2E-BOB"}, {"uid", ME}})}}));
+        loadConfig();
+        LocalStorage::setGlobalOption("authKey", "E2E-BOB");
+        ConnectionPlayer me;
+        me.userId = ME;
+        me.storedPseudo = "1234Bob";
+        me.pseudo = "Bob";
+        me.level = 7;
+        me.gender = "M";
+        ConnectionHooks::current().player = [me] { return me; };
+        auto player = std::make_shared<GamePlayer>();
+        player->AMFUserId = static_cast<std::int32_t>(ME);
+        player->_pseudo = "1234Bob";
+        player->nbTokens = 5;
+        GamePlayer::setMe(player);
+        // The application's wiring of the preload command.
+        LiveGameHooks::current().preloadSound = [](const std::string& url, const std::string& name,
+                                                   int bufferMs) {
+            SoundLoader::load(url, name, bufferMs);
+        };
+    }
+    void TearDown() override {
+        StreamPlayer::resetForTests();
+        SoundLoader::reset();
+        game.reset();
+        SFSGame::reset();
+        ConnectionHooks::reset();
+        LiveGameHooks::reset();
+        GamePlayer::setMe(nullptr);
+        CallManager::reset();
+        Config::reset();
+        Updater::reset();
+        rt::WallTimers::reset();
+        rt::HttpTransport::install(nullptr);
+        rt::SoundManager::resetShared();
+        LocalStorage::close();
+        rt::PersistentStore::setDataFolder("");
+        std::filesystem::remove_all(folder);
+    }
+
+    void control(const rt::Value& command) {
+        httplib::Client c("127.0.0.1", server.port());
+        auto r = c.Post("/__control", command.toJson(), "application/json");
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->status, 200) << r->body;
+    }
+    void loadConfig() {
+        bool complete = false;
+        std::string error;
+        Config::loadFromUrl(
+            server.baseUrl(),
+            rt::Value::object({{"locale", "en-GB"},
+                               {"provider", "Google"},
+                               {"platform", "ANDROID"},
+                               {"version", "1.0.0"}}),
+            [&] { complete = true; }, [&](const std::string& e) { error = e; });
+        ASSERT_TRUE(runUntil([&] { return complete || !error.empty(); })) << error;
+        ASSERT_TRUE(complete) << error;
+    }
+    // One display frame of `ms`: the network, the decoding threads, the frame loop, the mixer.
+    void frame(double ms) {
+        clock.advance(ms);
+        rt::WallTimers::run();
+        rt::FramePumps::runAll();
+        SoundLoader::settle();
+        Updater::update();
+        rt::SoundManager::shared().update(clock.now());
+    }
+    bool runUntil(const std::function<bool()>& done, int maxFrames = 3000) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) {
+                return true;
+            }
+            std::vector<pollfd> fds;
+            if (auto* c = SFSGame::sfs(); c && c->nativeHandle() >= 0) {
+                fds.push_back({c->nativeHandle(), POLLIN, 0});
+            }
+            poll(fds.data(), fds.size(), 2);
+            transport.pump(0);
+            frame(0);
+        }
+        return done();
+    }
+    void wait(double ms) {
+        for (; ms > 0; ms -= 20) {
+            transport.pump(1);
+            frame(std::min(20.0, ms));
+        }
+    }
+
+    rt::ScopedManualClock clock;
+    test::DevServerProcess server;
+    rt::CurlTransport transport;
+    std::filesystem::path folder;
+    std::unique_ptr<LiveGame> game;
+};
+
+TEST_F(GameMusicE2ETest, EveryQuestionsExtractIsHeardAndItsSpectrumMoves) {
+    GameData request;
+    int inits = 0, starts = 0, judged = 0, steps = 0;
+    std::string debugAnswer;
+    std::set<int> heard;  // the extract ids heard while the players could buzz or choose
+    std::set<std::string> modes;
+    std::vector<std::vector<double>> spectra;
+    rt::ScopedConnection joined = SFSGame::onGameJoined().add([&] {
+        if (game) {
+            return;
+        }
+        game = std::make_unique<LiveGame>(request, SFSGame::connection());
+        // What the question box does with the extract player.
+        game->onQuestionInit.add([&] {
+            ++inits;
+            if (auto& e = game->currentExtract(); e && e->extracts) {
+                StreamSettings settings;
+                settings.clearOnSuccess = true;
+                StreamPlayer::setPlayList(*e->extracts, settings);
+            }
+        });
+        game->onQuestionStart.add([&] { ++starts; });
+        game->onStateChanged.add([&](const std::string& s) {
+            if (s == LiveGame::STATE_BUZZ_TIME || s == LiveGame::STATE_SQUARE_TIME) {
+                StreamPlayer::play();
+            } else if (s == LiveGame::STATE_ANSWER_TIME) {
+                StreamPlayer::stop(0);
+            } else if (s == LiveGame::STATE_REVEAL) {
+                StreamPlayer::stop(2000);
+            }
+        });
+        game->onAnswerResult.add([&](const AnswerResult&) { ++judged; });
+        game->onMessageReceived.add([&](const std::string& text, const GamePlayerPtr&,
+                                        std::optional<double>, const std::string& type) {
+            if (type == "DEBUG") {
+                debugAnswer = text;
+            }
+        });
+    });
+    rt::ScopedConnection seen = SFSGame::onCommandReceived().add(
+        [&](const std::string& command, const rt::Value&) { steps += command == "devStepped"; });
+    SFSGame::join(request);
+    ASSERT_TRUE(runUntil([&] { return game != nullptr; })) << "no join";
+
+    auto step = [&] {
+        int before = steps;
+        SFSGame::sendCommand("devStep", rt::Value::object());
+        ASSERT_TRUE(runUntil([&] { return steps > before; })) << "the director did not answer";
+    };
+    auto rightAnswer = [&] {
+        debugAnswer.clear();
+        SFSGame::sendCommand("getCorrectAnswer");
+        EXPECT_TRUE(runUntil([&] { return !debugAnswer.empty(); }));
+        return debugAnswer;
+    };
+    // A second and a half of the extract: what the sink hears and the spectrum frames seen.
+    auto listen = [&] {
+        auto& sink = rt::SoundManager::shared().sink();
+        std::size_t before = sink.audibleFrames();
+        std::vector<double> last;
+        int moved = 0;
+        for (int i = 0; i < 75; ++i) {
+            wait(20);
+            if (auto& s = StreamPlayer::spectrum()) {
+                moved += !last.empty() && *s != last;
+                last = *s;
+            }
+        }
+        StreamTrack* track = StreamPlayer::currentTrack();
+        ASSERT_NE(track, nullptr);
+        int id = track->data().extractId.toInt();
+        EXPECT_FALSE(track->error().has_value()) << id << ": " << track->error().value_or("");
+        EXPECT_GT(sink.audibleFrames() - before, std::size_t{rt::SoundData::RATE}) << id;
+        EXPECT_GT(moved, 20) << "the spectrum of " << id << " stood still";
+        if (!last.empty()) {
+            spectra.push_back(last);
+        }
+        heard.insert(id);
+        modes.insert(std::to_string(track->mode()));
+    };
+
+    for (int turn = 0; turn < 500; ++turn) {
+        const std::string& state = game->state();
+        if (state == LiveGame::STATE_WIN || state == LiveGame::STATE_LOSE ||
+            state == LiveGame::STATE_DISCONNECTED) {
+            break;
+        }
+        auto& extract = game->currentExtract();
+        if (state == LiveGame::STATE_BUZZ_TIME && game->canBuzz() && extract &&
+            extract->altAnswers.empty()) {
+            listen();
+            ASSERT_TRUE(game->buzz());
+            ASSERT_TRUE(runUntil([&] { return game->state() == LiveGame::STATE_ANSWER_TIME; }));
+            int before = judged;
+            game->answer(rightAnswer());
+            ASSERT_TRUE(runUntil(
+                [&] {
+                    wait(50);
+                    return judged > before;
+                },
+                100));
+            continue;
+        }
+        if (state == LiveGame::STATE_SQUARE_TIME && !game->answerSent()) {
+            listen();
+            std::string label = rightAnswer();
+            const auto& choices = extract->altAnswers;
+            int id = static_cast<int>(std::find(choices.begin(), choices.end(), label) -
+                                      choices.begin());
+            ASSERT_LT(id, 4);
+            game->answer(label, id);
+            continue;
+        }
+        if (inits > starts) {
+            wait(250);
+            continue;
+        }
+        step();
+    }
+    ASSERT_EQ(game->state(), LiveGame::STATE_WIN);
+    EXPECT_EQ(heard.size(), game->allExtracts().size()) << "an extract was not heard";
+    EXPECT_GE(heard.size(), 9u);
+    EXPECT_TRUE(StreamPlayer::errorsByExtract().asObject().empty());
+    // MP3 extracts taken over from their preload (mode 3) and M4A extracts streamed (mode 1).
+    EXPECT_TRUE(modes.count("3"));
+    EXPECT_TRUE(modes.count("1") || modes.count("2")) << "no M4A extract in this game";
+    for (const auto& s : spectra) {
+        EXPECT_EQ(s.size(), 24u);
+    }
+    game->closeGame("END", true);
+}
+
+}  // namespace
+}  // namespace velto
