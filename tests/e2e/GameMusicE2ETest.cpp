@@ -14,10 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "classes/ConnectionHooks.h"
-#include "classes/GamePlayer.h"
+#include "classes/Player.h"
 #include "classes/LiveGame.h"
-#include "classes/LiveGameHooks.h"
 #include "classes/SFSGame.h"
 #include "classes/StreamPlayer.h"
 #include "platform/core/Clock.h"
@@ -29,6 +27,7 @@
 #include "platform/store/PersistentStore.h"
 #include "remoting/CallManager.h"
 #include "support/DevServerProcess.h"
+#include "support/RecordingServices.h"
 #include "utils/Config.h"
 #include "utils/LocalStorage.h"
 #include "utils/Updater.h"
@@ -63,38 +62,26 @@ class GameMusicE2ETest : public ::testing::Test {
         SoundLoader::reset();
         StreamPlayer::resetForTests();
         SFSGame::reset();
-        ConnectionHooks::reset();
-        LiveGameHooks::reset();
+        test::RecordingServices::uninstall();
         control(rt::Value::object(
             {{"addSession", rt::Value::object({{"key", "E2E-BOB"}, {"uid", ME}})}}));
         loadConfig();
         LocalStorage::setGlobalOption("authKey", "E2E-BOB");
-        ConnectionPlayer me;
-        me.userId = ME;
-        me.storedPseudo = "1234Bob";
-        me.pseudo = "Bob";
-        me.level = 7;
-        me.gender = "M";
-        ConnectionHooks::current().player = [me] { return me; };
-        auto player = std::make_shared<GamePlayer>();
+        auto player = Player::create();
         player->AMFUserId = static_cast<std::int32_t>(ME);
         player->_pseudo = "1234Bob";
+        player->level = 7;
+        player->setGender("M");
         player->nbTokens = 5;
-        GamePlayer::setMe(player);
-        // The application's wiring of the preload command.
-        LiveGameHooks::current().preloadSound = [](const std::string& url, const std::string& name,
-                                                   int bufferMs) {
-            SoundLoader::load(url, name, bufferMs);
-        };
+        Player::setMe(player);
     }
     void TearDown() override {
         StreamPlayer::resetForTests();
         SoundLoader::reset();
         game.reset();
         SFSGame::reset();
-        ConnectionHooks::reset();
-        LiveGameHooks::reset();
-        GamePlayer::setMe(nullptr);
+        test::RecordingServices::uninstall();
+        Player::resetForTests();
         CallManager::reset();
         Config::reset();
         Updater::reset();
@@ -195,7 +182,7 @@ TEST_F(GameMusicE2ETest, EveryQuestionsExtractIsHeardAndItsSpectrumMoves) {
             }
         });
         game->onAnswerResult.add([&](const AnswerResult&) { ++judged; });
-        game->onMessageReceived.add([&](const std::string& text, const GamePlayerPtr&,
+        game->onMessageReceived.add([&](const std::string& text, const PlayerPtr&,
                                         std::optional<double>, const std::string& type) {
             if (type == "DEBUG") {
                 debugAnswer = text;
