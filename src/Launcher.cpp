@@ -81,9 +81,9 @@ class ShellApplication : public IApplication {
             done();
         }
     }
-    void openURL(const std::string& url, const rt::Value& params) override {
+    void openURL(const std::string& url, const rt::Value& params, bool external) override {
         if (auto* main = Main::instance()) {
-            main->openURL(url, params, true);
+            main->openURL(url, params, external);
         }
     }
 };

@@ -1,5 +1,6 @@
 #include "classes/CampaignManager.h"
 
+#include "classes/IHomePopups.h"
 #include "classes/Player.h"
 #include "classes/ads/AdsAPI.h"
 #include "classes/popup/PopupManager.h"
@@ -16,8 +17,6 @@ namespace {
 struct State {
     std::optional<CampaignData> data;
     rt::Signal<> updated;
-    CampaignManager::PopupFactory popupFactory;
-    CampaignManager::OpenUrl openUrl;
 };
 
 State& st() {
@@ -49,14 +48,6 @@ rt::Signal<>& CampaignManager::updated() {
     return st().updated;
 }
 
-void CampaignManager::setPopupFactory(PopupFactory factory) {
-    st().popupFactory = std::move(factory);
-}
-
-void CampaignManager::setOpenUrl(OpenUrl open) {
-    st().openUrl = std::move(open);
-}
-
 void CampaignManager::getCampaign() {
     if (!Player::me()) {
         return;
@@ -84,10 +75,7 @@ void CampaignManager::showPopup(const std::string& placement) {
         return;
     }
     Log::info("[CampaignManager::showPopup]", placement);
-    if (!st().popupFactory) {
-        return;
-    }
-    if (auto popup = st().popupFactory(placement)) {
+    if (auto popup = HomePopups::get().campaignPopup(placement)) {
         PopupManager::show(std::move(popup), "popup_campaign");
     }
 }
@@ -113,9 +101,7 @@ void CampaignManager::onClick(const std::string& placement) {
     if (mayCarryKey(d->url)) {
         params.set("authKey", LocalStorage::getGlobalOption("authKey", ""));
     }
-    if (st().openUrl) {
-        st().openUrl(d->url, params, true);
-    }
+    Application::get().openURL(d->url, params, true);
     AdsAPI::checkRewardsScheduled = true;
 }
 
@@ -123,8 +109,6 @@ void CampaignManager::reset() {
     auto& s = st();
     s.data.reset();
     s.updated.removeAll();
-    s.popupFactory = nullptr;
-    s.openUrl = nullptr;
 }
 
 }  // namespace velto

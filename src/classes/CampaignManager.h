@@ -14,17 +14,10 @@ namespace velto {
 class IPopup;
 
 // The player's current promotional campaign: fetched from the HTTP service, shown in its popup
-// for a placement ("firstHome", "enterHome", "noCredit"), with its views and its action
-// reported to the server.
+// for a placement ("firstHome", "enterHome", "noCredit") by the home popups, with its views and
+// its action reported to the server.
 class CampaignManager {
   public:
-    // Builds the campaign popup for a placement; the default builds none (the campaign popup
-    // comes with the feature popups), so showPopup then opens nothing.
-    using PopupFactory = std::function<std::shared_ptr<IPopup>(const std::string& placement)>;
-    // Main.openURL: the address (a path goes under SITE_URL), its query pairs, external flag.
-    using OpenUrl =
-        std::function<void(const std::string& url, const rt::Value& params, bool external)>;
-
     // Posts campaign/getCampaign; every reply replaces data and dispatches updated.
     static void getCampaign();
     // Opens the campaign popup as "popup_campaign", at once, when the campaign has one.
@@ -38,9 +31,6 @@ class CampaignManager {
     // None when there is no campaign.
     static const std::optional<CampaignData>& data();
     static rt::Signal<>& updated();
-
-    static void setPopupFactory(PopupFactory factory);
-    static void setOpenUrl(OpenUrl open);
 
     // Tests: back to a fresh run.
     static void reset();

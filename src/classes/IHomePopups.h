@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 namespace velto {
 
+class IPopup;
 struct NewsItem;
 
 // The home screen and the popups that the profile, the login and the navigation actions open.
@@ -29,6 +31,8 @@ class IHomePopups {
     // Forgets a profile picture at every size.
     virtual void deleteProfilePicture(const std::string& fuid) = 0;
     virtual void showAchievements(const std::string& category) = 0;
+    // The campaign popup of a placement, or none.
+    virtual std::shared_ptr<IPopup> campaignPopup(const std::string& placement) = 0;
     virtual void openRanking(const std::string& type) = 0;
 };
 
@@ -46,6 +50,7 @@ class StandInHomePopups : public IHomePopups {
     }
     void deleteProfilePicture(const std::string&) override {}
     void showAchievements(const std::string&) override {}
+    std::shared_ptr<IPopup> campaignPopup(const std::string&) override { return nullptr; }
     void openRanking(const std::string&) override {}
 };
 

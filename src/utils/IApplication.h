@@ -43,8 +43,9 @@ class IApplication {
     }
     // True when the desktop build poses as a mobile device (a debug tool).
     virtual bool mobileSimulatorActive() const { return false; }
-    // Opens an address in the system browser, with query parameters.
-    virtual void openURL(const std::string&, const rt::Value& = {}) {}
+    // Opens an address (a path goes under SITE_URL) with its query parameters; `external` asks
+    // for the system browser rather than a view inside the application.
+    virtual void openURL(const std::string&, const rt::Value& = {}, bool external = true) {}
 };
 
 class NullApplication : public IApplication {};

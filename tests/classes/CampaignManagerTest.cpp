@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "classes/IHomePopups.h"
 #include "classes/PlayerWorld.h"
 #include "classes/popup/PopupManager.h"
 #include "platform/display/Sprite.h"
@@ -33,6 +34,25 @@ struct Opened {
     bool external = false;
 };
 
+// Builds a campaign popup for each placement asked.
+struct CampaignPopups : StandInHomePopups {
+    std::vector<std::string>& placements;
+    explicit CampaignPopups(std::vector<std::string>& p) : placements(p) {}
+    std::shared_ptr<IPopup> campaignPopup(const std::string& placement) override {
+        placements.push_back(placement);
+        return std::make_shared<FakeCampaignPopup>();
+    }
+};
+
+// The application, with a browser that keeps what it was asked to open.
+struct Browser : RecordingServices::App {
+    std::vector<Opened>& opened;
+    Browser(RecordingServices& r, std::vector<Opened>& o) : App(r), opened(o) {}
+    void openURL(const std::string& url, const rt::Value& params, bool external) override {
+        opened.push_back({url, params, external});
+    }
+};
+
 class CampaignManagerTest : public PlayerWorld {
   protected:
     void SetUp() override {
@@ -47,14 +67,8 @@ class CampaignManagerTest : public PlayerWorld {
         services.platform = "android";
         services.provider = "guest";
         CampaignManager::updated().add([this] { ++updates; });
-        CampaignManager::setPopupFactory([this](const std::string& placement) {
-            placements.push_back(placement);
-            return std::make_shared<FakeCampaignPopup>();
-        });
-        CampaignManager::setOpenUrl(
-            [this](const std::string& url, const rt::Value& params, bool external) {
-                opened.push_back({url, params, external});
-            });
+        HomePopups::install(std::make_shared<CampaignPopups>(placements));
+        Application::install(std::make_shared<Browser>(services, opened));
     }
     void TearDown() override {
         CampaignManager::reset();

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "classes/IHomePopups.h"
 #include "classes/NewsItem.h"
 
@@ -41,6 +43,10 @@ class RecordingHomePopups : public IHomePopups {
         events.push_back("achievements " + category);
     }
     void openRanking(const std::string& type) override { events.push_back("ranking " + type); }
+    std::shared_ptr<IPopup> campaignPopup(const std::string& placement) override {
+        events.push_back("campaign " + placement);
+        return nullptr;
+    }
 
     std::vector<std::string>& events;
     std::vector<NewsItem> newsList;

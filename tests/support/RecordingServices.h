@@ -101,7 +101,7 @@ struct RecordingServices {
                 done();
             }
         }
-        void openURL(const std::string& url, const rt::Value&) override {
+        void openURL(const std::string& url, const rt::Value&, bool) override {
             r.events.push_back("openURL " + url);
         }
     };
