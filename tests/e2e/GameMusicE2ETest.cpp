@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "classes/Player.h"
 #include "classes/LiveGame.h"
+#include "classes/Player.h"
 #include "classes/SFSGame.h"
 #include "classes/StreamPlayer.h"
 #include "platform/core/Clock.h"

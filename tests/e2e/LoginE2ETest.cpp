@@ -25,6 +25,7 @@
 #include "platform/store/PersistentStore.h"
 #include "remoting/CallManager.h"
 #include "remoting/ServiceManager.h"
+#include "support/ApplicationTest.h"
 #include "support/DevServerProcess.h"
 #include "support/GoldenImage.h"
 #include "support/RecordingServices.h"
@@ -43,78 +44,25 @@
 namespace velto {
 namespace {
 
-void resetStatics() {
-    Navigation::reset();
-    ServiceManager::reset();
-    CallManager::reset();
-    AssetManager::reset();
-    Texts::resetForTests();
-    Config::reset();
-    Updater::reset();
-    Device::reset();
-    SocialAPI::reset();
-    FriendsManager::resetForTests();
-    RankingManager::reset();
-    Player::resetForTests();
-    KeyboardManager::reset();
-    test::RecordingServices::uninstall();
-    rt::WallTimers::reset();
-    PopupManager::reset();
-    Main::clearButtonBackHandlers();
-    LocalStorage::close();
-}
-
-// The whole client in this process over a headless stage, against the development server, from
-// the login page to the home page; a run ends and the next one starts on the same store.
-class LoginE2ETest : public ::testing::Test {
+// The whole client from the login page to the home page; a run ends and the next one starts
+// on the same store and device.
+class LoginE2ETest : public test::ApplicationTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.start()) << "set VELTO_DEVSERVER to the development server";
-        folder = std::filesystem::temp_directory_path() /
-                 ("velto-e2e-login-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        rt::PersistentStore::setDataFolder(folder.string());
-        resetStatics();
-        rt::HttpTransport::install(&transport);
-    }
-    void TearDown() override {
-        endRun();
-        rt::HttpTransport::install(nullptr);
-        rt::DeviceFacts::install(nullptr);
-        rt::PersistentStore::setDataFolder("");
-        std::filesystem::remove_all(folder);
-    }
-
-    void control(const std::string& json) {
-        httplib::Client client("127.0.0.1", server.port());
-        auto res = client.Post("/__control", json, "application/json");
-        ASSERT_TRUE(res && res->status == 200) << json;
-    }
-
     void launch() {
-        Pages::registerAll();
-        Launcher::Options o;
-        o.shell = "android";
-        o.dataDir = VELTO_DATA_DIR;
-        o.devUrl = server.baseUrl();
-        o.device = &device;
-        o.quit = [] {};
-        o.beforeStart = [this](Main&) {
+        ApplicationTest::launch("android", [this](Main&) {
             pages = Navigation::pageChanged().add(
                 [this](const std::string& name) { announced.push_back(name); });
-        };
-        app = Launcher::launch(host, o);
+        });
     }
     // The application quits: the store reaches the disk, nothing else is kept.
     void endRun() {
-        if (app) {
-            Launcher::shutdown();
-        }
+        quit();
         pages.disconnect();
-        app.reset();
-        resetStatics();
         announced.clear();
+    }
+    void TearDown() override {
+        pages.disconnect();
+        ApplicationTest::TearDown();
     }
     // A store from an earlier run on this target, before the application opens it.
     void seedStore(const std::function<void()>& fill) {
@@ -124,17 +72,6 @@ class LoginE2ETest : public ::testing::Test {
         LocalStorage::close();
     }
 
-    void frame() {
-        transport.pump(5);
-        clock.advance(1000.0 / 30);
-        host.step(1);
-    }
-    bool runUntil(const std::function<bool()>& done, int maxFrames = 3000) {
-        for (int i = 0; i < maxFrames && !done(); ++i) {
-            frame();
-        }
-        return done();
-    }
     static std::shared_ptr<LoginPage> loginPage() {
         return std::dynamic_pointer_cast<LoginPage>(Navigation::page(LoginPage::NAME));
     }
@@ -151,8 +88,7 @@ class LoginE2ETest : public ::testing::Test {
     void clickGuest() {
         auto page = loginPage();
         ASSERT_TRUE(page);
-        rt::MouseEvent click(rt::MouseEvent::CLICK);
-        page->findChild<rt::MovieClip>("btnGuest")->dispatchEvent(click);
+        tap(page->findChild<rt::DisplayObject>("btnGuest"));
     }
     // A fresh store to the home page through the guest button.
     void firstRun() {
@@ -164,13 +100,6 @@ class LoginE2ETest : public ::testing::Test {
         ASSERT_TRUE(runUntil(homeLoaded)) << Navigation::currentPageName();
     }
 
-    rt::ScopedManualClock clock;
-    test::DevServerProcess server;
-    rt::CurlTransport transport;
-    rt::HeadlessHost host;
-    rt::SimulatedDevice device;
-    std::shared_ptr<Main> app;
-    std::filesystem::path folder;
     std::vector<std::string> announced;
     rt::ScopedConnection pages;
 };

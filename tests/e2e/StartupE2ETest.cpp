@@ -26,6 +26,7 @@
 #include "platform/text/TextField.h"
 #include "remoting/CallManager.h"
 #include "remoting/ServiceManager.h"
+#include "support/ApplicationTest.h"
 #include "support/DevServerProcess.h"
 #include "support/GoldenImage.h"
 #include "support/RecordingServices.h"
@@ -48,109 +49,25 @@
 namespace velto {
 namespace {
 
-void resetStatics() {
-    Navigation::reset();
-    ServiceManager::reset();
-    CallManager::reset();
-    AssetManager::reset();
-    Texts::resetForTests();
-    Config::reset();
-    Updater::reset();
-    Device::reset();
-    SocialAPI::reset();
-    KeyboardManager::reset();
-    test::RecordingServices::uninstall();
-    rt::WallTimers::reset();
-    PopupManager::reset();
-    Main::clearButtonBackHandlers();
-    LocalStorage::close();
-}
-
-// The whole client in this process over a headless stage, against the development server, on
-// the test's clock.
-class StartupE2ETest : public ::testing::Test {
+// The start-up of the whole client, on the test's clock.
+class StartupE2ETest : public test::ApplicationTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.start()) << "set VELTO_DEVSERVER to the development server";
-        folder = std::filesystem::temp_directory_path() /
-                 ("velto-e2e-startup-" + std::to_string(getpid()));
-        std::filesystem::remove_all(folder);
-        rt::PersistentStore::setDataFolder(folder.string());
-        resetStatics();
-        rt::HttpTransport::install(&transport);
-    }
-    void TearDown() override {
-        app.reset();
-        resetStatics();
-        rt::HttpTransport::install(nullptr);
-        rt::DeviceFacts::install(nullptr);
-        rt::PersistentStore::setDataFolder("");
-        std::filesystem::remove_all(folder);
-    }
-
-    void control(const std::string& json) {
-        httplib::Client client("127.0.0.1", server.port());
-        auto res = client.Post("/__control", json, "application/json");
-        ASSERT_TRUE(res && res->status == 200) << json;
-    }
-
     void launch(const std::string& shell = "android") {
-        Pages::registerAll();
-        Launcher::Options o;
-        o.shell = shell;
-        o.dataDir = VELTO_DATA_DIR;
-        o.devUrl = server.baseUrl();
-        o.device = &device;
-        o.quit = [this] { ++quits; };
-        o.beforeStart = [this](Main& m) {
+        ApplicationTest::launch(shell, [this](Main& m) {
             progress = m.loadingEvents()->add([this](const LoadingEvent& e) {
                 if (e.type() == LoadingEvent::LOADING_PROGRESS) {
                     values.push_back(e.loadingProgress());
                 }
             });
-        };
-        app = Launcher::launch(host, o);
+        });
+    }
+    void TearDown() override {
+        progress.disconnect();
+        ApplicationTest::TearDown();
     }
 
-    // One frame: the network gets a few real ms, the clock one frame's time.
-    void frame() {
-        transport.pump(5);
-        clock.advance(1000.0 / 30);
-        host.step(1);
-    }
-    bool runUntil(const std::function<bool()>& done, int maxFrames = 2000) {
-        for (int i = 0; i < maxFrames && !done(); ++i) {
-            frame();
-        }
-        return done();
-    }
-    // Open under that id and not already closing.
-    static PopupContainer* shown(const std::string& id) {
-        for (auto& c : PopupManager::openContainers()) {
-            if (c->isOpened() && c->popup()->name == id) {
-                return c.get();
-            }
-        }
-        return nullptr;
-    }
-    static bool hasPopup(const std::string& id) { return shown(id) != nullptr; }
-    template <class T>
-    static std::shared_ptr<T> popupOf(const std::string& id) {
-        auto* c = shown(id);
-        return c ? std::dynamic_pointer_cast<T>(c->popup()->iPopup) : nullptr;
-    }
-    void back() { host.stage().keyDown(rt::Keyboard::BACK); }
-
-    rt::ScopedManualClock clock;
-    test::DevServerProcess server;
-    rt::CurlTransport transport;
-    rt::HeadlessHost host;
-    rt::SimulatedDevice device;
-    std::shared_ptr<Main> app;
-    std::filesystem::path folder;
     std::vector<double> values;
     rt::ScopedConnection progress;
-    int quits = 0;
 };
 
 TEST_F(StartupE2ETest, ReachesTheLoginPageWithProgressInOrder) {
@@ -418,7 +335,7 @@ TEST_F(StartupE2ETest, LanguageSwitchReloadsTheTextsAndAFailedOneKeepsTheConfigu
 // The loading page as start-up shows it at 42%.
 TEST(LoadingPageGolden, BarAndPercentage) {
     rt::ScopedManualClock clock;
-    resetStatics();
+    test::resetAppStatics();
     rt::TextField::installSymbolFactory();
     rt::SymbolLibrary::shared().loadDirectory(std::string(VELTO_DATA_DIR) + "/symbols");
     struct Fake : ILoadable {

@@ -70,7 +70,7 @@ inline void resetAppStatics() {
     DynProps::reset();
     Tools::reset();
     Texts::resetForTests();
-    Config::reset();
+    Config::resetForTests();
     Device::reset();
     Updater::reset();
     RecordingServices::uninstall();
