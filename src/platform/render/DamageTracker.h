@@ -21,6 +21,8 @@ class DamageTracker {
     // first walk, and the first after invalidateAll or a change of stage colour, transform or
     // size, damages the whole surface.
     const std::vector<Rect>& collect(const Stage& stage, const Matrix& base, int width, int height);
+    // What the walk marks on the objects it saw (see Renderer::renderStage).
+    std::uint64_t id() const { return id_; }
     // Damages the whole surface on the next walk.
     void invalidateAll() { full_ = true; }
 

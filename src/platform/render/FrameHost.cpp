@@ -103,7 +103,7 @@ void FrameHost::render() {
         return;
     }
     drew_ = true;
-    renderer_.renderStage(*stage_, surface_, base, &drawn);
+    renderer_.renderStage(*stage_, surface_, base, &drawn, tracker_.id());
     if (showDamage_) {
         cairo_t* cr = cairo_create(surface_);
         cairo_set_source_rgba(cr, 1, 0, 0.4, 0.9);

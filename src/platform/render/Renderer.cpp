@@ -102,7 +102,7 @@ Rect Renderer::visibleArea(cairo_t* cr) const {
 }
 
 void Renderer::renderStage(const Stage& stage, cairo_surface_t* target, const Matrix& base,
-                           const std::vector<Rect>* clip) {
+                           const std::vector<Rect>* clip, std::uint64_t seenBy) {
     cairo_t* cr = cairo_create(target);
     std::uint32_t c = stage.color();
     // A quarter pixel of curve flattening is invisible and halves the segments of cairo's 0.1.
@@ -125,12 +125,14 @@ void Renderer::renderStage(const Stage& stage, cairo_surface_t* target, const Ma
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     area_ = visibleArea(cr);
     clipRects_ = clip;
+    seenBy_ = seenBy;
     for (auto& ch : stage.children()) {
         drawChild(cr, *ch, base, 1);
     }
     area_ = savedArea;
     targetArea_ = savedTarget;
     clipRects_ = savedRects;
+    seenBy_ = 0;
     cairo_destroy(cr);
 }
 
@@ -154,6 +156,13 @@ void Renderer::drawChild(cairo_t* cr, const DisplayObject& o, const Matrix& pare
     double a = alpha * o.alpha();
     if (a <= 0) {
         return;
+    }
+    if (seenBy_ && clipRects_) {
+        // Where the tracker saw the object this frame: the cheapest way to pass it by.
+        auto* rc = o.renderCache();
+        if (rc && rc->seen.tracker == seenBy_ && !shows(rc->seen.subtree.inflated(1, 1))) {
+            return;
+        }
     }
     Matrix3 local = o.transformToParent();
     if (!local.isAffine()) {

@@ -28,8 +28,10 @@ class Renderer {
 
     // Paints the stage's colour, then the stage's children through `base` (stage to surface);
     // with `clip`, only inside those device rectangles (the rest of the target is kept).
+    // `seenBy`: the damage tracker that has just walked the stage with the same `base`, whose
+    // bounds then pass by what is outside the clip.
     void renderStage(const Stage& stage, cairo_surface_t* target, const Matrix& base = {},
-                     const std::vector<Rect>* clip = nullptr);
+                     const std::vector<Rect>* clip = nullptr, std::uint64_t seenBy = 0);
     // Draws one object through `matrix`, ignoring its own position, alpha and blend mode but
     // not its children's (what BitmapData::draw does).
     void renderObject(cairo_t* cr, const DisplayObject& object, const Matrix& matrix,
@@ -67,6 +69,7 @@ class Renderer {
     Rect area_;        // the part of the current target being drawn, device pixels
     Rect targetArea_;  // all of the current target
     const std::vector<Rect>* clipRects_ = nullptr;  // the parts drawn again, when not all
+    std::uint64_t seenBy_ = 0;
     Stats stats_;
 };
 
