@@ -89,6 +89,17 @@ void FrameHost::render() {
         return;
     }
     drawnSerial_ = serial;
+    try {
+        draw(w, h);
+    } catch (...) {
+        // What the walk saw may not be on screen: the next frame draws everything again.
+        tracker_.invalidateAll();
+        drawnSerial_ = 0;
+        throw;
+    }
+}
+
+void FrameHost::draw(int w, int h) {
     Matrix base = Matrix::scaling(scale_, scale_);
     damage_ = tracker_.collect(*stage_, base, w, h);
     if (!damageRegions_ && !damage_.empty()) {

@@ -60,6 +60,8 @@ class FrameHost {
     void render();
 
   private:
+    // Draws what changed onto the w x h surface.
+    void draw(int w, int h);
     // Runs one part of the frame; what it throws is logged and handed to the error handler.
     template <typename Fn>
     void guarded(const char* part, Fn&& fn);
