@@ -18,6 +18,7 @@ namespace {
 constexpr int MAX_SURFACE = 4096;
 // Pixels all cached pictures together may hold (4 bytes each): 24 MB.
 constexpr std::size_t CACHE_CAP = std::size_t(24) << 20;
+
 bool sameLinear(const Matrix& a, const Matrix& b) {
     return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d;
 }
