@@ -26,6 +26,7 @@ struct Options {
     std::string dataDir;
     std::string targetUrl;
     std::string invoke;
+    bool showRedraw = false;  // outlines what each frame draws again
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -45,10 +46,13 @@ bool parse(int argc, char** argv, Options& o) {
             o.targetUrl = argv[++i];
         } else if (a == "--invoke" && i + 1 < argc) {
             o.invoke = argv[++i];
+        } else if (a == "--show-redraw") {
+            o.showRedraw = true;
         } else {
             std::fprintf(stderr,
                          "usage: velto [--shell=desktop|android] [--headless] [--screenshot FILE "
-                         "--frames N] [--data DIR] [--target-url URL] [--invoke URL]\n");
+                         "--frames N] [--data DIR] [--target-url URL] [--invoke URL] "
+                         "[--show-redraw]\n");
             return false;
         }
     }
@@ -90,6 +94,7 @@ int main(int argc, char** argv) {
 
     if (opt.headless) {
         rt::HeadlessHost host;
+        host.setShowDamage(opt.showRedraw);
         bool quit = false;
         launch.quit = [&quit] { quit = true; };
         auto app = velto::Launcher::launch(host, launch);
@@ -110,6 +115,7 @@ int main(int argc, char** argv) {
     }
     rt::SdlHost host(rt::Stage::create(800, 480), "velto");
     host.setDeviceKeys(opt.shell == "android");
+    host.setShowDamage(opt.showRedraw);
     if (!host.open(800, 480)) {
         return 1;
     }

@@ -237,13 +237,13 @@ rt::Value Amf3Reader::array(int depth) {
     return close(slot);
 }
 
-const Amf3Reader::Traits& Amf3Reader::traits(std::uint32_t header) {
+std::size_t Amf3Reader::traits(std::uint32_t header) {
     if ((header & 3) == 1) {
         std::uint32_t i = header >> 2;
         if (i >= traits_.size()) {
             throw AmfError("traits reference " + std::to_string(i) + " out of range");
         }
-        return traits_[i];
+        return i;
     }
     Traits t;
     if ((header & 7) == 7) {
@@ -260,9 +260,16 @@ const Amf3Reader::Traits& Amf3Reader::traits(std::uint32_t header) {
         for (std::uint32_t i = 0; i < count; ++i) {
             t.sealed.push_back(utf8vr());
         }
+        // Checked pairwise for the usual few names; many go the searching way.
+        t.distinct = t.sealed.size() <= 32;
+        for (std::size_t i = 0; i < t.sealed.size() && t.distinct; ++i) {
+            for (std::size_t j = 0; j < i && t.distinct; ++j) {
+                t.distinct = t.sealed[i] != t.sealed[j];
+            }
+        }
     }
     traits_.push_back(std::move(t));
-    return traits_.back();
+    return traits_.size() - 1;
 }
 
 rt::Value Amf3Reader::object(int depth) {
@@ -270,12 +277,13 @@ rt::Value Amf3Reader::object(int depth) {
     if ((h & 1) == 0) {
         return reference(h);
     }
-    // Copied: reading the members may add traits and move the table.
-    Traits t = traits(h);
-    if (t.externalizable) {
-        if (t.className != "flex.messaging.io.ArrayCollection" &&
-            t.className != "flex.messaging.io.ObjectProxy") {
-            throw AmfError("externalizable class \"" + t.className + "\" is not supported");
+    // By index: reading the members may add traits and move the table.
+    std::size_t ti = traits(h);
+    if (traits_[ti].externalizable) {
+        const std::string& name = traits_[ti].className;
+        if (name != "flex.messaging.io.ArrayCollection" &&
+            name != "flex.messaging.io.ObjectProxy") {
+            throw AmfError("externalizable class \"" + name + "\" is not supported");
         }
         std::size_t slot = reserve(rt::Value(nullptr));
         rt::Value wrapped = value(depth + 1);
@@ -283,14 +291,21 @@ rt::Value Amf3Reader::object(int depth) {
         return close(slot);
     }
     auto members = std::make_shared<rt::Object>();
-    members->className = t.className;
-    left_.charge(0, t.className.size());
+    members->className = traits_[ti].className;
+    left_.charge(0, traits_[ti].className.size());
     std::size_t slot = reserve(rt::Value(members));
-    for (const auto& name : t.sealed) {
-        left_.charge(0, name.size());
-        members->set(name, value(depth + 1));
+    std::size_t sealed = traits_[ti].sealed.size();
+    members->reserve(sealed);
+    for (std::size_t i = 0; i < sealed; ++i) {
+        left_.charge(0, traits_[ti].sealed[i].size());
+        rt::Value member = value(depth + 1);
+        if (traits_[ti].distinct) {
+            members->append(traits_[ti].sealed[i], std::move(member));
+        } else {
+            members->set(traits_[ti].sealed[i], std::move(member));
+        }
     }
-    if (t.dynamic) {
+    if (traits_[ti].dynamic) {
         for (std::string key = utf8vr(); !key.empty(); key = utf8vr()) {
             rt::Value member = value(depth + 1);
             members->set(std::move(key), std::move(member));

@@ -51,6 +51,7 @@ class Amf3Reader {
         std::vector<std::string> sealed;
         bool dynamic = false;
         bool externalizable = false;
+        bool distinct = true;  // no sealed name twice: members are appended unsearched
     };
 
     // Shares the cursor of an AMF0 reader.
@@ -69,7 +70,8 @@ class Amf3Reader {
     rt::Value byteArray();
     rt::Value array(int depth);
     rt::Value object(int depth);
-    const Traits& traits(std::uint32_t header);
+    // The index of the traits a header gives (read now or referenced).
+    std::size_t traits(std::uint32_t header);
     rt::Value vector(std::uint8_t marker, int depth);
     rt::Value dictionary(int depth);
 

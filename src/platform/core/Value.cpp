@@ -26,46 +26,82 @@ bool isJsSpace(char c) {
 
 }  // namespace
 
-bool Object::has(std::string_view key) const { return index_.count(std::string(key)) != 0; }
+std::size_t Object::find(std::string_view key) const {
+    if (entries_.size() < INDEXED_FROM) {
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (entries_[i].first == key) {
+                return i;
+            }
+        }
+        return std::string::npos;
+    }
+    auto it = index_.find(key);
+    return it == index_.end() ? std::string::npos : it->second;
+}
+
+void Object::buildIndex() {
+    index_.clear();
+    index_.reserve(entries_.size() * 2);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        index_.emplace(entries_[i].first, i);
+    }
+}
+
+bool Object::has(std::string_view key) const {
+    return find(key) != std::string::npos;
+}
 
 const Value& Object::get(std::string_view key) const {
-    auto it = index_.find(std::string(key));
-    return it == index_.end() ? undefinedValue() : entries_[it->second].second;
+    std::size_t i = find(key);
+    return i == std::string::npos ? undefinedValue() : entries_[i].second;
 }
 
 void Object::set(std::string key, Value value) {
-    auto it = index_.find(key);
-    if (it != index_.end()) {
-        entries_[it->second].second = std::move(value);
+    std::size_t i = find(key);
+    if (i != std::string::npos) {
+        entries_[i].second = std::move(value);
         return;
     }
-    index_.emplace(key, entries_.size());
+    append(std::move(key), std::move(value));
+}
+
+void Object::append(std::string key, Value value) {
     entries_.emplace_back(std::move(key), std::move(value));
+    if (entries_.size() == INDEXED_FROM) {
+        buildIndex();
+    } else if (entries_.size() > INDEXED_FROM) {
+        index_.emplace(entries_.back().first, entries_.size() - 1);
+    }
 }
 
 bool Object::erase(std::string_view key) {
-    auto it = index_.find(std::string(key));
-    if (it == index_.end()) {
+    std::size_t pos = find(key);
+    if (pos == std::string::npos) {
         return false;
     }
-    std::size_t pos = it->second;
-    index_.erase(it);
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(pos));
-    for (auto& [k, i] : index_) {
-        if (i > pos) {
-            --i;
-        }
+    if (entries_.size() < INDEXED_FROM) {
+        index_.clear();
+    } else {
+        buildIndex();
     }
     return true;
 }
 
+void Object::reserve(std::size_t n) {
+    entries_.reserve(n);
+}
+
 Value::Value(Array a) : type_(Type::Array), array_(std::make_shared<Array>(std::move(a))) {}
 Value::Value(Object o) : type_(Type::Object), object_(std::make_shared<Object>(std::move(o))) {}
-Value::Value(std::shared_ptr<Array> a) : type_(a ? Type::Array : Type::Null), array_(std::move(a)) {}
+Value::Value(std::shared_ptr<Array> a)
+    : type_(a ? Type::Array : Type::Null), array_(std::move(a)) {}
 Value::Value(std::shared_ptr<Object> o)
     : type_(o ? Type::Object : Type::Null), object_(std::move(o)) {}
 
-Value Value::array(std::initializer_list<Value> items) { return Value(Array(items)); }
+Value Value::array(std::initializer_list<Value> items) {
+    return Value(Array(items));
+}
 
 Value Value::object(std::initializer_list<std::pair<std::string, Value>> entries) {
     Object o;
@@ -132,7 +168,9 @@ double Value::toNumber() const {
     }
 }
 
-std::int32_t Value::toInt() const { return static_cast<std::int32_t>(toUint()); }
+std::int32_t Value::toInt() const {
+    return static_cast<std::int32_t>(toUint());
+}
 
 std::uint32_t Value::toUint() const {
     double n = toNumber();
@@ -174,8 +212,7 @@ std::string Value::toString() const {
             return out;
         }
         case Type::Object:
-            return "[object " + (object_->className.empty() ? "Object" : object_->className) +
-                   "]";
+            return "[object " + (object_->className.empty() ? "Object" : object_->className) + "]";
         case Type::Date:
             return numberToString(number_);
         case Type::Bytes:
@@ -184,7 +221,9 @@ std::string Value::toString() const {
     return {};
 }
 
-const std::string& Value::asString() const { return string_ ? *string_ : emptyString(); }
+const std::string& Value::asString() const {
+    return string_ ? *string_ : emptyString();
+}
 
 const Array& Value::asArray() const {
     static const Array empty;
@@ -245,7 +284,9 @@ const Value& Value::operator[](std::size_t index) const {
     return (*array_)[index];
 }
 
-bool Value::has(std::string_view key) const { return type_ == Type::Object && object_->has(key); }
+bool Value::has(std::string_view key) const {
+    return type_ == Type::Object && object_->has(key);
+}
 
 Value& Value::set(std::string key, Value value) {
     if (type_ != Type::Object) {
@@ -530,8 +571,7 @@ double Value::stringToNumber(std::string_view s) {
         return negative ? -v : v;
     }
     for (char c : body) {
-        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' ||
-              c == '-')) {
+        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) {
             return nan;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -17,13 +18,18 @@ using Array = std::vector<Value>;
 using ByteArray = std::vector<std::uint8_t>;
 
 // A dynamic object: keys in insertion order, an optional class name for typed (AMF) objects.
+// Small objects are searched in order; larger ones keep an index by key.
 class Object {
-public:
+  public:
     bool has(std::string_view key) const;
     // The value of a key, undefined when it is missing.
     const Value& get(std::string_view key) const;
     void set(std::string key, Value value);
     bool erase(std::string_view key);
+    // Room for n entries (what a decoder knows ahead).
+    void reserve(std::size_t n);
+    // Appends a key the caller knows is not there yet (a decoder that checked its names).
+    void append(std::string key, Value value);
     using Entries = std::vector<std::pair<std::string, Value>>;
     // Defined below Value: their bodies need it complete (clang insists).
     std::size_t size() const;
@@ -34,16 +40,28 @@ public:
 
     std::string className;  // "" for an anonymous object
 
-private:
+  private:
+    // Past this many entries a search goes through the index.
+    static constexpr std::size_t INDEXED_FROM = 16;
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view k) const {
+            return std::hash<std::string_view>{}(k);
+        }
+    };
+    // The position of a key, or npos.
+    std::size_t find(std::string_view key) const;
+    void buildIndex();
+
     std::vector<std::pair<std::string, Value>> entries_;
-    std::unordered_map<std::string, std::size_t> index_;
+    std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> index_;
 };
 
 // A value of the runtime's untyped world, with its conversions in one place.
 // Arrays, objects and byte arrays are shared by reference, as in the runtime: copying a Value
 // copies the reference; `clone` makes a deep copy.
 class Value {
-public:
+  public:
     enum class Type { Undefined, Null, Boolean, Number, String, Array, Object, Date, Xml, Bytes };
 
     Value() = default;  // undefined
@@ -57,7 +75,8 @@ public:
     Value(unsigned long long n) : type_(Type::Number), number_(static_cast<double>(n)) {}
     Value(double n) : type_(Type::Number), number_(n) {}
     Value(const char* s) : type_(Type::String), string_(std::make_shared<std::string>(s)) {}
-    Value(std::string s) : type_(Type::String), string_(std::make_shared<std::string>(std::move(s))) {}
+    Value(std::string s)
+        : type_(Type::String), string_(std::make_shared<std::string>(std::move(s))) {}
     Value(std::string_view s) : Value(std::string(s)) {}
     Value(Array a);
     Value(Object o);
@@ -134,7 +153,7 @@ public:
     static std::string numberToString(double n);
     static double stringToNumber(std::string_view s);
 
-private:
+  private:
     Type type_ = Type::Undefined;
     double number_ = 0;
     std::shared_ptr<std::string> string_;
@@ -143,9 +162,17 @@ private:
     std::shared_ptr<ByteArray> bytes_;
 };
 
-inline std::size_t Object::size() const { return entries_.size(); }
-inline bool Object::empty() const { return entries_.empty(); }
-inline Object::Entries::const_iterator Object::begin() const { return entries_.begin(); }
-inline Object::Entries::const_iterator Object::end() const { return entries_.end(); }
+inline std::size_t Object::size() const {
+    return entries_.size();
+}
+inline bool Object::empty() const {
+    return entries_.empty();
+}
+inline Object::Entries::const_iterator Object::begin() const {
+    return entries_.begin();
+}
+inline Object::Entries::const_iterator Object::end() const {
+    return entries_.end();
+}
 
 }  // namespace rt

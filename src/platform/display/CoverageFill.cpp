@@ -81,13 +81,16 @@ CoverageFill::CoverageFill(cairo_t* target, const Rect& local) : target_(target)
     cairo_identity_matrix(target);
     cairo_clip_extents(target, &cx0, &cy0, &cx1, &cy1);
     cairo_restore(target);
-    // A pixel of margin for antialiasing, then whole pixels within the clip.
-    x0 = std::max(std::floor(x0) - 1, std::floor(cx0));
-    y0 = std::max(std::floor(y0) - 1, std::floor(cy0));
-    x1 = std::min(std::ceil(x1) + 1, std::ceil(cx1));
-    y1 = std::min(std::ceil(y1) + 1, std::ceil(cy1));
-    if (!(x1 > x0 && y1 > y0)) {
-        return;  // also NaN
+    // A pixel of margin for antialiasing, in whole pixels. The mask holds all of the shape,
+    // not only what the clip shows: cairo rasterises a shape cut by a clip a little
+    // differently, and a part of the screen drawn again must match what was there.
+    x0 = std::floor(x0) - 1;
+    y0 = std::floor(y0) - 1;
+    x1 = std::ceil(x1) + 1;
+    y1 = std::ceil(y1) + 1;
+    if (!(x1 > x0 && y1 > y0) || !(std::min(x1, cx1) > std::max(x0, cx0)) ||
+        !(std::min(y1, cy1) > std::max(y0, cy0))) {
+        return;  // outside the clip, or NaN
     }
     if (x1 - x0 > MAX_SIDE || y1 - y0 > MAX_SIDE || std::fabs(x0) > 1e9 || std::fabs(y0) > 1e9) {
         width_ = height_ = 1;  // not empty, but too large for a mask

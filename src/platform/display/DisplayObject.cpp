@@ -233,8 +233,8 @@ void DisplayObject::setPerspectiveProjection(std::optional<PerspectiveProjection
 void DisplayObject::setCacheAsBitmap(bool v) {
     if (v != cacheAsBitmap_) {
         cacheAsBitmap_ = v;
-        if (!v) {
-            renderCache_.reset();
+        if (!v && renderCache_) {
+            renderCache_->drop();
         }
         invalidate();
     }

@@ -272,10 +272,10 @@ bool rectilinear(const std::vector<Cmd>& cmds) {
     return true;
 }
 
-// Opaque colours, and boxes that stay boxes on screen, go straight to cairo, which fills them
-// fast; anything else through a coverage mask.
-void fillPath(cairo_t* cr, const std::vector<Cmd>& cmds, bool opaque, cairo_fill_rule_t rule) {
-    if (!opaque && !(CoverageFill::axisAligned(cr) && rectilinear(cmds))) {
+// Boxes that stay boxes on screen go straight to cairo, which fills them fast and the same
+// whatever the clip; anything else through a coverage mask of the whole shape.
+void fillPath(cairo_t* cr, const std::vector<Cmd>& cmds, bool, cairo_fill_rule_t rule) {
+    if (!(CoverageFill::axisAligned(cr) && rectilinear(cmds))) {
         CoverageFill fill(cr, boundsOf(cmds));
         if (fill.empty()) {
             return;
@@ -293,8 +293,8 @@ void fillPath(cairo_t* cr, const std::vector<Cmd>& cmds, bool opaque, cairo_fill
     cairo_fill(cr);
 }
 
-void strokePath(cairo_t* cr, const Stroke& s, bool opaque) {
-    if (!opaque) {
+void strokePath(cairo_t* cr, const Stroke& s, bool) {
+    {
         // Miters reach up to five widths out (cairo's limit of 10), square caps 0.71.
         double w = std::max(s.line.thickness, 1.0);
         double half = (s.line.joints == JointStyle::MITER ? 5 * w : w) + 1;

@@ -2,29 +2,55 @@
 
 #include <cairo.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/display/DisplayObject.h"
 
 namespace rt {
 
-// What the renderer keeps for an object between frames: the picture of a cached
-// (cacheAsBitmap) subtree and what it was drawn with.
+// What the renderer keeps for an object between frames: the picture of a cached subtree
+// (cacheAsBitmap, a filtered object, a layer that only moved) and what it was drawn with, and
+// where the object was on screen when the last frame was drawn.
 struct DisplayObject::RenderCache {
     cairo_surface_t* surface = nullptr;
     Rect deviceRect;
-    Matrix drawMatrix;  // device matrix without translation, at drawing time
+    Matrix drawMatrix;  // device matrix at drawing time
     std::uint64_t subtreeKey = 0;
+    std::size_t bytes = 0;  // what the surface holds, counted in cachedBytes()
+
+    // The last frame's screen state, as the damage tracker `tracker` saw it.
+    struct Seen {
+        std::uint64_t tracker = 0;
+        bool drawn = false;
+        std::uint64_t key = 0;             // what the object's own pixels depend on
+        std::uint64_t contentVersion = 0;  // a change re-damages the whole subtree
+        Rect own;                          // device bounds of the object's own pixels
+        Rect subtree;                      // device bounds of everything it drew
+    } seen;
+
+    // Layer bookkeeping: frames the subtree moved while its inside stayed the same.
+    std::uint64_t layerKey = 0;
+    int layerStill = 0;
+    double layerX = 0, layerY = 0;
 
     RenderCache() = default;
     RenderCache(const RenderCache&) = delete;
     RenderCache& operator=(const RenderCache&) = delete;
     ~RenderCache() { drop(); }
+    // Forgets the picture (not where the object was seen).
     void drop() {
         if (surface) {
             cairo_surface_destroy(surface);
             surface = nullptr;
+            cachedBytes() -= bytes;
+            bytes = 0;
         }
+    }
+    // Pixels held by all cached pictures, for the renderer's memory cap (frame thread only).
+    static std::size_t& cachedBytes() {
+        static std::size_t total = 0;
+        return total;
     }
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace rt {
@@ -12,164 +13,201 @@ int radiusOf(double blur, double scale) {
     return std::max(0, int(blur * scale / 2 + 0.5));
 }
 
-// One pass of a running-sum box blur along a line of n samples spaced `step` apart.
-void blurLine(unsigned char* p, int n, int step, int r, std::vector<int>& tmp) {
-    if (r <= 0 || n <= 1) {
-        return;
+// Division by a window size, rounded, as a multiply and shift (exact up to 333 samples).
+struct Divider {
+    explicit Divider(int win)
+        : half(std::uint32_t(win / 2)), mul((1u << 24) / std::uint32_t(win) + 1) {}
+    unsigned char operator()(std::uint32_t sum) const {
+        return static_cast<unsigned char>(((sum + half) * std::uint64_t(mul)) >> 24);
     }
-    tmp.resize(n);
-    for (int i = 0; i < n; ++i) {
-        tmp[i] = p[i * step];
-    }
-    int win = 2 * r + 1;
-    int sum = 0;
-    for (int i = -r; i <= r; ++i) {
-        sum += (i >= 0 && i < n) ? tmp[i] : 0;
-    }
-    for (int i = 0; i < n; ++i) {
-        p[i * step] = static_cast<unsigned char>((sum + win / 2) / win);
-        int add = i + r + 1, sub = i - r;
-        sum += (add < n ? tmp[add] : 0) - (sub >= 0 ? tmp[sub] : 0);
-    }
-}
-
-struct Planes {
-    int w, h;
-    std::vector<unsigned char> c[4];  // b, g, r, a (memory order of ARGB32 on little endian)
+    std::uint32_t half, mul;
 };
 
-std::vector<unsigned char> alphaOf(cairo_surface_t* s, int& w, int& h) {
-    cairo_surface_flush(s);
-    w = cairo_image_surface_get_width(s);
-    h = cairo_image_surface_get_height(s);
-    int stride = cairo_image_surface_get_stride(s);
-    const unsigned char* d = cairo_image_surface_get_data(s);
-    std::vector<unsigned char> a(std::size_t(w) * h);
+// One horizontal pass on every row: a running sum over 2r+1 samples, `channels` interleaved.
+void blurRows(unsigned char* data, int w, int h, int stride, int channels, int r,
+              std::vector<unsigned char>& line) {
+    int n = w * channels;
+    line.resize(std::size_t(n + 2 * r * channels));
+    Divider div(2 * r + 1);
+    int pad = r * channels;
     for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<const std::uint32_t*>(d + y * stride);
-        for (int x = 0; x < w; ++x) {
-            a[std::size_t(y) * w + x] = row[x] >> 24;
+        unsigned char* row = data + std::size_t(y) * std::size_t(stride);
+        // The row between r samples of nothing on either side.
+        std::memset(line.data(), 0, std::size_t(pad));
+        std::memcpy(line.data() + pad, row, std::size_t(n));
+        std::memset(line.data() + pad + n, 0, std::size_t(pad));
+        for (int c = 0; c < channels; ++c) {
+            const unsigned char* in = line.data() + c;
+            std::uint32_t sum = 0;
+            for (int i = 0; i < 2 * r; ++i) {
+                sum += in[i * channels];
+            }
+            for (int x = 0; x < w; ++x) {
+                sum += in[(x + 2 * r) * channels];
+                row[x * channels + c] = div(sum);
+                sum -= in[x * channels];
+            }
         }
     }
-    return a;
 }
 
-cairo_surface_t* newSurface(int w, int h) {
-    return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-}
-
-// A surface of one colour whose alpha is the plane's.
-cairo_surface_t* colouredPlane(const std::vector<unsigned char>& a, int w, int h, std::uint32_t rgb,
-                               double alpha) {
-    cairo_surface_t* s = newSurface(w, h);
-    cairo_surface_flush(s);
-    int stride = cairo_image_surface_get_stride(s);
-    unsigned char* d = cairo_image_surface_get_data(s);
-    std::uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-    int k = int(std::clamp(alpha, 0.0, 1.0) * 256 + 0.5);
+// One vertical pass, in row order: a sum per column, moved down one row at a time.
+void blurColumns(unsigned char* data, int w, int h, int stride, int channels, int r,
+                 std::vector<unsigned char>& copy, std::vector<std::uint32_t>& sums) {
+    int n = w * channels;
+    copy.resize(std::size_t(n) * std::size_t(h));
     for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(d + y * stride);
-        for (int x = 0; x < w; ++x) {
-            std::uint32_t av = (a[std::size_t(y) * w + x] * k) >> 8;
-            row[x] = av << 24 | ((r * av + 127) / 255) << 16 | ((g * av + 127) / 255) << 8 |
-                     ((b * av + 127) / 255);
+        std::memcpy(copy.data() + std::size_t(y) * n, data + std::size_t(y) * stride,
+                    std::size_t(n));
+    }
+    sums.assign(std::size_t(n), 0);
+    std::uint32_t* sum = sums.data();
+    for (int y = 0; y < std::min(r, h); ++y) {
+        const unsigned char* in = copy.data() + std::size_t(y) * n;
+        for (int i = 0; i < n; ++i) {
+            sum[i] += in[i];
         }
     }
-    cairo_surface_mark_dirty(s);
-    return s;
+    Divider div(2 * r + 1);
+    for (int y = 0; y < h; ++y) {
+        if (y + r < h) {
+            const unsigned char* add = copy.data() + std::size_t(y + r) * n;
+            for (int i = 0; i < n; ++i) {
+                sum[i] += add[i];
+            }
+        }
+        unsigned char* out = data + std::size_t(y) * stride;
+        for (int i = 0; i < n; ++i) {
+            out[i] = div(sum[i]);
+        }
+        if (y - r >= 0) {
+            const unsigned char* sub = copy.data() + std::size_t(y - r) * n;
+            for (int i = 0; i < n; ++i) {
+                sum[i] -= sub[i];
+            }
+        }
+    }
+}
+
+struct Scratch {
+    std::vector<unsigned char> line, copy;
+    std::vector<std::uint32_t> sums;
+};
+thread_local Scratch t_scratch;
+
+void blur(unsigned char* data, int w, int h, int stride, int channels, int rx, int ry, int passes) {
+    for (int pass = 0; pass < passes; ++pass) {
+        if (rx > 0 && w > 1) {
+            blurRows(data, w, h, stride, channels, rx, t_scratch.line);
+        }
+        if (ry > 0 && h > 1) {
+            blurColumns(data, w, h, stride, channels, ry, t_scratch.copy, t_scratch.sums);
+        }
+    }
+}
+
+// The glow's coverage: the picture's alpha (inverted for an inner glow), moved by (ox, oy).
+cairo_surface_t* coverageOf(cairo_surface_t* src, bool inner, int ox, int oy) {
+    int w = cairo_image_surface_get_width(src), h = cairo_image_surface_get_height(src);
+    int sstride = cairo_image_surface_get_stride(src);
+    const unsigned char* sd = cairo_image_surface_get_data(src);
+    cairo_surface_t* a8 = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    cairo_surface_flush(a8);
+    unsigned char* d = cairo_image_surface_get_data(a8);
+    int stride = cairo_image_surface_get_stride(a8);
+    unsigned char outside = inner ? 255 : 0;
+    for (int y = 0; y < h; ++y) {
+        unsigned char* out = d + std::size_t(y) * stride;
+        int sy = y - oy;
+        if (sy < 0 || sy >= h) {
+            std::memset(out, outside, std::size_t(w));
+            continue;
+        }
+        auto* row = reinterpret_cast<const std::uint32_t*>(sd + std::size_t(sy) * sstride);
+        int x0 = std::clamp(ox, 0, w), x1 = std::clamp(w + ox, 0, w);
+        std::memset(out, outside, std::size_t(x0));
+        std::memset(out + x1, outside, std::size_t(w - x1));
+        for (int x = x0; x < x1; ++x) {
+            unsigned char a = static_cast<unsigned char>(row[x - ox] >> 24);
+            out[x] = inner ? static_cast<unsigned char>(255 - a) : a;
+        }
+    }
+    return a8;
 }
 
 cairo_surface_t* glowLike(cairo_surface_t* src, std::uint32_t color, double alpha, double blurX,
                           double blurY, double strength, int quality, bool inner, bool knockout,
                           bool hideObject, double dx, double dy, double scale) {
-    int w, h;
-    std::vector<unsigned char> a = alphaOf(src, w, h);
-    if (inner) {
-        for (auto& v : a) {
-            v = 255 - v;
+    cairo_surface_flush(src);
+    int w = cairo_image_surface_get_width(src), h = cairo_image_surface_get_height(src);
+    cairo_surface_t* a8 =
+        coverageOf(src, inner, int(std::lround(dx * scale)), int(std::lround(dy * scale)));
+    unsigned char* d = cairo_image_surface_get_data(a8);
+    int stride = cairo_image_surface_get_stride(a8);
+    blur(d, w, h, stride, 1, radiusOf(blurX, scale), radiusOf(blurY, scale),
+         std::clamp(quality, 1, 3));
+    if (strength != 1 || inner) {
+        unsigned char lut[256];
+        for (int v = 0; v < 256; ++v) {
+            lut[v] = static_cast<unsigned char>(std::min(255.0, v * strength));
         }
-    }
-    if (dx != 0 || dy != 0) {
-        int ox = int(std::lround(dx * scale)), oy = int(std::lround(dy * scale));
-        std::vector<unsigned char> moved(a.size(), inner ? 255 : 0);
+        int sstride = cairo_image_surface_get_stride(src);
+        const unsigned char* sd = cairo_image_surface_get_data(src);
         for (int y = 0; y < h; ++y) {
-            int sy = y - oy;
-            if (sy < 0 || sy >= h) {
-                continue;
-            }
+            unsigned char* row = d + std::size_t(y) * stride;
+            auto* srow = reinterpret_cast<const std::uint32_t*>(sd + std::size_t(y) * sstride);
             for (int x = 0; x < w; ++x) {
-                int sx = x - ox;
-                if (sx >= 0 && sx < w) {
-                    moved[std::size_t(y) * w + x] = a[std::size_t(sy) * w + sx];
+                unsigned v = lut[row[x]];
+                if (inner) {
+                    // The glow stays inside the picture.
+                    v = (v * (srow[x] >> 24) + 127) / 255;
                 }
+                row[x] = static_cast<unsigned char>(v);
             }
         }
-        a.swap(moved);
     }
-    boxBlurPlane(a.data(), w, h, w, radiusOf(blurX, scale), radiusOf(blurY, scale),
-                 std::clamp(quality, 1, 3));
-    if (strength != 1) {
-        for (auto& v : a) {
-            v = static_cast<unsigned char>(std::min(255.0, v * strength));
-        }
-    }
-    cairo_surface_t* glow = colouredPlane(a, w, h, color, alpha);
-    cairo_surface_t* out = newSurface(w, h);
+    cairo_surface_mark_dirty(a8);
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(out);
-    if (inner) {
-        // The glow stays inside the picture.
-        cairo_set_source_surface(cr, glow, 0, 0);
-        cairo_mask_surface(cr, src, 0, 0);
-        if (!knockout && !hideObject) {
-            cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OVER);
-            cairo_set_source_surface(cr, src, 0, 0);
-            cairo_paint(cr);
-        }
-    } else {
-        cairo_set_source_surface(cr, glow, 0, 0);
+    bool object = !knockout && !hideObject;
+    if (inner && object) {
+        cairo_set_source_surface(cr, src, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_paint(cr);
-        if (knockout) {
-            cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
-            cairo_set_source_surface(cr, src, 0, 0);
-            cairo_paint(cr);
-        } else if (!hideObject) {
-            cairo_set_source_surface(cr, src, 0, 0);
-            cairo_paint(cr);
-        }
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    }
+    // The colour goes on while the coverage is composited.
+    cairo_set_source_rgba(cr, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0,
+                          (color & 0xFF) / 255.0, std::clamp(alpha, 0.0, 1.0));
+    cairo_mask_surface(cr, a8, 0, 0);
+    if (!inner && knockout) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
+        cairo_set_source_surface(cr, src, 0, 0);
+        cairo_paint(cr);
+    } else if (!inner && object) {
+        cairo_set_source_surface(cr, src, 0, 0);
+        cairo_paint(cr);
     }
     cairo_destroy(cr);
-    cairo_surface_destroy(glow);
+    cairo_surface_destroy(a8);
     return out;
 }
 
 cairo_surface_t* blurAll(cairo_surface_t* src, const BlurFilter& f, double scale) {
     cairo_surface_flush(src);
     int w = cairo_image_surface_get_width(src), h = cairo_image_surface_get_height(src);
-    cairo_surface_t* out = newSurface(w, h);
-    cairo_t* cr = cairo_create(out);
-    cairo_set_source_surface(cr, src, 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_surface_flush(out);
     unsigned char* d = cairo_image_surface_get_data(out);
     int stride = cairo_image_surface_get_stride(out);
-    int rx = radiusOf(f.blurX, scale), ry = radiusOf(f.blurY, scale);
-    for (int ch = 0; ch < 4; ++ch) {
-        // Premultiplied channels blur independently and stay premultiplied.
-        std::vector<unsigned char> plane(std::size_t(w) * h);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                plane[std::size_t(y) * w + x] = d[y * stride + x * 4 + ch];
-            }
-        }
-        boxBlurPlane(plane.data(), w, h, w, rx, ry, std::clamp(f.quality, 1, 3));
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                d[y * stride + x * 4 + ch] = plane[std::size_t(y) * w + x];
-            }
-        }
+    const unsigned char* sd = cairo_image_surface_get_data(src);
+    int sstride = cairo_image_surface_get_stride(src);
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(d + std::size_t(y) * stride, sd + std::size_t(y) * sstride, std::size_t(w) * 4);
     }
+    // Premultiplied channels blur independently and stay premultiplied.
+    blur(d, w, h, stride, 4, radiusOf(f.blurX, scale), radiusOf(f.blurY, scale),
+         std::clamp(f.quality, 1, 3));
     cairo_surface_mark_dirty(out);
     return out;
 }
@@ -177,19 +215,7 @@ cairo_surface_t* blurAll(cairo_surface_t* src, const BlurFilter& f, double scale
 
 void boxBlurPlane(unsigned char* data, int width, int height, int stride, int rx, int ry,
                   int passes) {
-    std::vector<int> tmp;
-    for (int pass = 0; pass < passes; ++pass) {
-        if (rx > 0) {
-            for (int y = 0; y < height; ++y) {
-                blurLine(data + y * stride, width, 1, rx, tmp);
-            }
-        }
-        if (ry > 0) {
-            for (int x = 0; x < width; ++x) {
-                blurLine(data + x, height, stride, ry, tmp);
-            }
-        }
-    }
+    blur(data, width, height, stride, 1, rx, ry, passes);
 }
 
 double filterReach(const Filter& filter, double scale) {

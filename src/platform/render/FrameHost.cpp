@@ -23,6 +23,18 @@ void FrameHost::setRenderScale(double s) {
     }
 }
 
+void FrameHost::setDamageRegions(bool on) {
+    damageRegions_ = on;
+    tracker_.invalidateAll();
+    drawnSerial_ = 0;
+}
+
+void FrameHost::setShowDamage(bool on) {
+    showDamage_ = on;
+    tracker_.invalidateAll();
+    drawnSerial_ = 0;
+}
+
 template <typename Fn>
 void FrameHost::guarded(const char* part, Fn&& fn) {
     std::string what;
@@ -71,13 +83,51 @@ void FrameHost::render() {
         drawnSerial_ = 0;
     }
     std::uint64_t serial = DisplayObject::changeSerial();
-    drew_ = serial != drawnSerial_;
-    if (!drew_) {
+    damage_.clear();
+    drew_ = false;
+    if (serial == drawnSerial_) {
         return;
     }
-    renderer_.renderStage(*stage_, surface_, Matrix::scaling(scale_, scale_));
-    cairo_surface_flush(surface_);
     drawnSerial_ = serial;
+    try {
+        draw(w, h);
+    } catch (...) {
+        // What the walk saw may not be on screen: the next frame draws everything again.
+        tracker_.invalidateAll();
+        drawnSerial_ = 0;
+        throw;
+    }
+}
+
+void FrameHost::draw(int w, int h) {
+    Matrix base = Matrix::scaling(scale_, scale_);
+    damage_ = tracker_.collect(*stage_, base, w, h);
+    if (!damageRegions_ && !damage_.empty()) {
+        damage_.assign(1, Rect{0, 0, double(w), double(h)});
+        tracker_.invalidateAll();
+    }
+    // The last outlines go with the next drawing.
+    std::vector<Rect> drawn = damage_;
+    drawn.insert(drawn.end(), outlined_.begin(), outlined_.end());
+    outlined_.clear();
+    if (drawn.empty()) {
+        return;
+    }
+    drew_ = true;
+    renderer_.renderStage(*stage_, surface_, base, &drawn, tracker_.id());
+    if (showDamage_) {
+        cairo_t* cr = cairo_create(surface_);
+        cairo_set_source_rgba(cr, 1, 0, 0.4, 0.9);
+        cairo_set_line_width(cr, 1);
+        for (const Rect& r : damage_) {
+            cairo_rectangle(cr, r.x + 0.5, r.y + 0.5, r.width - 1, r.height - 1);
+        }
+        cairo_stroke(cr);
+        cairo_destroy(cr);
+        outlined_ = damage_;
+    }
+    damage_ = std::move(drawn);
+    cairo_surface_flush(surface_);
 }
 
 bool FrameHost::writePng(const std::string& path) const {

@@ -6,16 +6,19 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/display/Stage.h"
+#include "platform/render/DamageTracker.h"
 #include "platform/render/Renderer.h"
 
 namespace rt {
 
 // The frame loop shared by the window and headless hosts. One frame: the host's events, the
 // frame pumps (network, timers), the application's frame callback, the clips' timelines, then
-// drawing (skipped when nothing changed since the last frame). An error thrown by any of
-// these is caught, reported and the frame goes on: one failing callback never ends the program.
+// drawing: only the rectangles where something changed since the last frame are drawn again,
+// and nothing when nothing changed. An error thrown by any of these is caught, reported and
+// the frame goes on: one failing callback never ends the program.
 class FrameHost {
   public:
     using FrameCallback = std::function<void()>;
@@ -36,6 +39,12 @@ class FrameHost {
     std::uint64_t frameCount() const { return frames_; }
     // Whether the last frame drew the stage again.
     bool lastFrameDrew() const { return drew_; }
+    // What the last frame drew again, in surface pixels (empty when it drew nothing).
+    const std::vector<Rect>& lastDamage() const { return damage_; }
+    // Off: every frame that changes anything draws the whole stage.
+    void setDamageRegions(bool on);
+    // Debug: outlines the rectangles each frame drew again (until the next drawing).
+    void setShowDamage(bool on);
 
     // The stage as last drawn (renderScale() pixels per stage unit); null before a frame.
     cairo_surface_t* surface() const { return surface_; }
@@ -51,6 +60,8 @@ class FrameHost {
     void render();
 
   private:
+    // Draws what changed onto the w x h surface.
+    void draw(int w, int h);
     // Runs one part of the frame; what it throws is logged and handed to the error handler.
     template <typename Fn>
     void guarded(const char* part, Fn&& fn);
@@ -59,6 +70,11 @@ class FrameHost {
     FrameCallback frameCallback_;
     ErrorHandler errorHandler_;
     Renderer renderer_;
+    DamageTracker tracker_;
+    std::vector<Rect> damage_;
+    std::vector<Rect> outlined_;
+    bool damageRegions_ = true;
+    bool showDamage_ = false;
     cairo_surface_t* surface_ = nullptr;
     double scale_ = 1;
     std::uint64_t frames_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/display/Bitmap.h"
 #include "platform/display/DisplayObjectContainer.h"
@@ -9,64 +10,17 @@
 #include "platform/display/Stage.h"
 #include "platform/render/CairoUtil.h"
 #include "platform/render/FilterEffects.h"
+#include "platform/render/RenderBounds.h"
 
 namespace rt {
 
 namespace {
 constexpr int MAX_SURFACE = 4096;
+// Pixels all cached pictures together may hold (4 bytes each): 24 MB.
+constexpr std::size_t CACHE_CAP = std::size_t(24) << 20;
 
-double reachOf(const DisplayObject& o, double scale) {
-    double r = 0;
-    for (auto& f : o.filters()) {
-        r += filterReach(f, scale);
-    }
-    return r;
-}
-
-// Device bounds of what an object draws (invisible children and masks left out).
-Rect deviceBoundsOf(const DisplayObject& o, const Matrix3& toDevice, double filterScale) {
-    Rect r;
-    Rect own = o.contentBounds();
-    if (!own.isEmpty()) {
-        r = toDevice.transformRect(own);
-    }
-    if (auto* c = dynamic_cast<const DisplayObjectContainer*>(&o)) {
-        for (auto& ch : c->children()) {
-            if (!ch->visible() || ch->isMask()) {
-                continue;
-            }
-            Rect cr = deviceBoundsOf(*ch, ch->transformToParent().then(toDevice), filterScale);
-            double reach = reachOf(*ch, filterScale);
-            r = r.united(reach > 0 ? cr.inflated(reach, reach) : cr);
-        }
-    }
-    return r;
-}
-
-// What a cached picture depends on: the root's content and its descendants' whole state.
-std::uint64_t subtreeKey(const DisplayObject& o, bool root = true) {
-    std::uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](std::uint64_t v) {
-        h ^= v;
-        h *= 1099511628211ull;
-    };
-    mix(root ? o.contentVersion() : o.version());
-    mix(reinterpret_cast<std::uintptr_t>(&o));
-    if (auto* b = dynamic_cast<const Bitmap*>(&o); b && b->bitmapData()) {
-        mix(b->bitmapData()->version());
-        mix(reinterpret_cast<std::uintptr_t>(b->bitmapData().get()));
-    }
-    if (auto* c = dynamic_cast<const DisplayObjectContainer*>(&o)) {
-        for (auto& ch : c->children()) {
-            mix(subtreeKey(*ch, false));
-        }
-    }
-    return h;
-}
-
-Rect snapOut(const Rect& r) {
-    double l = std::floor(r.x), t = std::floor(r.y);
-    return {l, t, std::ceil(r.right()) - l, std::ceil(r.bottom()) - t};
+bool sameLinear(const Matrix& a, const Matrix& b) {
+    return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d;
 }
 
 void applyColorTransform(cairo_surface_t* s, const ColorTransform& ct) {
@@ -122,11 +76,22 @@ std::uint32_t sample(const std::uint32_t* src, int w, int h, int stride4, double
     return out;
 }
 
-int childCount(const DisplayObject& o) {
-    auto* c = dynamic_cast<const DisplayObjectContainer*>(&o);
-    return (c ? c->numChildren() : 0) + (o.contentBounds().isEmpty() ? 0 : 1);
-}
 }  // namespace
+
+bool Renderer::shows(const Rect& r) const {
+    if (r.intersected(area_).isEmpty()) {
+        return false;
+    }
+    if (!clipRects_) {
+        return true;
+    }
+    for (const Rect& c : *clipRects_) {
+        if (!r.intersected(c).isEmpty()) {
+            return true;
+        }
+    }
+    return false;
+}
 
 Rect Renderer::visibleArea(cairo_t* cr) const {
     cairo_save(cr);
@@ -137,34 +102,51 @@ Rect Renderer::visibleArea(cairo_t* cr) const {
     return {x1, y1, x2 - x1, y2 - y1};
 }
 
-void Renderer::renderStage(const Stage& stage, cairo_surface_t* target, const Matrix& base) {
+void Renderer::renderStage(const Stage& stage, cairo_surface_t* target, const Matrix& base,
+                           const std::vector<Rect>* clip, std::uint64_t seenBy) {
     cairo_t* cr = cairo_create(target);
     std::uint32_t c = stage.color();
+    // A quarter pixel of curve flattening is invisible and halves the segments of cairo's 0.1.
+    cairo_set_tolerance(cr, 0.25);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
+    filterScale_ = std::sqrt(std::fabs(base.determinant()));
+    Rect savedArea = area_, savedTarget = targetArea_;
+    const std::vector<Rect>* savedRects = clipRects_;
+    targetArea_ = visibleArea(cr);
+    if (clip) {
+        for (const Rect& r : *clip) {
+            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        }
+        cairo_clip(cr);
+    }
     cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
                          (c & 0xFF) / 255.0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    // A quarter pixel of curve flattening is invisible and halves the segments of cairo's 0.1.
-    cairo_set_tolerance(cr, 0.25);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
-    filterScale_ = std::sqrt(std::fabs(base.determinant()));
-    Rect saved = area_;
     area_ = visibleArea(cr);
+    clipRects_ = clip;
+    seenBy_ = seenBy;
     for (auto& ch : stage.children()) {
         drawChild(cr, *ch, base, 1);
     }
-    area_ = saved;
+    area_ = savedArea;
+    targetArea_ = savedTarget;
+    clipRects_ = savedRects;
+    seenBy_ = 0;
     cairo_destroy(cr);
 }
 
 void Renderer::renderObject(cairo_t* cr, const DisplayObject& object, const Matrix& matrix,
                             const ColorTransform* ct, BlendMode blend) {
     filterScale_ = std::max(1e-3, std::sqrt(std::fabs(matrix.determinant())));
-    Rect saved = area_;
-    area_ = visibleArea(cr);
+    Rect savedArea = area_, savedTarget = targetArea_;
+    const std::vector<Rect>* savedRects = std::exchange(clipRects_, nullptr);
+    area_ = targetArea_ = visibleArea(cr);
     drawAt(cr, object, matrix, 1, blend, false, ct);
-    area_ = saved;
+    area_ = savedArea;
+    targetArea_ = savedTarget;
+    clipRects_ = savedRects;
 }
 
 void Renderer::drawChild(cairo_t* cr, const DisplayObject& o, const Matrix& parentDevice,
@@ -175,6 +157,13 @@ void Renderer::drawChild(cairo_t* cr, const DisplayObject& o, const Matrix& pare
     double a = alpha * o.alpha();
     if (a <= 0) {
         return;
+    }
+    if (seenBy_ && clipRects_) {
+        // Where the tracker saw the object this frame: the cheapest way to pass it by.
+        auto* rc = o.renderCache();
+        if (rc && rc->seen.tracker == seenBy_ && !shows(rc->seen.subtree.inflated(1, 1))) {
+            return;
+        }
     }
     Matrix3 local = o.transformToParent();
     if (!local.isAffine()) {
@@ -188,16 +177,16 @@ void Renderer::drawAt(cairo_t* cr, const DisplayObject& o, const Matrix& device,
                       BlendMode blend, bool effects, const ColorTransform* extraCt) {
     bool group = blend != BlendMode::NORMAL && blend != BlendMode::LAYER;
     group = group || (extraCt && !extraCt->isIdentity());
-    if (effects) {
-        group = group || !o.filters().empty() || o.mask() || !o.colorTransform().isIdentity() ||
-                o.cacheAsBitmap() || (alpha < 1 && childCount(o) > 1);
-    }
+    group = group || (effects && drawsAsGroup(o, alpha));
     if (!group) {
+        if (effects && layers_ && drawLayer(cr, o, device, alpha)) {
+            return;
+        }
         drawPlain(cr, o, device, alpha);
         return;
     }
     Rect full = deviceBoundsOf(o, Matrix3::fromAffine(device), filterScale_);
-    double reach = effects ? reachOf(o, filterScale_) : 0;
+    double reach = effects ? filterReachOf(o, filterScale_) : 0;
     if (reach > 0) {
         full = full.inflated(reach, reach);
     }
@@ -207,10 +196,7 @@ void Renderer::drawAt(cairo_t* cr, const DisplayObject& o, const Matrix& device,
     if (effects && o.cacheAsBitmap()) {
         auto& rc = o.ensureRenderCache();
         std::uint64_t key = subtreeKey(o);
-        const Matrix& m = rc.drawMatrix;
-        bool same = rc.surface && rc.subtreeKey == key && m.a == device.a && m.b == device.b &&
-                    m.c == device.c && m.d == device.d;
-        if (same) {
+        if (rc.surface && rc.subtreeKey == key && sameLinear(rc.drawMatrix, device)) {
             ++stats_.cacheHits;
         } else {
             rc.drop();
@@ -226,8 +212,35 @@ void Renderer::drawAt(cairo_t* cr, const DisplayObject& o, const Matrix& device,
                   rc.deviceRect.y + (device.ty - rc.drawMatrix.ty), alpha, blend);
         return;
     }
-    Rect area = snapOut(full.intersected(area_));
-    if (area.isEmpty()) {
+    if (effects && !o.filters().empty() && !extraCt) {
+        // A filtered picture is kept while only the object's position changes: a move draws
+        // the same picture at the nearest whole pixel.
+        auto& rc = o.ensureRenderCache();
+        std::uint64_t key = subtreeKey(o);
+        if (rc.surface && rc.subtreeKey == key && sameLinear(rc.drawMatrix, device)) {
+            ++stats_.cacheHits;
+            composite(cr, rc.surface, rc.deviceRect.x + std::round(device.tx - rc.drawMatrix.tx),
+                      rc.deviceRect.y + std::round(device.ty - rc.drawMatrix.ty), alpha, blend);
+            return;
+        }
+        rc.drop();
+        Rect area = snapOut(full);
+        std::size_t bytes = std::size_t(area.width) * std::size_t(area.height) * 4;
+        if (area.width <= MAX_SURFACE && area.height <= MAX_SURFACE &&
+            DisplayObject::RenderCache::cachedBytes() + bytes <= CACHE_CAP) {
+            rc.surface = renderToSurface(o, device, area, true, nullptr);
+            rc.deviceRect = area;
+            rc.drawMatrix = device;
+            rc.subtreeKey = key;
+            rc.bytes = bytes;
+            DisplayObject::RenderCache::cachedBytes() += bytes;
+            composite(cr, rc.surface, area.x, area.y, alpha, blend);
+            return;
+        }
+    }
+    // Filters see the whole picture on the target, not only the part being drawn again.
+    Rect area = snapOut(full.intersected(reach > 0 ? targetArea_ : area_));
+    if (area.isEmpty() || !shows(area)) {
         return;
     }
     cairo_surface_t* s = renderToSurface(o, device, area, effects, extraCt);
@@ -235,9 +248,64 @@ void Renderer::drawAt(cairo_t* cr, const DisplayObject& o, const Matrix& device,
     cairo_surface_destroy(s);
 }
 
+bool Renderer::drawLayer(cairo_t* cr, const DisplayObject& o, const Matrix& device, double alpha) {
+    auto* container = dynamic_cast<const DisplayObjectContainer*>(&o);
+    auto* rc = o.renderCache();
+    if (!container || container->numChildren() == 0 || !rc) {
+        return false;
+    }
+    // Whether it is a layer is decided by the damage tracker, the same whatever part of the
+    // screen is drawn; the key is checked here again in case no walk preceded.
+    std::uint64_t key = layerKeyOf(o, device, alpha);
+    if (rc->layerStill < LAYER_AFTER_FRAMES || rc->layerKey != key) {
+        if (rc->surface) {
+            rc->drop();
+        }
+        return false;
+    }
+    // A layer stands on whole pixels, so that it is the same picture whenever it was made.
+    Matrix snapped = device;
+    snapped.tx = std::round(device.tx);
+    snapped.ty = std::round(device.ty);
+    if (!rc->surface || rc->subtreeKey != key) {
+        rc->drop();
+        Rect full = snapOut(deviceBoundsOf(o, Matrix3::fromAffine(snapped), filterScale_));
+        std::size_t bytes =
+            std::size_t(std::max(0.0, full.width)) * std::size_t(std::max(0.0, full.height)) * 4;
+        if (full.isEmpty() || full.width > MAX_SURFACE || full.height > MAX_SURFACE ||
+            DisplayObject::RenderCache::cachedBytes() + bytes > CACHE_CAP) {
+            return false;
+        }
+        ++stats_.surfaces;
+        int w = int(full.width), h = int(full.height);
+        rc->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* lcr = cairo_create(rc->surface);
+        cairo_set_tolerance(lcr, 0.25);
+        cairo_set_antialias(lcr, CAIRO_ANTIALIAS_FAST);
+        Rect savedArea = area_, savedTarget = targetArea_;
+        const std::vector<Rect>* savedRects = std::exchange(clipRects_, nullptr);
+        area_ = targetArea_ = {0, 0, double(w), double(h)};
+        drawPlain(lcr, o, snapped.then(Matrix::translation(-full.x, -full.y)), alpha);
+        area_ = savedArea;
+        targetArea_ = savedTarget;
+        clipRects_ = savedRects;
+        cairo_destroy(lcr);
+        rc->deviceRect = full;
+        rc->drawMatrix = snapped;
+        rc->subtreeKey = key;
+        rc->bytes = bytes;
+        DisplayObject::RenderCache::cachedBytes() += bytes;
+    } else {
+        ++stats_.cacheHits;
+    }
+    composite(cr, rc->surface, rc->deviceRect.x + (snapped.tx - rc->drawMatrix.tx),
+              rc->deviceRect.y + (snapped.ty - rc->drawMatrix.ty), 1, BlendMode::NORMAL);
+    return true;
+}
+
 void Renderer::drawPlain(cairo_t* cr, const DisplayObject& o, const Matrix& device, double alpha) {
     Rect cb = o.contentBounds();
-    if (!cb.isEmpty() && !device.transformRect(cb).intersected(area_).isEmpty()) {
+    if (!cb.isEmpty() && shows(device.transformRect(cb))) {
         cairo_save(cr);
         setMatrix(cr, device);
         RenderContext ctx;
@@ -265,8 +333,9 @@ cairo_surface_t* Renderer::renderToSurface(const DisplayObject& o, const Matrix&
     cairo_t* cr = cairo_create(s);
     cairo_set_tolerance(cr, 0.25);
     Matrix local = device.then(Matrix::translation(-area.x, -area.y));
-    Rect saved = area_;
-    area_ = {0, 0, double(w), double(h)};
+    Rect savedArea = area_, savedTarget = targetArea_;
+    const std::vector<Rect>* savedRects = std::exchange(clipRects_, nullptr);
+    area_ = targetArea_ = {0, 0, double(w), double(h)};
     drawPlain(cr, o, local, 1);
     if (auto mask = effects ? o.mask() : nullptr) {
         cairo_surface_t* m = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -280,7 +349,9 @@ cairo_surface_t* Renderer::renderToSurface(const DisplayObject& o, const Matrix&
         cairo_paint(cr);
         cairo_surface_destroy(m);
     }
-    area_ = saved;
+    area_ = savedArea;
+    targetArea_ = savedTarget;
+    clipRects_ = savedRects;
     cairo_destroy(cr);
     if (effects && !o.colorTransform().isIdentity()) {
         applyColorTransform(s, o.colorTransform());
@@ -301,7 +372,7 @@ cairo_surface_t* Renderer::renderToSurface(const DisplayObject& o, const Matrix&
 void Renderer::drawProjected(cairo_t* cr, const DisplayObject& o, const Matrix3& toDevice,
                              double alpha) {
     Rect local = deviceBoundsOf(o, Matrix3{}, filterScale_);
-    double reach = reachOf(o, filterScale_);
+    double reach = filterReachOf(o, filterScale_);
     if (reach > 0) {
         local = local.inflated(reach, reach);
     }
@@ -317,7 +388,7 @@ void Renderer::drawProjected(cairo_t* cr, const DisplayObject& o, const Matrix3&
     }
     Rect full = toDevice.transformRect(local);
     Rect dest = snapOut(full.intersected(area_));
-    if (dest.isEmpty()) {
+    if (dest.isEmpty() || !shows(dest)) {
         return;
     }
     double s =

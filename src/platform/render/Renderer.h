@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/display/BlendMode.h"
 #include "platform/display/ColorTransform.h"
@@ -14,7 +15,9 @@ class Stage;
 
 // Draws display trees with cairo: transforms, alpha, blend modes, masks, colour transforms,
 // filters, cached bitmaps and perspective (rotationX). Objects that need it are drawn into a
-// surface of their own first, clipped to what is visible.
+// surface of their own first, clipped to what is visible. Filtered pictures, and subtrees
+// that stay the same inside for a few frames (layers), are kept between frames and drawn
+// again from their surface while they only move.
 class Renderer {
   public:
     struct Stats {
@@ -23,14 +26,20 @@ class Renderer {
         int cacheHits = 0;
     };
 
-    // Paints the stage's colour, then the stage's children through `base` (stage to surface).
-    void renderStage(const Stage& stage, cairo_surface_t* target, const Matrix& base = {});
+    // Paints the stage's colour, then the stage's children through `base` (stage to surface);
+    // with `clip`, only inside those device rectangles (the rest of the target is kept).
+    // `seenBy`: the damage tracker that has just walked the stage with the same `base`, whose
+    // bounds then pass by what is outside the clip.
+    void renderStage(const Stage& stage, cairo_surface_t* target, const Matrix& base = {},
+                     const std::vector<Rect>* clip = nullptr, std::uint64_t seenBy = 0);
     // Draws one object through `matrix`, ignoring its own position, alpha and blend mode but
     // not its children's (what BitmapData::draw does).
     void renderObject(cairo_t* cr, const DisplayObject& object, const Matrix& matrix,
                       const ColorTransform* ct = nullptr, BlendMode blend = BlendMode::NORMAL);
 
     void setSmoothing(bool v) { smoothing_ = v; }
+    // Whether unchanged subtrees become layers (on by default).
+    void setLayers(bool v) { layers_ = v; }
     const Stats& stats() const { return stats_; }
     void resetStats() { stats_ = {}; }
 
@@ -39,6 +48,9 @@ class Renderer {
     // Draws o whose local-to-device matrix is `device`, with its own effects when `effects`.
     void drawAt(cairo_t* cr, const DisplayObject& o, const Matrix& device, double alpha,
                 BlendMode blend, bool effects, const ColorTransform* extraCt);
+    // Draws a container that has stayed the same inside from its layer; false when it is not
+    // (yet) one.
+    bool drawLayer(cairo_t* cr, const DisplayObject& o, const Matrix& device, double alpha);
     void drawPlain(cairo_t* cr, const DisplayObject& o, const Matrix& device, double alpha);
     void drawProjected(cairo_t* cr, const DisplayObject& o, const Matrix3& toDevice, double alpha);
     // Renders o (content, children, mask, colour transform, filters) into a new surface
@@ -48,10 +60,16 @@ class Renderer {
     void composite(cairo_t* cr, cairo_surface_t* s, double x, double y, double alpha,
                    BlendMode blend);
     Rect visibleArea(cairo_t* cr) const;
+    // Whether device bounds r meet what is being drawn.
+    bool shows(const Rect& r) const;
 
     bool smoothing_ = true;
+    bool layers_ = true;
     double filterScale_ = 1;
-    Rect area_;  // the visible part of the current target, device pixels
+    Rect area_;        // the part of the current target being drawn, device pixels
+    Rect targetArea_;  // all of the current target
+    const std::vector<Rect>* clipRects_ = nullptr;  // the parts drawn again, when not all
+    std::uint64_t seenBy_ = 0;
     Stats stats_;
 };
 

@@ -205,9 +205,23 @@ void SdlHost::present() {
         texH_ = h;
         fresh = true;
     }
-    if (texture_ && (fresh || lastFrameDrew())) {
+    if (texture_ && fresh) {
         SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(surf),
                           cairo_image_surface_get_stride(surf));
+    } else if (texture_ && lastFrameDrew()) {
+        // Only what the frame drew again goes to the texture.
+        const unsigned char* data = cairo_image_surface_get_data(surf);
+        int stride = cairo_image_surface_get_stride(surf);
+        for (const Rect& r : lastDamage()) {
+            SDL_Rect box{int(r.x), int(r.y), int(r.width), int(r.height)};
+            SDL_Rect all{0, 0, w, h};
+            if (!SDL_IntersectRect(&box, &all, &box)) {
+                continue;
+            }
+            SDL_UpdateTexture(
+                texture_, &box,
+                data + std::size_t(box.y) * std::size_t(stride) + std::size_t(box.x) * 4, stride);
+        }
     }
     SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
     SDL_RenderClear(sdlRenderer_);

@@ -253,6 +253,14 @@ TEST(Amf3ReaderTest, LimitsBoundTheValuesAsExpandedTrees) {
     EXPECT_TRUE(Amf3Reader::decode(texts).ok());
 }
 
+TEST(Amf3ReaderTest, ASealedNameGivenTwiceKeepsItsLastValue) {
+    // Traits with the sealed names "a" and "a" (the second by string reference).
+    auto r = Amf3Reader::decode(amftest::hex("0A 23 01 03 61 00 04 01 04 02"));
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_EQ(r.value().size(), 1u);
+    EXPECT_EQ(r.value()["a"].toInt(), 2);
+}
+
 TEST(Amf3ReaderTest, AFailedReaderKeepsFailing) {
     auto bytes = hex("12 01");
     Amf3Reader reader(bytes);

@@ -1,7 +1,7 @@
 #include "platform/core/Value.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
+#include <cmath>
 
 using rt::Value;
 
@@ -10,10 +10,19 @@ TEST(ValueTest, NumberToTextFollowsTheRuntime) {
         double n;
         const char* text;
     } cases[] = {
-        {0, "0"},        {1, "1"},          {-1, "-1"},           {0.5, "0.5"},
-        {0.1 + 0.2, "0.30000000000000004"}, {1e21, "1e+21"},      {1e20, "100000000000000000000"},
-        {1.5e-7, "1.5e-7"},                 {0.000001, "0.000001"}, {123.456, "123.456"},
-        {NAN, "NaN"},    {INFINITY, "Infinity"}, {-INFINITY, "-Infinity"},
+        {0, "0"},
+        {1, "1"},
+        {-1, "-1"},
+        {0.5, "0.5"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1e21, "1e+21"},
+        {1e20, "100000000000000000000"},
+        {1.5e-7, "1.5e-7"},
+        {0.000001, "0.000001"},
+        {123.456, "123.456"},
+        {NAN, "NaN"},
+        {INFINITY, "Infinity"},
+        {-INFINITY, "-Infinity"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Value(c.n).toString(), c.text) << c.text;
@@ -24,7 +33,7 @@ TEST(ValueTest, TextToNumberFollowsTheRuntime) {
     struct Case {
         const char* text;
         double n;
-    } cases[] = {{"", 0},       {"  12 ", 12}, {"0x1F", 31},    {"-3.5", -3.5},
+    } cases[] = {{"", 0},       {"  12 ", 12}, {"0x1F", 31},          {"-3.5", -3.5},
                  {"1e3", 1000}, {"+7", 7},     {"Infinity", INFINITY}};
     for (const auto& c : cases) {
         EXPECT_EQ(Value(c.text).toNumber(), c.n) << c.text;
@@ -82,6 +91,42 @@ TEST(ValueTest, JsonRoundTripKeepsOrderAndTypes) {
 }
 
 TEST(ValueTest, JsonOfInvalidUtf8IsReplacedNotThrown) {
-    Value v = Value::object({{"k", std::string("a\x9f" "b")}});
-    EXPECT_EQ(v.toJson(), "{\"k\":\"a\xEF\xBF\xBD" "b\"}");
+    Value v = Value::object({{"k", std::string("a\x9f"
+                                               "b")}});
+    EXPECT_EQ(v.toJson(),
+              "{\"k\":\"a\xEF\xBF\xBD"
+              "b\"}");
+}
+
+TEST(ValueTest, ObjectsKeepOrderAndReplaceKeysAtEverySize) {
+    // Small objects are searched in order, larger ones through an index: both must agree.
+    for (int n : {1, 3, 15, 16, 17, 40}) {
+        rt::Object o;
+        auto key = [](int i) { return "member number " + std::to_string(i); };
+        for (int i = 0; i < n; ++i) {
+            o.set(key(i), i);
+        }
+        for (int i = 0; i < n; i += 2) {
+            o.set(key(i), i * 10);  // replaced where it stands
+        }
+        ASSERT_EQ(o.size(), std::size_t(n)) << n;
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(o.entries()[std::size_t(i)].first, key(i)) << n;
+            EXPECT_EQ(o.get(key(i)).toInt(), i % 2 ? i : i * 10) << n;
+        }
+        EXPECT_FALSE(o.has("member number " + std::to_string(n)));
+        EXPECT_TRUE(o.get("missing").isUndefined());
+        EXPECT_TRUE(o.erase(key(n / 2)));
+        EXPECT_FALSE(o.erase(key(n / 2)));
+        ASSERT_EQ(o.size(), std::size_t(n - 1));
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(o.has(key(i)), i != n / 2) << n << " " << i;
+        }
+        if (n > 1) {
+            EXPECT_EQ(o.entries().back().first, key(n - 1));
+        }
+        o.set(key(n / 2), -1);
+        EXPECT_EQ(o.entries().back().first, key(n / 2));
+        EXPECT_EQ(o.get(key(n / 2)).toInt(), -1);
+    }
 }

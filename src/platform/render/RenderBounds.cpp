@@ -1,0 +1,124 @@
+#include "platform/render/RenderBounds.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/display/Bitmap.h"
+#include "platform/display/BitmapData.h"
+#include "platform/display/DisplayObjectContainer.h"
+#include "platform/render/FilterEffects.h"
+
+namespace rt {
+
+namespace {
+constexpr std::uint64_t HASH_SEED = 1469598103934665603ull;
+
+int childCount(const DisplayObject& o) {
+    auto* c = dynamic_cast<const DisplayObjectContainer*>(&o);
+    return (c ? c->numChildren() : 0) + (o.contentBounds().isEmpty() ? 0 : 1);
+}
+
+void mixSubtree(std::uint64_t& h, const DisplayObject& o, bool root) {
+    mixHash(h, root ? o.contentVersion() : o.version());
+    mixHash(h, std::uint64_t(reinterpret_cast<std::uintptr_t>(&o)));
+    if (auto* b = dynamic_cast<const Bitmap*>(&o); b && b->bitmapData()) {
+        mixHash(h, b->bitmapData()->version());
+        mixHash(h, std::uint64_t(reinterpret_cast<std::uintptr_t>(b->bitmapData().get())));
+    }
+    if (auto* c = dynamic_cast<const DisplayObjectContainer*>(&o)) {
+        for (auto& ch : c->children()) {
+            mixSubtree(h, *ch, false);
+        }
+    }
+}
+}  // namespace
+
+void mixHash(std::uint64_t& h, double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    mixHash(h, bits);
+}
+
+double filterReachOf(const DisplayObject& o, double filterScale) {
+    double r = 0;
+    for (auto& f : o.filters()) {
+        r += filterReach(f, filterScale);
+    }
+    return r;
+}
+
+Rect deviceBoundsOf(const DisplayObject& o, const Matrix3& toDevice, double filterScale) {
+    Rect r;
+    Rect own = o.contentBounds();
+    if (!own.isEmpty()) {
+        r = toDevice.transformRect(own);
+    }
+    if (auto* c = dynamic_cast<const DisplayObjectContainer*>(&o)) {
+        for (auto& ch : c->children()) {
+            if (!ch->visible() || ch->isMask()) {
+                continue;
+            }
+            Rect cr = deviceBoundsOf(*ch, ch->transformToParent().then(toDevice), filterScale);
+            double reach = filterReachOf(*ch, filterScale);
+            r = r.united(reach > 0 ? cr.inflated(reach, reach) : cr);
+        }
+    }
+    return r;
+}
+
+bool drawsAsGroup(const DisplayObject& o, double alpha) {
+    BlendMode blend = o.blendMode();
+    return (blend != BlendMode::NORMAL && blend != BlendMode::LAYER) || !o.filters().empty() ||
+           o.mask() || !o.colorTransform().isIdentity() || o.cacheAsBitmap() ||
+           (alpha < 1 && childCount(o) > 1);
+}
+
+std::uint64_t subtreeKey(const DisplayObject& o) {
+    std::uint64_t h = HASH_SEED;
+    mixSubtree(h, o, true);
+    if (auto m = o.mask()) {
+        // The mask is drawn in the object's space: where it stands relative to it counts.
+        mixSubtree(h, *m, false);
+        Matrix3 rel = m->concatenatedTransform().then(o.concatenatedTransform().inverted());
+        for (double v : rel.m) {
+            mixHash(h, v);
+        }
+    }
+    return h;
+}
+
+int layerPieces(const DisplayObject& o) {
+    if (!o.visible() || o.isMask()) {
+        return 0;
+    }
+    if (!o.transformToParent().isAffine() ||
+        (o.blendMode() != BlendMode::NORMAL && o.blendMode() != BlendMode::LAYER)) {
+        return -1;
+    }
+    int pieces = o.contentBounds().isEmpty() ? 0 : 1;
+    if (auto* c = dynamic_cast<const DisplayObjectContainer*>(&o)) {
+        for (auto& ch : c->children()) {
+            int n = layerPieces(*ch);
+            if (n < 0) {
+                return -1;
+            }
+            pieces += n;
+        }
+    }
+    return pieces;
+}
+
+std::uint64_t layerKeyOf(const DisplayObject& o, const Matrix& device, double alpha) {
+    std::uint64_t h = subtreeKey(o);
+    for (double v : {device.a, device.b, device.c, device.d, alpha}) {
+        mixHash(h, v);
+    }
+    return h;
+}
+
+Rect snapOut(const Rect& r) {
+    double l = std::floor(r.x), t = std::floor(r.y);
+    return {l, t, std::ceil(r.right()) - l, std::ceil(r.bottom()) - t};
+}
+
+}  // namespace rt

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/display/DisplayObject.h"
+
+namespace rt {
+
+// What the renderer and the damage tracker must agree on: where an object draws, when it is
+// drawn through a surface of its own, and what its picture depends on.
+
+// How far an object's filters reach beyond its picture, in device pixels.
+double filterReachOf(const DisplayObject& o, double filterScale);
+
+// Device bounds of what an object draws (invisible children and masks left out, children's
+// filters included, the object's own filters not).
+Rect deviceBoundsOf(const DisplayObject& o, const Matrix3& toDevice, double filterScale);
+
+// Whether the object is drawn into a surface of its own first (`alpha` is its alpha with its
+// ancestors').
+bool drawsAsGroup(const DisplayObject& o, double alpha);
+
+// What the picture of a subtree depends on inside it: the root's content and its descendants'
+// whole state (not the root's own position, alpha or blend mode), and the mask's.
+std::uint64_t subtreeKey(const DisplayObject& o);
+
+// A container that moved this many frames while staying the same inside becomes a layer of its
+// own, if it holds at least LAYER_MIN_PIECES pieces (fewer are as cheap to draw again).
+constexpr int LAYER_AFTER_FRAMES = 3;
+constexpr int LAYER_MIN_PIECES = 12;
+// The pieces with content of their own in a subtree, or -1 when something in it does not
+// simply composite over what is below (blend modes, perspective) and a layer cannot hold it.
+int layerPieces(const DisplayObject& o);
+// What a container's layer depends on: its subtree, its alpha and the turn and scale of its
+// device transform (not its position).
+std::uint64_t layerKeyOf(const DisplayObject& o, const Matrix& device, double alpha);
+
+// The smallest whole-pixel rectangle holding r.
+Rect snapOut(const Rect& r);
+
+// Mixes v into a running hash.
+inline void mixHash(std::uint64_t& h, std::uint64_t v) {
+    h ^= v;
+    h *= 1099511628211ull;
+}
+void mixHash(std::uint64_t& h, double v);
+
+}  // namespace rt
