@@ -1,38 +1,80 @@
-# velto_module(NAME DIRS dir... [FLAT dir...] [DEPS target...])
-# One static library from every .cpp below src/<dir> (FLAT dirs: that folder only), and one
-# GoogleTest program NAME_tests from the .cpp files below tests/<dir>. New files are picked up
-# at build time. A dependency that does not exist (yet) is skipped.
+# The layers. Every folder of src/ belongs to one module: a static library built from its .cpp
+# files, and a GoogleTest program NAME_tests built from the same folders below tests/.
+#
+# A module sees its own headers and those of the modules it depends on, nothing else: its
+# include directory is a view, build/layers/NAME/, of links to its own headers only, and it
+# reaches a lower module's view through DEPS. So an #include that runs up a layer does not
+# compile. Modules are declared bottom up; a dependency on one not declared yet is an error.
+#
+# velto_module(NAME DIRS dir... [FLAT dir...] [EXCEPT dir...] [DEPS module...]
+#              [TEST_DEPS module...])
+#   DIRS   folders below src/, with their subfolders
+#   FLAT   folders below src/ without their subfolders ("." is src/ itself)
+#   EXCEPT subfolders of DIRS that another module owns
+#   TEST_DEPS modules above this one that its tests use too (a tween test on a text field)
 function(velto_module NAME)
-  cmake_parse_arguments(M "" "" "DIRS;FLAT;DEPS" ${ARGN})
-  set(srcs "")
+  cmake_parse_arguments(M "" "" "DIRS;FLAT;EXCEPT;DEPS;TEST_DEPS" ${ARGN})
+  set(files "")
   set(tsrcs "")
   foreach(d ${M_DIRS})
-    file(GLOB_RECURSE s CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${d}/*.cpp)
+    file(GLOB_RECURSE s CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${d}/*.cpp
+      ${PROJECT_SOURCE_DIR}/src/${d}/*.h)
     file(GLOB_RECURSE t CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${d}/*.cpp)
-    list(APPEND srcs ${s})
+    list(APPEND files ${s})
     list(APPEND tsrcs ${t})
   endforeach()
   foreach(d ${M_FLAT})
-    file(GLOB s CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${d}/*.cpp)
-    file(GLOB t CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${d}/*.cpp)
-    list(APPEND srcs ${s})
+    if(d STREQUAL ".")
+      set(d "")
+    else()
+      set(d "${d}/")
+    endif()
+    file(GLOB s CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${d}*.cpp
+      ${PROJECT_SOURCE_DIR}/src/${d}*.h)
+    file(GLOB t CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${d}*.cpp)
+    list(APPEND files ${s})
     list(APPEND tsrcs ${t})
   endforeach()
-  if(NOT srcs)
-    return()
-  endif()
-  set(deps "")
-  foreach(d ${M_DEPS})
-    list(APPEND deps "$<TARGET_NAME_IF_EXISTS:${d}>")
+  foreach(d ${M_EXCEPT})
+    list(FILTER files EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/src/${d}/")
+    list(FILTER tsrcs EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/tests/${d}/")
   endforeach()
-  add_library(${NAME} STATIC ${srcs})
-  target_include_directories(${NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${NAME} PUBLIC velto_flags velto_thirdparty ${deps})
-  set_property(GLOBAL APPEND PROPERTY VELTO_LIBRARIES ${NAME})
+  foreach(d ${M_DEPS})
+    if(NOT TARGET ${d})
+      message(FATAL_ERROR "${NAME}: ${d} is not a module below it")
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY VELTO_OWNED_FILES ${files})
+
+  # The view: one link per header, in the same place relative to the view as to src/.
+  set(view ${PROJECT_BINARY_DIR}/layers/${NAME})
+  file(REMOVE_RECURSE ${view})
+  file(MAKE_DIRECTORY ${view})
+  set(srcs ${files})
+  list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+  set(headers ${files})
+  list(FILTER headers INCLUDE REGEX "\\.h$")
+  foreach(h ${headers})
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/src ${h})
+    get_filename_component(dir ${view}/${rel} DIRECTORY)
+    file(MAKE_DIRECTORY ${dir})
+    file(CREATE_LINK ${h} ${view}/${rel} SYMBOLIC)
+  endforeach()
+
+  if(srcs)
+    add_library(${NAME} STATIC ${srcs})
+    set(scope PUBLIC)
+  else()
+    add_library(${NAME} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${NAME} ${scope} ${view})
+  target_link_libraries(${NAME} ${scope} velto_flags velto_thirdparty ${M_DEPS})
 
   if(VELTO_TESTS AND tsrcs)
     add_executable(${NAME}_tests ${tsrcs})
-    target_link_libraries(${NAME}_tests PRIVATE ${NAME} velto_test_support GTest::gmock_main)
+    target_link_libraries(${NAME}_tests PRIVATE ${NAME} ${M_TEST_DEPS} velto_test_support
+      GTest::gmock_main)
     # One variable per property: gtest_discover_tests splits a list value into two arguments,
     # which would leave VELTO_BINARY_DIR unset.
     gtest_discover_tests(${NAME}_tests DISCOVERY_TIMEOUT 60
@@ -41,8 +83,30 @@ function(velto_module NAME)
   endif()
 endfunction()
 
-# Every library defined so far, for programs that link the whole system.
-function(velto_all_libraries OUT)
-  get_property(libs GLOBAL PROPERTY VELTO_LIBRARIES)
-  set(${OUT} ${libs} PARENT_SCOPE)
+# velto_layer_exception(FROM TO): FROM may include TO's own headers (not those below TO) and
+# links against it. Each line is an upward include still to remove; delete it once it is gone.
+function(velto_layer_exception FROM TO)
+  target_include_directories(${FROM} PUBLIC ${PROJECT_BINARY_DIR}/layers/${TO})
+  target_link_libraries(${FROM} INTERFACE $<LINK_ONLY:${TO}>)
+endfunction()
+
+# Fails the configuration when a file of src/ belongs to no module or to two.
+function(velto_check_modules)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.cpp
+    ${PROJECT_SOURCE_DIR}/src/*.h)
+  list(FILTER all EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/src/app/")
+  get_property(owned GLOBAL PROPERTY VELTO_OWNED_FILES)
+  set(unique ${owned})
+  list(REMOVE_DUPLICATES unique)
+  list(LENGTH owned n_owned)
+  list(LENGTH unique n_unique)
+  if(NOT n_owned EQUAL n_unique)
+    message(FATAL_ERROR "A folder of src/ belongs to two modules")
+  endif()
+  list(REMOVE_ITEM all ${owned})
+  if(all)
+    list(JOIN all "\n  " missing)
+    message(FATAL_ERROR "Files of src/ in no module (add their folder to a velto_module):\n  "
+      "${missing}")
+  endif()
 endfunction()

@@ -16,6 +16,7 @@
 #include "platform/symbols/SymbolLibrary.h"
 #include "platform/text/TextField.h"
 #include "platform/tween/Tweener.h"
+#include "remoting/CallManagerHttpCalls.h"
 #include "remoting/ISessionRenewal.h"
 #include "utils/Device.h"
 #include "utils/IApplication.h"
@@ -163,6 +164,7 @@ void installServices() {
     RootLayer::install(std::make_shared<InterfaceRootLayer>());
     Dialogs::install(std::make_shared<PopupDialogs>());
     BuddyPing::install(std::make_shared<SFSBuddyPing>());
+    HttpCalls::install(std::make_shared<CallManagerHttpCalls>());
     SessionRenewal::install(std::make_shared<SocialSessionRenewal>());
     // Stand-ins until the home page and its popups exist (docs/architecture.md).
     WayInPopups::install(std::make_shared<StandInWayInPopups>());

@@ -20,7 +20,7 @@ class Launcher {
         // "android" (the default) or "desktop".
         std::string shell = "android";
         std::string dataDir;
-        std::string devUrl = "http://127.0.0.1:8750/";
+        std::string devUrl = AppInfo::DEV_SERVER_URL;
         // The simulated phone of the Android shell; the caller keeps it alive.
         rt::SimulatedDevice* device = nullptr;
         std::function<void()> quit;

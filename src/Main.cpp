@@ -54,8 +54,6 @@ struct Statics {
     Main* instance = nullptr;
     std::string mobileVersion = "0";
     std::string devUrl, preprodUrl, prodUrl, defaultUrl;
-    double appWidth = Main::DESIGN_WIDTH;
-    double appHeight = Main::DESIGN_HEIGHT;
     double globalScale = 1;
     rt::Signal<double, double> onSwipe;
     rt::Signal<const std::string&> onApplicationStatus;
@@ -141,10 +139,10 @@ const std::string& Main::DEFAULT_URL() {
     return statics().defaultUrl;
 }
 double Main::appWidth() {
-    return statics().appWidth;
+    return AppInfo::appWidth();
 }
 double Main::appHeight() {
-    return statics().appHeight;
+    return AppInfo::appHeight();
 }
 double Main::globalScale() {
     return statics().globalScale;
@@ -379,25 +377,28 @@ void Main::onAddedToStage() {
     }
     auto& st = statics();
     double designW = DESIGN_WIDTH, designH = DESIGN_HEIGHT;
+    double appW, appH;
     if (isMobile()) {
-        st.appWidth = Device::screenWidth > 0 ? Device::screenWidth : DESIGN_WIDTH;
-        st.appHeight = Device::screenHeight > 0 ? Device::screenHeight : DESIGN_HEIGHT;
+        appW = Device::screenWidth > 0 ? Device::screenWidth : DESIGN_WIDTH;
+        appH = Device::screenHeight > 0 ? Device::screenHeight : DESIGN_HEIGHT;
     } else {
-        st.appWidth = settings_.appWidth > 0 ? settings_.appWidth : stage().stageWidth();
-        st.appHeight = settings_.appHeight > 0 ? settings_.appHeight : stage().stageHeight();
-        designW = st.appWidth;
-        designH = st.appHeight;
+        appW = settings_.appWidth > 0 ? settings_.appWidth : stage().stageWidth();
+        appH = settings_.appHeight > 0 ? settings_.appHeight : stage().stageHeight();
+        designW = appW;
+        designH = appH;
     }
+    AppInfo::setAppSize(appW, appH);
     setLoadingText("");
     if (flashVars_.has("appWidth")) {
-        st.appWidth = flashVars_["appWidth"].toNumber();
+        appW = flashVars_["appWidth"].toNumber();
     }
     if (flashVars_.has("appHeight")) {
-        st.appHeight = flashVars_["appHeight"].toNumber();
+        appH = flashVars_["appHeight"].toNumber();
     }
-    root_->setX(st.appWidth / 2);
-    root_->setY(st.appHeight / 2);
-    st.globalScale = std::min(st.appWidth / designW, st.appHeight / designH);
+    AppInfo::setAppSize(appW, appH);
+    root_->setX(appW / 2);
+    root_->setY(appH / 2);
+    st.globalScale = std::min(appW / designW, appH / designH);
     for (auto& layer : {containerPage_, interfaceLayer_}) {
         if (layer) {
             layer->setScaleX(st.globalScale);

@@ -11,6 +11,7 @@
 #include "Startup.h"
 #include "platform/core/Signal.h"
 #include "platform/core/Value.h"
+#include "utils/AppInfo.h"
 #include "utils/BackKeyStack.h"
 #include "utils/interfaces/ILoadable.h"
 
@@ -35,9 +36,9 @@ struct MainSettings {
     // The shipped data folder (target file, sounds, symbols).
     std::string dataDir;
     // Base addresses of the three server targets, each ending in "/".
-    std::string devUrl = "http://127.0.0.1:8750/";
-    std::string preprodUrl = "http://127.0.0.1:8750/";
-    std::string prodUrl = "http://127.0.0.1:8750/";
+    std::string devUrl = AppInfo::DEV_SERVER_URL;
+    std::string preprodUrl = AppInfo::DEV_SERVER_URL;
+    std::string prodUrl = AppInfo::DEV_SERVER_URL;
     // The application area; 0 takes the stage's size.
     double appWidth = 0;
     double appHeight = 0;
@@ -54,10 +55,10 @@ struct MainSettings {
 // Main::instance().
 class Main : public ILoadable {
   public:
-    static constexpr const char* VERSION = "1.3.300";
-    static constexpr const char* COMPILE_DATE = "11/04/2019";
-    static constexpr double DESIGN_WIDTH = 800;
-    static constexpr double DESIGN_HEIGHT = 480;
+    static constexpr const char* VERSION = AppInfo::VERSION;
+    static constexpr const char* COMPILE_DATE = AppInfo::COMPILE_DATE;
+    static constexpr double DESIGN_WIDTH = AppInfo::DESIGN_WIDTH;
+    static constexpr double DESIGN_HEIGHT = AppInfo::DESIGN_HEIGHT;
 
     using BackHandler = BackKeyStack::BackHandler;
     using Callback = std::function<void()>;

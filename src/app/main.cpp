@@ -10,11 +10,8 @@
 #include "platform/render/SdlHost.h"
 #include "platform/sound/SoundManager.h"
 #include "platform/store/PersistentStore.h"
+#include "utils/AppInfo.h"
 #include "view/page/Pages.h"
-
-#ifndef DEV_URL
-#define DEV_URL "http://127.0.0.1:8750/"
-#endif
 
 namespace {
 
@@ -82,7 +79,7 @@ int main(int argc, char** argv) {
                                                   : std::string(VELTO_DATA_DIR);
     launch.devUrl = !opt.targetUrl.empty()          ? opt.targetUrl
                     : !env("VELTO_DEV_URL").empty() ? env("VELTO_DEV_URL")
-                                                    : std::string(DEV_URL);
+                                                    : std::string(velto::AppInfo::DEV_SERVER_URL);
     if (launch.devUrl.back() != '/') {
         launch.devUrl += '/';
     }
@@ -92,8 +89,10 @@ int main(int argc, char** argv) {
     launch.device = &device;
     velto::Pages::registerAll();
 
+    const int width = int(velto::AppInfo::DESIGN_WIDTH);
+    const int height = int(velto::AppInfo::DESIGN_HEIGHT);
     if (opt.headless) {
-        rt::HeadlessHost host;
+        rt::HeadlessHost host(width, height);
         host.setShowDamage(opt.showRedraw);
         bool quit = false;
         launch.quit = [&quit] { quit = true; };
@@ -113,10 +112,10 @@ int main(int argc, char** argv) {
         app.reset();
         return rc;
     }
-    rt::SdlHost host(rt::Stage::create(800, 480), "velto");
+    rt::SdlHost host(rt::Stage::create(width, height), "velto");
     host.setDeviceKeys(opt.shell == "android");
     host.setShowDamage(opt.showRedraw);
-    if (!host.open(800, 480)) {
+    if (!host.open(width, height)) {
         return 1;
     }
     rt::SoundManager::shared().openDevice();

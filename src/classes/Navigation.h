@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "classes/IPage.h"
 #include "platform/core/Signal.h"
-#include "view/page/IPage.h"
 
 namespace rt {
 class DisplayObjectContainer;

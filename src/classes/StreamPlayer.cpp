@@ -2,9 +2,9 @@
 
 #include <deque>
 
-#include "Main.h"
 #include "classes/Player.h"
 #include "remoting/CallManager.h"
+#include "utils/AppInfo.h"
 #include "utils/Device.h"
 #include "utils/Log.h"
 #include "utils/Updater.h"
@@ -191,7 +191,7 @@ void StreamPlayer::report(StreamTrack* track, const std::string& error) {
              {"url", source.previewData},
              {"platform", Device::isDesktop() ? std::string("FACEBOOK") : Device::plateform},
              {"mode", track->mode()},
-             {"version", Main::VERSION}}),
+             {"version", AppInfo::VERSION}}),
         {}, [](const CallError&) {});
 }
 

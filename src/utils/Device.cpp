@@ -7,10 +7,10 @@
 
 #include "platform/core/Clock.h"
 #include "platform/device/DeviceFacts.h"
-#include "remoting/CallManager.h"
 #include "utils/Config.h"
 #include "utils/IApplication.h"
 #include "utils/IBuddyPing.h"
+#include "utils/IHttpCalls.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Tools.h"
@@ -167,11 +167,11 @@ void networkPing() {
         ++tt.ko;
         tt.nextProbeId = Updater::timer().addEventFromNow(50, networkPing);
     };
-    CallManager::httpPost(
+    HttpCalls::get().post(
         "ping", rt::Value::object({{"time", now()}}),
-        [onReply](const rt::Value& result, const CallStats&) { onReply(result); },
-        [onError](const CallError& e, const CallStats&) {
-            onError(e.msg.value_or("null"), e.code);
+        [onReply](const rt::Value& result, double) { onReply(result); },
+        [onError](const std::optional<std::string>& msg, int code) {
+            onError(msg.value_or("null"), code);
         });
 }
 
@@ -213,18 +213,18 @@ void probe() {
                                            {"header", false},
                                            {"debug", false},
                                            {"info", true}});
-    CallManager::httpGet(
+    HttpCalls::get().get(
         *url, rt::Value::object({{"time", now()}}),
-        [number](const rt::Value&, const CallStats& stats) {
+        [number](const rt::Value&, double totalTime) {
             if (number == state().booster.probe) {
-                Device::addBoostTrafficValue(stats.totalTime);
+                Device::addBoostTrafficValue(totalTime);
             }
         },
-        [number](const CallError& e, const CallStats&) {
+        [number](const std::optional<std::string>& msg, int code) {
             if (number != state().booster.probe) {
                 return;
             }
-            Log::info("[Device::onBoostTrafficError]", e.msg.value_or("null"), e.code);
+            Log::info("[Device::onBoostTrafficError]", msg.value_or("null"), code);
             Device::addBoostTrafficValue(0);
         },
         options);
@@ -421,7 +421,7 @@ void Device::startTrafficBooster() {
         return;
     }
     if (!b.poolCreated) {
-        CallManager::addDedicatedLoader("trafficBooster", 2);
+        HttpCalls::get().addDedicatedLoader("trafficBooster", 2);
         b.poolCreated = true;
     }
     b.listening = true;

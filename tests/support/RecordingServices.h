@@ -12,6 +12,7 @@
 #include "remoting/ISessionRenewal.h"
 #include "utils/IApplication.h"
 #include "utils/IBuddyPing.h"
+#include "utils/IHttpCalls.h"
 #include "utils/IReports.h"
 
 namespace velto::test {
@@ -121,6 +122,7 @@ struct RecordingServices {
         WayInPopups::reset();
         HomePopups::reset();
         BuddyPing::reset();
+        HttpCalls::reset();
         SessionRenewal::reset();
     }
 

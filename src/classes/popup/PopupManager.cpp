@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <deque>
 
-#include "Main.h"
 #include "platform/display/Stage.h"
+#include "utils/AppInfo.h"
 #include "utils/Log.h"
 
 namespace velto {
@@ -51,13 +51,13 @@ std::shared_ptr<rt::DisplayObjectContainer> PopupManager::layer() {
 }
 
 double PopupManager::appWidth() {
-    double w = Main::appWidth();
-    return w > 0 ? w : Main::DESIGN_WIDTH;
+    double w = AppInfo::appWidth();
+    return w > 0 ? w : AppInfo::DESIGN_WIDTH;
 }
 
 double PopupManager::appHeight() {
-    double h = Main::appHeight();
-    return h > 0 ? h : Main::DESIGN_HEIGHT;
+    double h = AppInfo::appHeight();
+    return h > 0 ? h : AppInfo::DESIGN_HEIGHT;
 }
 
 void PopupManager::show(std::shared_ptr<IPopup> popup, const std::string& id, OnClosed onClosed,

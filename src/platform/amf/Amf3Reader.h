@@ -7,7 +7,7 @@
 
 #include "platform/amf/ByteReader.h"
 #include "platform/amf/DecodeLimits.h"
-#include "platform/amf/Result.h"
+#include "platform/core/Result.h"
 #include "platform/core/Value.h"
 
 namespace rt::amf {

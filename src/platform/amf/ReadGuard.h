@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/amf/AmfError.h"
-#include "platform/amf/Result.h"
+#include "platform/core/Result.h"
 #include "platform/core/Value.h"
 
 namespace rt::amf {

@@ -9,7 +9,7 @@
 #include "platform/amf/DecodeLimits.h"
 #include "platform/amf/RemotingHeader.h"
 #include "platform/amf/RemotingMessage.h"
-#include "platform/amf/Result.h"
+#include "platform/core/Result.h"
 #include "platform/core/Value.h"
 
 namespace rt::amf {

@@ -105,29 +105,27 @@ int encodeInto(const Image& image, int quality, unsigned char*& buffer, unsigned
 
 }  // namespace
 
-CodecResult<Image> JpegCodec::decode(const std::uint8_t* data, std::size_t size,
-                                     std::size_t maxPixels) {
+Result<Image> JpegCodec::decode(const std::uint8_t* data, std::size_t size, std::size_t maxPixels) {
     if (!data || size == 0) {
-        return CodecResult<Image>::fail("jpeg: no data");
+        return Result<Image>::fail("jpeg: no data");
     }
     Image image;
     ErrorManager err;
     switch (decodeInto(data, size, maxPixels, image, err)) {
         case 0:
-            return CodecResult<Image>::ok(std::move(image));
+            return Result<Image>::ok(std::move(image));
         case 2:
-            return CodecResult<Image>::fail("jpeg: image too large (" +
-                                            std::to_string(image.width) + "x" +
-                                            std::to_string(image.height) + ")");
+            return Result<Image>::fail("jpeg: image too large (" + std::to_string(image.width) +
+                                       "x" + std::to_string(image.height) + ")");
         default:
-            return CodecResult<Image>::fail(std::string("jpeg: ") + err.message);
+            return Result<Image>::fail(std::string("jpeg: ") + err.message);
     }
 }
 
-CodecResult<ByteArray> JpegCodec::encode(const Image& image, int quality) {
+Result<ByteArray> JpegCodec::encode(const Image& image, int quality) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != static_cast<std::size_t>(image.width) * image.height) {
-        return CodecResult<ByteArray>::fail("jpeg: bad image");
+        return Result<ByteArray>::fail("jpeg: bad image");
     }
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
@@ -136,11 +134,11 @@ CodecResult<ByteArray> JpegCodec::encode(const Image& image, int quality) {
         encodeInto(image, quality < 1 ? 1 : (quality > 100 ? 100 : quality), buffer, size, err);
     if (rc != 0) {
         std::free(buffer);
-        return CodecResult<ByteArray>::fail(std::string("jpeg: ") + err.message);
+        return Result<ByteArray>::fail(std::string("jpeg: ") + err.message);
     }
     ByteArray out(buffer, buffer + size);
     std::free(buffer);
-    return CodecResult<ByteArray>::ok(std::move(out));
+    return Result<ByteArray>::ok(std::move(out));
 }
 
 }  // namespace rt

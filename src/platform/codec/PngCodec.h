@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/codec/CodecResult.h"
 #include "platform/codec/Image.h"
+#include "platform/core/Result.h"
 #include "platform/core/Value.h"
 
 namespace rt {
@@ -13,14 +13,14 @@ namespace rt {
 class PngCodec {
   public:
     // Refuses, before allocating, an image of more than `maxPixels` pixels.
-    static CodecResult<Image> decode(const std::uint8_t* data, std::size_t size,
-                                     std::size_t maxPixels = DEFAULT_MAX_PIXELS);
-    static CodecResult<Image> decode(const ByteArray& bytes,
-                                     std::size_t maxPixels = DEFAULT_MAX_PIXELS) {
+    static Result<Image> decode(const std::uint8_t* data, std::size_t size,
+                                std::size_t maxPixels = DEFAULT_MAX_PIXELS);
+    static Result<Image> decode(const ByteArray& bytes,
+                                std::size_t maxPixels = DEFAULT_MAX_PIXELS) {
         return decode(bytes.data(), bytes.size(), maxPixels);
     }
     // An 8-bit RGBA PNG.
-    static CodecResult<ByteArray> encode(const Image& image);
+    static Result<ByteArray> encode(const Image& image);
 };
 
 }  // namespace rt

@@ -31,11 +31,11 @@ std::string errorText(int code) {
 
 }  // namespace
 
-CodecResult<ZipReader> ZipReader::open(ByteArray bytes) {
+Result<ZipReader> ZipReader::open(ByteArray bytes) {
     auto archive = std::make_unique<Archive>();
     archive->bytes = std::move(bytes);
     if (archive->bytes.empty()) {
-        return CodecResult<ZipReader>::fail("zip: no data");
+        return Result<ZipReader>::fail("zip: no data");
     }
     zip_error_t error;
     zip_error_init(&error);
@@ -44,14 +44,14 @@ CodecResult<ZipReader> ZipReader::open(ByteArray bytes) {
     if (!source) {
         std::string text = zip_error_strerror(&error);
         zip_error_fini(&error);
-        return CodecResult<ZipReader>::fail("zip: " + text);
+        return Result<ZipReader>::fail("zip: " + text);
     }
     archive->zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!archive->zip) {
         std::string text = zip_error_strerror(&error);
         zip_error_fini(&error);
         zip_source_free(source);
-        return CodecResult<ZipReader>::fail("zip: " + text);
+        return Result<ZipReader>::fail("zip: " + text);
     }
     zip_error_fini(&error);
 
@@ -61,7 +61,7 @@ CodecResult<ZipReader> ZipReader::open(ByteArray bytes) {
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(archive->zip, static_cast<zip_uint64_t>(i), 0, &st) != 0) {
-            return CodecResult<ZipReader>::fail("zip: unreadable entry " + std::to_string(i));
+            return Result<ZipReader>::fail("zip: unreadable entry " + std::to_string(i));
         }
         Entry e;
         e.name = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : "";
@@ -71,7 +71,7 @@ CodecResult<ZipReader> ZipReader::open(ByteArray bytes) {
         reader.entries_.push_back(std::move(e));
     }
     reader.archive_ = std::move(archive);
-    return CodecResult<ZipReader>::ok(std::move(reader));
+    return Result<ZipReader>::ok(std::move(reader));
 }
 
 std::optional<std::size_t> ZipReader::find(std::string_view name) const {
@@ -83,26 +83,26 @@ std::optional<std::size_t> ZipReader::find(std::string_view name) const {
     return std::nullopt;
 }
 
-CodecResult<ByteArray> ZipReader::read(std::string_view name, std::size_t maxBytes) const {
+Result<ByteArray> ZipReader::read(std::string_view name, std::size_t maxBytes) const {
     auto index = find(name);
     if (!index) {
-        return CodecResult<ByteArray>::fail("zip: no entry " + std::string(name));
+        return Result<ByteArray>::fail("zip: no entry " + std::string(name));
     }
     return read(*index, maxBytes);
 }
 
-CodecResult<ByteArray> ZipReader::read(std::size_t index, std::size_t maxBytes) const {
+Result<ByteArray> ZipReader::read(std::size_t index, std::size_t maxBytes) const {
     if (!archive_ || index >= entries_.size()) {
-        return CodecResult<ByteArray>::fail("zip: no entry #" + std::to_string(index));
+        return Result<ByteArray>::fail("zip: no entry #" + std::to_string(index));
     }
     const Entry& entry = entries_[index];
     if (entry.size > maxBytes) {
-        return CodecResult<ByteArray>::fail("zip: entry " + entry.name + " too large (" +
-                                            std::to_string(entry.size) + " bytes)");
+        return Result<ByteArray>::fail("zip: entry " + entry.name + " too large (" +
+                                       std::to_string(entry.size) + " bytes)");
     }
     zip_file_t* file = zip_fopen_index(archive_->zip, index, 0);
     if (!file) {
-        return CodecResult<ByteArray>::fail("zip: " + std::string(zip_strerror(archive_->zip)));
+        return Result<ByteArray>::fail("zip: " + std::string(zip_strerror(archive_->zip)));
     }
     ByteArray out;
     out.reserve(static_cast<std::size_t>(entry.size));
@@ -112,7 +112,7 @@ CodecResult<ByteArray> ZipReader::read(std::size_t index, std::size_t maxBytes) 
         if (n < 0) {
             std::string text = zip_file_strerror(file);
             zip_fclose(file);
-            return CodecResult<ByteArray>::fail("zip: " + text);
+            return Result<ByteArray>::fail("zip: " + text);
         }
         if (n == 0) {
             break;
@@ -120,15 +120,15 @@ CodecResult<ByteArray> ZipReader::read(std::size_t index, std::size_t maxBytes) 
         // The declared size may lie: the cap holds for what actually inflates.
         if (out.size() + static_cast<std::size_t>(n) > maxBytes) {
             zip_fclose(file);
-            return CodecResult<ByteArray>::fail("zip: entry " + entry.name + " too large");
+            return Result<ByteArray>::fail("zip: entry " + entry.name + " too large");
         }
         out.insert(out.end(), chunk, chunk + n);
     }
     int rc = zip_fclose(file);
     if (rc != 0) {
-        return CodecResult<ByteArray>::fail("zip: " + errorText(rc));
+        return Result<ByteArray>::fail("zip: " + errorText(rc));
     }
-    return CodecResult<ByteArray>::ok(std::move(out));
+    return Result<ByteArray>::ok(std::move(out));
 }
 
 }  // namespace rt

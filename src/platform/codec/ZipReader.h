@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/codec/CodecResult.h"
+#include "platform/core/Result.h"
 #include "platform/core/Value.h"
 
 namespace rt {
@@ -27,7 +27,7 @@ class ZipReader {
     // Largest entry `read` gives unless told otherwise.
     static constexpr std::size_t DEFAULT_MAX_ENTRY_BYTES = std::size_t{64} << 20;
 
-    static CodecResult<ZipReader> open(ByteArray bytes);
+    static Result<ZipReader> open(ByteArray bytes);
 
     ZipReader(ZipReader&&) noexcept;
     ZipReader& operator=(ZipReader&&) noexcept;
@@ -37,10 +37,9 @@ class ZipReader {
     std::optional<std::size_t> find(std::string_view name) const;
     // The bytes of one entry; an entry larger than `maxBytes` (declared or found while
     // inflating) is refused.
-    CodecResult<ByteArray> read(std::size_t index,
-                                std::size_t maxBytes = DEFAULT_MAX_ENTRY_BYTES) const;
-    CodecResult<ByteArray> read(std::string_view name,
-                                std::size_t maxBytes = DEFAULT_MAX_ENTRY_BYTES) const;
+    Result<ByteArray> read(std::size_t index, std::size_t maxBytes = DEFAULT_MAX_ENTRY_BYTES) const;
+    Result<ByteArray> read(std::string_view name,
+                           std::size_t maxBytes = DEFAULT_MAX_ENTRY_BYTES) const;
 
   private:
     struct Archive;

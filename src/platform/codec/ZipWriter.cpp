@@ -6,15 +6,15 @@ namespace rt {
 
 namespace {
 
-CodecResult<ByteArray> failWith(const std::string& what, zip_error_t* error) {
+Result<ByteArray> failWith(const std::string& what, zip_error_t* error) {
     std::string text = zip_error_strerror(error);
     zip_error_fini(error);
-    return CodecResult<ByteArray>::fail("zip: " + what + ": " + text);
+    return Result<ByteArray>::fail("zip: " + what + ": " + text);
 }
 
 }  // namespace
 
-CodecResult<ByteArray> ZipWriter::finish() const {
+Result<ByteArray> ZipWriter::finish() const {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -43,7 +43,7 @@ CodecResult<ByteArray> ZipWriter::finish() const {
             zip_discard(zip);
             zip_source_free(out);
             zip_error_fini(&error);
-            return CodecResult<ByteArray>::fail("zip: add " + name + ": " + text);
+            return Result<ByteArray>::fail("zip: add " + name + ": " + text);
         }
         zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
     }
@@ -52,7 +52,7 @@ CodecResult<ByteArray> ZipWriter::finish() const {
         zip_discard(zip);
         zip_source_free(out);
         zip_error_fini(&error);
-        return CodecResult<ByteArray>::fail("zip: close: " + text);
+        return Result<ByteArray>::fail("zip: close: " + text);
     }
     ByteArray bytes;
     zip_stat_t st;
@@ -67,9 +67,9 @@ CodecResult<ByteArray> ZipWriter::finish() const {
     zip_source_free(out);
     zip_error_fini(&error);
     if (n < 0 || static_cast<std::size_t>(n) != bytes.size()) {
-        return CodecResult<ByteArray>::fail("zip: short read back");
+        return Result<ByteArray>::fail("zip: short read back");
     }
-    return CodecResult<ByteArray>::ok(std::move(bytes));
+    return Result<ByteArray>::ok(std::move(bytes));
 }
 
 }  // namespace rt

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/codec/CodecResult.h"
+#include "platform/core/Result.h"
 #include "platform/core/Value.h"
 
 namespace rt {
@@ -16,10 +16,10 @@ class ZipWriter {
         entries_.emplace_back(std::move(name), std::move(data));
     }
     // The archive's bytes; fails on an empty or duplicate name.
-    CodecResult<ByteArray> finish() const;
+    Result<ByteArray> finish() const;
 
     // An archive of one deflated entry.
-    static CodecResult<ByteArray> single(std::string name, ByteArray data) {
+    static Result<ByteArray> single(std::string name, ByteArray data) {
         ZipWriter w;
         w.add(std::move(name), std::move(data));
         return w.finish();

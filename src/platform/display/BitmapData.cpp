@@ -4,9 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/display/CairoUtil.h"
 #include "platform/display/DisplayObject.h"
-#include "platform/render/CairoUtil.h"
-#include "platform/render/Renderer.h"
 
 namespace rt {
 
@@ -161,23 +160,6 @@ void BitmapData::setPixel32(int x, int y, std::uint32_t argb) {
     auto* row = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface_) +
                                                  y * cairo_image_surface_get_stride(surface_));
     row[x] = premultiply(argb);
-    markChanged();
-}
-
-void BitmapData::draw(const DisplayObject& source, const Matrix& matrix, const ColorTransform* ct,
-                      BlendMode blend, const Rect* clip, bool smoothing) {
-    if (width_ == 0 || height_ == 0) {
-        return;
-    }
-    cairo_t* cr = cairo_create(surface_);
-    if (clip) {
-        cairo_rectangle(cr, clip->x, clip->y, clip->width, clip->height);
-        cairo_clip(cr);
-    }
-    Renderer renderer;
-    renderer.setSmoothing(smoothing);
-    renderer.renderObject(cr, source, matrix, ct, blend);
-    cairo_destroy(cr);
     markChanged();
 }
 

@@ -12,8 +12,6 @@
 
 namespace rt {
 
-class DisplayObject;
-
 // A rectangle of pixels: an ARGB32 premultiplied cairo image surface. Colours in and out of
 // this API are unpremultiplied 0xAARRGGBB.
 class BitmapData {
@@ -40,11 +38,8 @@ class BitmapData {
     std::uint32_t getPixel32(int x, int y) const;
     std::uint32_t getPixel(int x, int y) const { return getPixel32(x, y) & 0xFFFFFF; }
     void setPixel32(int x, int y, std::uint32_t argb);
-    // Draws a display object (and its children) through the matrix, on top of the pixels.
-    void draw(const DisplayObject& source, const Matrix& matrix = {},
-              const ColorTransform* ct = nullptr, BlendMode blend = BlendMode::NORMAL,
-              const Rect* clip = nullptr, bool smoothing = true);
-    // Draws another bitmap (or this one) through the matrix.
+    // Draws another bitmap (or this one) through the matrix. A display object is drawn into a
+    // bitmap by Renderer::drawToBitmap.
     void draw(const BitmapData& source, const Matrix& matrix = {},
               const ColorTransform* ct = nullptr, BlendMode blend = BlendMode::NORMAL,
               const Rect* clip = nullptr, bool smoothing = true);

@@ -5,8 +5,8 @@
 #include "platform/display/FocusEvent.h"
 #include "platform/display/KeyboardEvent.h"
 #include "platform/display/MovieClip.h"
+#include "platform/display/PointerInput.h"
 #include "platform/display/TextEvent.h"
-#include "platform/input/PointerInput.h"
 
 namespace rt {
 

@@ -5,10 +5,11 @@
 #include <utility>
 
 #include "platform/display/Bitmap.h"
+#include "platform/display/BitmapData.h"
+#include "platform/display/CairoUtil.h"
 #include "platform/display/DisplayObjectContainer.h"
 #include "platform/display/RenderCache.h"
 #include "platform/display/Stage.h"
-#include "platform/render/CairoUtil.h"
 #include "platform/render/FilterEffects.h"
 #include "platform/render/RenderBounds.h"
 
@@ -147,6 +148,24 @@ void Renderer::renderObject(cairo_t* cr, const DisplayObject& object, const Matr
     area_ = savedArea;
     targetArea_ = savedTarget;
     clipRects_ = savedRects;
+}
+
+void Renderer::drawToBitmap(BitmapData& target, const DisplayObject& source, const Matrix& matrix,
+                            const ColorTransform* ct, BlendMode blend, const Rect* clip,
+                            bool smoothing) {
+    if (target.width() == 0 || target.height() == 0) {
+        return;
+    }
+    cairo_t* cr = cairo_create(target.surface());
+    if (clip) {
+        cairo_rectangle(cr, clip->x, clip->y, clip->width, clip->height);
+        cairo_clip(cr);
+    }
+    Renderer renderer;
+    renderer.setSmoothing(smoothing);
+    renderer.renderObject(cr, source, matrix, ct, blend);
+    cairo_destroy(cr);
+    target.markChanged();
 }
 
 void Renderer::drawChild(cairo_t* cr, const DisplayObject& o, const Matrix& parentDevice,

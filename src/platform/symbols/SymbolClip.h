@@ -18,11 +18,7 @@ class SymbolClip : public MovieClip {
 
     template <class T>
     std::shared_ptr<T> bind(std::string_view path) const {
-        auto o = std::dynamic_pointer_cast<T>(findPath(path));
-        if (!o) {
-            throwMissing(path, findPath(path) != nullptr);
-        }
-        return o;
+        return findChild<T>(path);
     }
     std::string describe() const override { return symbol_; }
 

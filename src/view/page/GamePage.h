@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "classes/IPage.h"
 #include "platform/symbols/SymbolClip.h"
 #include "utils/BackKeyStack.h"
-#include "view/page/IPage.h"
 
 namespace velto {
 

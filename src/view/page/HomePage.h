@@ -6,10 +6,10 @@
 
 #include <pugixml.hpp>
 
+#include "classes/IPage.h"
 #include "platform/core/Signal.h"
 #include "platform/symbols/SymbolClip.h"
 #include "platform/text/TextField.h"
-#include "view/page/IPage.h"
 
 namespace velto {
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "classes/IPage.h"
 #include "platform/core/Signal.h"
 #include "platform/symbols/SymbolClip.h"
 #include "platform/text/TextField.h"
-#include "view/page/IPage.h"
 
 namespace velto {
 

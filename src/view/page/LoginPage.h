@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "classes/IPage.h"
 #include "platform/core/Signal.h"
 #include "platform/symbols/SymbolClip.h"
-#include "view/page/IPage.h"
 
 namespace velto {
 

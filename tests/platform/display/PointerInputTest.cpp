@@ -1,4 +1,4 @@
-#include "platform/input/PointerInput.h"
+#include "platform/display/PointerInput.h"
 
 #include <gtest/gtest.h>
 

@@ -4,15 +4,15 @@
 #include <string>
 #include <utility>
 
-namespace rt::amf {
+namespace rt {
 
-// The outcome of a decode: a value, or the reason it could not be read.
+// The outcome of a decode or encode: a value, or the reason there is none.
 template <class T>
 class Result {
   public:
     static Result ok(T value) {
         Result r;
-        r.value_ = std::move(value);
+        r.value_.emplace(std::move(value));
         return r;
     }
     static Result fail(std::string message) {
@@ -28,7 +28,7 @@ class Result {
     T&& value() && { return std::move(*value_); }
     const T& operator*() const& { return *value_; }
     const T* operator->() const { return &*value_; }
-    // Empty when the decode succeeded.
+    // Empty on success.
     const std::string& error() const { return error_; }
 
   private:
@@ -36,4 +36,4 @@ class Result {
     std::string error_;
 };
 
-}  // namespace rt::amf
+}  // namespace rt

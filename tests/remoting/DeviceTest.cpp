@@ -14,6 +14,7 @@
 #include "platform/net/WallTimers.h"
 #include "platform/store/PersistentStore.h"
 #include "remoting/CallManager.h"
+#include "remoting/CallManagerHttpCalls.h"
 #include "utils/Config.h"
 #include "utils/IApplication.h"
 #include "utils/IBuddyPing.h"
@@ -141,10 +142,12 @@ class DeviceTest : public ::testing::Test {
         CallManager::reset();
         CallManager::setup(std::string("http://127.0.0.1:9/"), 2, 10000);
         Device::reset();
+        HttpCalls::install(std::make_shared<CallManagerHttpCalls>());
     }
     void TearDown() override {
         Application::reset();
         BuddyPing::reset();
+        HttpCalls::reset();
         Device::reset();
         CallManager::reset();
         Updater::reset();
