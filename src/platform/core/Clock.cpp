@@ -15,7 +15,9 @@ Clock& Clock::current() {
     return c ? *c : systemClock;
 }
 
-void Clock::install(Clock* clock) { installed.store(clock, std::memory_order_release); }
+void Clock::install(Clock* clock) {
+    installed.store(clock, std::memory_order_release);
+}
 
 double SystemClock::now() const {
     using namespace std::chrono;

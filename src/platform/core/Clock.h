@@ -6,7 +6,7 @@ namespace rt {
 
 // Wall-clock milliseconds, read through an interface so that tests can drive time.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Milliseconds since the epoch, with a fraction.
     virtual double now() const = 0;
@@ -18,25 +18,25 @@ public:
 };
 
 class SystemClock : public Clock {
-public:
+  public:
     double now() const override;
 };
 
 // A clock that moves only when told to: the time source of every test.
 class ManualClock : public Clock {
-public:
+  public:
     explicit ManualClock(double startMs = 1'000'000) : now_(startMs) {}
     double now() const override { return now_; }
     void set(double ms) { now_ = ms; }
     void advance(double ms) { now_ += ms; }
 
-private:
+  private:
     double now_;
 };
 
 // Installs a manual clock for the lifetime of the object.
 class ScopedManualClock : public ManualClock {
-public:
+  public:
     explicit ScopedManualClock(double startMs = 1'000'000) : ManualClock(startMs) {
         Clock::install(this);
     }

@@ -8,7 +8,7 @@ namespace rt {
 // How runtime pieces report trouble without knowing the application's logger: the application
 // installs a sink at start-up; until then messages go to standard error.
 class Diagnostics {
-public:
+  public:
     enum Level { INFO = 0, WARNING = 1, ERROR = 2 };
     using Sink = std::function<void(Level, const std::string&)>;
 

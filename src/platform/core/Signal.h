@@ -18,7 +18,7 @@ struct SignalCoreBase {
 
 // Handle of one listener; removing through it never needs the original function.
 class Connection {
-public:
+  public:
     Connection() = default;
     Connection(std::weak_ptr<detail::SignalCoreBase> core, std::uint64_t id)
         : core_(std::move(core)), id_(id) {}
@@ -33,14 +33,14 @@ public:
     bool valid() const { return id_ != 0 && !core_.expired(); }
     std::uint64_t id() const { return id_; }
 
-private:
+  private:
     std::weak_ptr<detail::SignalCoreBase> core_;
     std::uint64_t id_ = 0;
 };
 
 // A connection that disconnects when it goes out of scope, for listeners that capture `this`.
 class ScopedConnection {
-public:
+  public:
     ScopedConnection() = default;
     ScopedConnection(Connection c) : c_(std::move(c)) {}
     ScopedConnection(ScopedConnection&& o) noexcept : c_(std::exchange(o.c_, Connection())) {}
@@ -58,7 +58,7 @@ public:
     void disconnect() { c_.disconnect(); }
     bool valid() const { return c_.valid(); }
 
-private:
+  private:
     Connection c_;
 };
 
@@ -68,7 +68,7 @@ private:
 // (so a listener whose owner was destroyed mid-dispatch never runs).
 template <class... Args>
 class Signal {
-public:
+  public:
     using Listener = std::function<void(Args...)>;
 
     Signal() : core_(std::make_shared<Core>()) {}
@@ -76,7 +76,9 @@ public:
     Signal& operator=(const Signal&) = delete;
 
     // `owner` tags the listener so that removeAll(owner) drops every listener of one object.
-    Connection add(Listener fn, const void* owner = nullptr) { return insert(std::move(fn), false, owner); }
+    Connection add(Listener fn, const void* owner = nullptr) {
+        return insert(std::move(fn), false, owner);
+    }
     Connection addOnce(Listener fn, const void* owner = nullptr) {
         return insert(std::move(fn), true, owner);
     }
@@ -114,7 +116,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Slot {
         std::uint64_t id;
         Listener fn;

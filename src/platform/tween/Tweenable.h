@@ -6,7 +6,7 @@ namespace rt {
 
 // An object whose numeric properties a tween can drive by name ("x", "alpha", "frame" ...).
 class Tweenable {
-public:
+  public:
     virtual ~Tweenable() = default;
     // The current value of a property; 0 for a name the object does not know.
     virtual double getTweenProperty(std::string_view name) const = 0;

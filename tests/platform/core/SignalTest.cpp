@@ -23,8 +23,8 @@ TEST(SignalTest, ChangesDuringDispatch) {
     rt::Connection second;
     s.add([&] {
         seen.push_back(1);
-        second.disconnect();                       // removed before its turn: not called
-        s.add([&] { seen.push_back(3); });         // added: waits for the next dispatch
+        second.disconnect();                // removed before its turn: not called
+        s.add([&] { seen.push_back(3); });  // added: waits for the next dispatch
     });
     second = s.add([&] { seen.push_back(2); });
     s.dispatch();
