@@ -90,10 +90,23 @@ function(velto_layer_exception FROM TO)
   target_link_libraries(${FROM} INTERFACE $<LINK_ONLY:${TO}>)
 endfunction()
 
-# Fails the configuration when a file of src/ belongs to no module or to two.
+# Fails the configuration when a file of src/ belongs to no module or to two, or includes by
+# a path that does not start at src/ ("../x.h", "music/x.h"): its own folder would be searched
+# first and the views bypassed.
 function(velto_check_modules)
+  file(GLOB roots LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR}/src
+    ${PROJECT_SOURCE_DIR}/src/*)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.cpp
     ${PROJECT_SOURCE_DIR}/src/*.h)
+  foreach(f ${all})
+    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]*/")
+    foreach(line ${lines})
+      string(REGEX REPLACE "^[^\"]*\"([^/]*)/.*" "\\1" root "${line}")
+      if(NOT root IN_LIST roots OR root STREQUAL "..")
+        message(FATAL_ERROR "${f}: '${line}' does not start at src/")
+      endif()
+    endforeach()
+  endforeach()
   list(FILTER all EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/src/app/")
   get_property(owned GLOBAL PROPERTY VELTO_OWNED_FILES)
   set(unique ${owned})
