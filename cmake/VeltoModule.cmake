@@ -44,7 +44,7 @@ function(velto_module NAME)
       message(FATAL_ERROR "${NAME}: ${d} is not a module below it")
     endif()
   endforeach()
-  set_property(GLOBAL APPEND PROPERTY VELTO_OWNED_FILES ${files})
+  set_property(GLOBAL APPEND PROPERTY VELTO_OWNED_FILES ${files} ${tsrcs})
 
   # The view: one link per header, in the same place relative to the view as to src/.
   set(view ${PROJECT_BINARY_DIR}/layers/${NAME})
@@ -90,9 +90,10 @@ function(velto_layer_exception FROM TO)
   target_link_libraries(${FROM} INTERFACE $<LINK_ONLY:${TO}>)
 endfunction()
 
-# Fails the configuration when a file of src/ belongs to no module or to two, or includes by
-# a path that does not start at src/ ("../x.h", "music/x.h"): its own folder would be searched
-# first and the views bypassed.
+# Fails the configuration when a file of src/ or a test belongs to no module or to two (the
+# shared test helpers, the end-to-end tests and the development server's are built apart), or
+# when a file of src/ includes by a path that does not start at src/ ("../x.h", "music/x.h"):
+# the compiler would look in the file's own folder first and bypass the views.
 function(velto_check_modules)
   file(GLOB roots LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR}/src
     ${PROJECT_SOURCE_DIR}/src/*)
@@ -108,18 +109,21 @@ function(velto_check_modules)
     endforeach()
   endforeach()
   list(FILTER all EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/src/app/")
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*.cpp)
+  list(FILTER tests EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/tests/(support|e2e|devserver)/")
+  list(APPEND all ${tests})
   get_property(owned GLOBAL PROPERTY VELTO_OWNED_FILES)
   set(unique ${owned})
   list(REMOVE_DUPLICATES unique)
   list(LENGTH owned n_owned)
   list(LENGTH unique n_unique)
   if(NOT n_owned EQUAL n_unique)
-    message(FATAL_ERROR "A folder of src/ belongs to two modules")
+    message(FATAL_ERROR "A folder belongs to two modules")
   endif()
   list(REMOVE_ITEM all ${owned})
   if(all)
     list(JOIN all "\n  " missing)
-    message(FATAL_ERROR "Files of src/ in no module (add their folder to a velto_module):\n  "
+    message(FATAL_ERROR "Files in no module (add their folder to a velto_module):\n  "
       "${missing}")
   endif()
 endfunction()
