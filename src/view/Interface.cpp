@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "Main.h"
 #include "classes/Navigation.h"
 #include "classes/Player.h"
 #include "classes/popup/PopupManager.h"

@@ -20,7 +20,7 @@
 #include "platform/device/SimulatedDevice.h"
 #include "platform/display/Stage.h"
 #include "platform/input/Keyboard.h"
-#include "platform/input/PointerInput.h"
+#include "platform/display/PointerInput.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/render/HeadlessHost.h"
 #include "platform/store/PersistentStore.h"
