@@ -15,10 +15,9 @@
 #include "classes/apprate/RateAPI.h"
 #include "classes/playlist/PlaylistManager.h"
 #include "classes/tracker/TrackerAPI.h"
+#include "platform/core/Clock.h"
 #include "remoting/CallManager.h"
 #include "remoting/ServiceManager.h"
-#include "utils/music/SoundLoader.h"
-#include "platform/core/Clock.h"
 #include "support/FakeGameConnection.h"
 #include "support/FakeHttpService.h"
 #include "support/RecordingPage.h"
@@ -28,6 +27,7 @@
 #include "utils/Log.h"
 #include "utils/Texts.h"
 #include "utils/Updater.h"
+#include "utils/music/SoundLoader.h"
 
 namespace velto::test {
 
