@@ -45,7 +45,7 @@ class IApplication {
     virtual bool mobileSimulatorActive() const { return false; }
     // Opens an address (a path goes under SITE_URL) with its query parameters; `external` asks
     // for the system browser rather than a view inside the application.
-    virtual void openURL(const std::string&, const rt::Value& = {}, bool external = true) {}
+    virtual void openURL(const std::string&, const rt::Value& = {}, bool /*external*/ = true) {}
 };
 
 class NullApplication : public IApplication {};
