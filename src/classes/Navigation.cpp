@@ -23,6 +23,7 @@ struct State {
     std::shared_ptr<IPage> current;
     std::shared_ptr<IPage> previous;
     std::weak_ptr<rt::DisplayObjectContainer> container;
+    Navigation::UnavailableHandler unavailable;
     rt::Signal<const std::string&> pageChanged;
 };
 
@@ -48,6 +49,10 @@ void Navigation::setContainer(std::weak_ptr<rt::DisplayObjectContainer> containe
     state().container = std::move(container);
 }
 
+void Navigation::setUnavailableHandler(UnavailableHandler handler) {
+    state().unavailable = std::move(handler);
+}
+
 bool Navigation::go(const std::string& pageName, const PageData& data) {
     auto& st = state();
     auto found = st.pages.find(pageName);
@@ -56,7 +61,16 @@ bool Navigation::go(const std::string& pageName, const PageData& data) {
     if (!fresh) {
         page = found->second;
     } else if (auto f = st.factories.find(pageName); f != st.factories.end() && f->second) {
-        page = f->second();
+        // A view whose symbol is missing or damaged is one page lost, never the application.
+        try {
+            page = f->second();
+        } catch (const std::exception& e) {
+            Log::error("[Navigation::goto]", pageName + " cannot be built", e.what());
+            if (auto handler = st.unavailable) {
+                handler(pageName, e.what());
+            }
+            return false;
+        }
     }
     if (!page) {
         Log::warning("[Navigation::goto]", pageName + " is not a valid page name");
@@ -88,10 +102,30 @@ bool Navigation::go(const std::string& pageName, const PageData& data) {
             container->addChild(shown);
         }
     }
-    if (fresh) {
-        page->init(data);
+    try {
+        if (fresh) {
+            page->init(data);
+        }
+        page->enter(data);
+    } catch (const std::exception& e) {
+        // The page found its symbol incomplete only now: it goes, and the page before it is
+        // shown again.
+        Log::error("[Navigation::goto]", pageName + " cannot be shown", e.what());
+        if (auto shown = page->display(); shown && shown->parent()) {
+            shown->parent()->removeChild(shown.get());
+        }
+        st.pages.erase(pageName);
+        st.current = st.previous;
+        if (auto container = st.container.lock(); container && st.current) {
+            if (auto shown = st.current->display()) {
+                container->addChild(shown);
+            }
+        }
+        if (auto handler = st.unavailable) {
+            handler(pageName, e.what());
+        }
+        return false;
     }
-    page->enter(data);
     // A page that changed the page again inside its enter is the one announced.
     st.pageChanged.dispatch(st.current ? st.current->pageName() : pageName);
     return true;
@@ -187,6 +221,7 @@ void Navigation::reset() {
     st.current.reset();
     st.previous.reset();
     st.container.reset();
+    st.unavailable = nullptr;
 }
 
 }  // namespace velto

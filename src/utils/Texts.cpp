@@ -42,6 +42,7 @@ struct State {
     StringMap missing;
     StringMap untranslated;
     std::map<std::string, std::vector<std::string>, std::less<>> duplicates;
+    std::vector<std::string> problems;
     Load load;
     std::function<double()> random;
 };
@@ -473,8 +474,11 @@ void Texts::load(std::function<void()> onComplete, std::function<void(double)> o
                 s.load.onProgress(p);
             }
         };
-        auto onFileError = [generation](const LoadingEvent& e) {
+        auto onFileError = [generation, name = files[i]](const LoadingEvent& e) {
             Log::error("[Texts::load]", e.toString());
+            if (generation == state().load.generation) {
+                state().problems.push_back(name + ": cannot be loaded");
+            }
             fileEnded(generation);
         };
         AssetManager::load(st.filesDirectory + files[i], onFileComplete, onFileProgress,
@@ -502,8 +506,13 @@ void Texts::processFile(const std::string& shortName, std::string content) {
     if (!parsed) {
         Log::error("[Texts::processFile] " + shortName, parsed.description(),
                    static_cast<double>(parsed.offset));
+        st.problems.push_back(shortName + ": " + parsed.description() + " at byte " +
+                              std::to_string(parsed.offset));
     }
     pugi::xml_node textsNode = doc.child("datas").child("texts");
+    if (parsed && !textsNode.child("text")) {
+        st.problems.push_back(shortName + ": holds no text");
+    }
     int k = 0;
     for (pugi::xml_node node : textsNode.children("text")) {
         std::string id = upperNoSpace(node.attribute("id").value());
@@ -549,6 +558,11 @@ void Texts::reset() {
     st.missing.clear();
     st.untranslated.clear();
     st.duplicates.clear();
+    st.problems.clear();
+}
+
+const std::vector<std::string>& Texts::problems() {
+    return state().problems;
 }
 
 rt::Signal<>& Texts::onLoaded() {

@@ -80,6 +80,9 @@ class Texts {
     static const std::map<std::string, std::string, std::less<>>& missingIds();
     static const std::map<std::string, std::string, std::less<>>& untranslatedIds();
     static const std::map<std::string, std::vector<std::string>, std::less<>>& duplicates();
+    // The files of the last load that did not arrive or are damaged, one line each
+    // ("file: reason"); empty when all read well.
+    static const std::vector<std::string>& problems();
     static const std::optional<std::string>& pluralSeparator();
 
     // The draw among equally used group members: a number in [0, 1). Tests install a seeded one.

@@ -33,7 +33,8 @@ class DevServerProcess {
         return ec ? std::string() : (self.parent_path() / "devserver/velto-devserver").string();
     }
 
-    bool start() {
+    // Serves `dataDir` (the shipped data unless a test passes a copy of its own).
+    bool start(const std::string& dataDir = VELTO_DATA_DIR) {
         std::string program = programPath();
         if (program.empty() || !std::filesystem::exists(program)) {
             return false;
@@ -47,7 +48,6 @@ class DevServerProcess {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::string dataDir = VELTO_DATA_DIR;
         std::vector<std::string> args{path, "--port", "0", "--data", dataDir};
         std::vector<char*> argv;
         for (auto& a : args) {

@@ -457,19 +457,26 @@ nlohmann::ordered_json toJsonValue(const Value& v, int depth) {
 }  // namespace
 
 std::optional<Value> Value::parseJson(std::string_view text) {
-    // The depth cap keeps hostile input from exhausting the stack.
-    int depth = 0;
-    bool tooDeep = false;
-    auto cb = [&](int d, nlohmann::ordered_json::parse_event_t, nlohmann::ordered_json&) {
-        depth = d;
-        if (depth > 512) {
-            tooDeep = true;
-            return false;
+    // The reader stops at a NUL byte as if the text ended there, so text holding one is refused
+    // rather than read in part.
+    if (text.size() > MAX_JSON_BYTES || text.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    // Depth and element caps keep hostile input from exhausting the stack or the memory; the
+    // parse stops keeping values the moment one is passed.
+    std::size_t elements = 0;
+    bool over = false;
+    auto cb = [&](int depth, nlohmann::ordered_json::parse_event_t event, nlohmann::ordered_json&) {
+        using Event = nlohmann::ordered_json::parse_event_t;
+        bool opens = event == Event::object_start || event == Event::array_start;
+        if (opens || event == Event::key || event == Event::value) {
+            ++elements;
         }
-        return true;
+        over = over || (opens && depth >= MAX_JSON_DEPTH) || elements > MAX_JSON_ELEMENTS;
+        return !over;
     };
     auto j = nlohmann::ordered_json::parse(text.begin(), text.end(), cb, false);
-    if (tooDeep || j.is_discarded()) {
+    if (over || j.is_discarded()) {
         return std::nullopt;
     }
     return fromJson(j);

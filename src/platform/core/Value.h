@@ -146,8 +146,15 @@ class Value {
     bool strictEquals(const Value& other) const;
     Value clone() const;
 
-    // JSON as the runtime's JSON class reads and writes it.
+    // JSON as the runtime's JSON class reads and writes it. Nothing for text that is not JSON,
+    // holds a NUL byte, or goes past the limits below.
     static std::optional<Value> parseJson(std::string_view text);
+    // The limits of what parseJson reads: far above the largest reply and file the system knows
+    // (a few hundred kilobytes), and low enough that the values it builds stay in tens of
+    // megabytes.
+    static constexpr std::size_t MAX_JSON_BYTES = std::size_t{8} << 20;
+    static constexpr std::size_t MAX_JSON_ELEMENTS = 250000;
+    static constexpr int MAX_JSON_DEPTH = 512;
     std::string toJson() const;
 
     static std::string numberToString(double n);

@@ -60,7 +60,9 @@ bool SoundManager::loadMp3File(const std::string& name, const std::string& path,
     std::streamoff size = in.tellg();
     if (size < 0 || size > MAX_FILE_BYTES) {
         if (error) {
-            *error = "not a sound file: " + path;
+            *error = size < 0
+                         ? "not a sound file: " + path
+                         : path + " is larger than " + std::to_string(MAX_FILE_BYTES) + " bytes";
         }
         return false;
     }

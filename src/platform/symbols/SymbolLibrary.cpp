@@ -22,6 +22,8 @@ TextFieldFactory& textFactory() {
 }
 
 constexpr int MAX_ART_SIDE = 4096;
+// Far above the largest symbol file that ships; a larger one is refused unread.
+constexpr std::uintmax_t MAX_FILE_BYTES = std::uintmax_t{16} << 20;
 
 std::shared_ptr<BitmapData> renderSvg(const std::string& path, int width, int height) {
     GError* err = nullptr;
@@ -97,8 +99,16 @@ std::vector<std::string> SymbolLibrary::loadDirectory(const std::string& dir,
 }
 
 std::vector<std::string> SymbolLibrary::loadFile(const std::string& path, std::string assetRoot) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > MAX_FILE_BYTES) {
+        std::string why = path + ": larger than " + std::to_string(MAX_FILE_BYTES) + " bytes";
+        Diagnostics::warning("[SymbolLibrary::load] " + why);
+        return {why};
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
+        Diagnostics::warning("[SymbolLibrary::load] " + path + ": cannot be read");
         return {path + ": cannot be read"};
     }
     std::ostringstream ss;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 #include "platform/symbols/ShapeBuilder.h"
@@ -18,6 +19,13 @@ struct Bad : std::runtime_error {
 };
 
 constexpr int MAX_FRAMES = 100000;
+// Inline children nest one symbol in another; deeper files are refused before the stack runs out.
+constexpr int MAX_NESTING = 64;
+// Every number of a file stays far inside an int and a pixel surface: a larger one is a fault of
+// the file, never converted.
+constexpr double MAX_NUMBER = 1e9;
+// The JSON itself: a deeper document is refused before any recursion over it.
+constexpr int MAX_JSON_DEPTH = 256;
 // The folder art paths are relative to, while a file is read.
 thread_local std::string g_assetRoot;
 
@@ -27,7 +35,7 @@ std::uint32_t colorOf(const json& j, const std::string& what) {
         return std::uint32_t(j.get<long long>()) & 0xFFFFFF;
     }
     if (!j.is_string() || !parseColor(j.get<std::string>(), c)) {
-        throw Bad(what + ": bad colour " + j.dump());
+        throw Bad(what + ": bad colour " + (j.is_string() ? j.get<std::string>() : j.type_name()));
     }
     return c;
 }
@@ -40,7 +48,15 @@ double num(const json& o, const char* key, double dflt) {
     if (!it->is_number()) {
         throw Bad(std::string("'") + key + "' is not a number");
     }
-    return it->get<double>();
+    double v = it->get<double>();
+    if (!(v >= -MAX_NUMBER && v <= MAX_NUMBER)) {
+        throw Bad(std::string("'") + key + "' is out of range");
+    }
+    return v;
+}
+
+int whole(const json& o, const char* key, int dflt) {
+    return int(num(o, key, dflt));
 }
 
 bool flag(const json& o, const char* key, bool dflt) {
@@ -74,7 +90,11 @@ std::vector<double> numbers(const json& j, const std::string& what, std::size_t 
         if (!e.is_number()) {
             throw Bad(what + " holds a non-number");
         }
-        v.push_back(e.get<double>());
+        double d = e.get<double>();
+        if (!(d >= -MAX_NUMBER && d <= MAX_NUMBER)) {
+            throw Bad(what + " holds a number out of range");
+        }
+        v.push_back(d);
     }
     return v;
 }
@@ -193,7 +213,7 @@ Filter filterOf(const json& j) {
         g.blurX = num(j, "blurX", num(j, "blur", g.blurX));
         g.blurY = num(j, "blurY", num(j, "blur", g.blurY));
         g.strength = num(j, "strength", g.strength);
-        g.quality = int(num(j, "quality", g.quality));
+        g.quality = whole(j, "quality", g.quality);
         g.inner = flag(j, "inner", false);
         g.knockout = flag(j, "knockout", false);
         return g;
@@ -207,7 +227,7 @@ Filter filterOf(const json& j) {
         d.blurX = num(j, "blurX", num(j, "blur", d.blurX));
         d.blurY = num(j, "blurY", num(j, "blur", d.blurY));
         d.strength = num(j, "strength", d.strength);
-        d.quality = int(num(j, "quality", d.quality));
+        d.quality = whole(j, "quality", d.quality);
         d.inner = flag(j, "inner", false);
         d.knockout = flag(j, "knockout", false);
         d.hideObject = flag(j, "hideObject", false);
@@ -217,7 +237,7 @@ Filter filterOf(const json& j) {
         BlurFilter b;
         b.blurX = num(j, "blurX", num(j, "blur", b.blurX));
         b.blurY = num(j, "blurY", num(j, "blur", b.blurY));
-        b.quality = int(num(j, "quality", b.quality));
+        b.quality = whole(j, "quality", b.quality);
         return b;
     }
     throw Bad("unknown filter '" + type + "'");
@@ -290,17 +310,17 @@ TextFieldDef textOf(const json& j) {
     if (j.contains("backgroundColor")) {
         t.backgroundColor = colorOf(j["backgroundColor"], "text");
     }
-    t.maxChars = int(num(j, "maxChars", 0));
+    t.maxChars = whole(j, "maxChars", 0);
     t.restrict = str(j, "restrict");
     t.text = str(j, "text");
     return t;
 }
 
 std::shared_ptr<SymbolDef> symbolOf(const std::string& name, const json& j,
-                                    const std::string& source);
+                                    const std::string& source, int depth);
 
 ChildDef childOf(const json& j, const std::string& owner, const std::string& source,
-                 std::size_t index) {
+                 std::size_t index, int depth) {
     if (!j.is_object()) {
         throw Bad("child " + std::to_string(index) + " is not an object");
     }
@@ -314,7 +334,7 @@ ChildDef childOf(const json& j, const std::string& owner, const std::string& sou
         } else if (j.contains("children")) {
             c.kind = ChildDef::INLINE;
             c.inlineDef = symbolOf(owner + "." + (c.name.empty() ? std::to_string(index) : c.name),
-                                   j, source);
+                                   j, source, depth + 1);
         } else if (j.contains("shape")) {
             c.kind = ChildDef::SHAPE;
             const json& s = j["shape"];
@@ -331,8 +351,8 @@ ChildDef childOf(const json& j, const std::string& owner, const std::string& sou
         } else if (j.contains("svg")) {
             c.kind = ChildDef::SVG;
             c.art = str(j, "svg");
-            c.artWidth = int(num(j, "width", 0));
-            c.artHeight = int(num(j, "height", 0));
+            c.artWidth = whole(j, "width", 0);
+            c.artHeight = whole(j, "height", 0);
         } else if (j.contains("text")) {
             c.kind = ChildDef::TEXT;
             c.text = textOf(j["text"]);
@@ -397,13 +417,13 @@ ChildDef childOf(const json& j, const std::string& owner, const std::string& sou
             c.buttonMode = flag(j, "buttonMode", false);
         c.cacheAsBitmap = flag(j, "cacheAsBitmap", false);
         c.smoothing = flag(j, "smoothing", true);
-        c.from = int(num(j, "from", 1));
-        c.to = int(num(j, "to", INT_MAX));
+        c.from = whole(j, "from", 1);
+        c.to = j.contains("to") ? whole(j, "to", 0) : INT_MAX;
         if (c.from < 1 || c.to < c.from) {
             throw Bad("bad frame span " + std::to_string(c.from) + " to " + std::to_string(c.to));
         }
         if (c.kind == ChildDef::SYMBOL || c.kind == ChildDef::INLINE) {
-            c.startFrame = int(num(j, "frame", 0));
+            c.startFrame = whole(j, "frame", 0);
             if (j.contains("play")) {
                 c.play = flag(j, "play", true);
             }
@@ -417,7 +437,7 @@ ChildDef childOf(const json& j, const std::string& owner, const std::string& sou
             int last = 0;
             for (auto& k : ks) {
                 PropKey key;
-                key.frame = int(num(k, "frame", 0));
+                key.frame = whole(k, "frame", 0);
                 if (key.frame <= last) {
                     throw Bad("keyframes must come in frame order, from 1");
                 }
@@ -437,9 +457,12 @@ ChildDef childOf(const json& j, const std::string& owner, const std::string& sou
 }
 
 std::shared_ptr<SymbolDef> symbolOf(const std::string& name, const json& j,
-                                    const std::string& source) {
+                                    const std::string& source, int depth) {
     if (!j.is_object()) {
         throw Bad("not an object");
+    }
+    if (depth > MAX_NESTING) {
+        throw Bad("inline children nested deeper than " + std::to_string(MAX_NESTING));
     }
     auto def = std::make_shared<SymbolDef>();
     def->name = name;
@@ -450,7 +473,7 @@ std::shared_ptr<SymbolDef> symbolOf(const std::string& name, const json& j,
             throw Bad("children is not a list");
         }
         for (std::size_t i = 0; i < kids.size(); ++i) {
-            def->children.push_back(childOf(kids[i], name, source, i));
+            def->children.push_back(childOf(kids[i], name, source, i, depth));
         }
     }
     int frames = 1;
@@ -467,14 +490,15 @@ std::shared_ptr<SymbolDef> symbolOf(const std::string& name, const json& j,
         const json& ls = j["labels"];
         if (ls.is_object()) {
             for (auto& [label, frame] : ls.items()) {
-                if (!frame.is_number_integer() || frame.get<int>() < 1) {
+                if (!frame.is_number_integer() || frame.get<long long>() < 1 ||
+                    frame.get<long long>() > MAX_FRAMES) {
                     throw Bad("label " + label + " has no frame number");
                 }
                 def->labels.push_back({label, frame.get<int>()});
             }
         } else if (ls.is_array()) {
             for (auto& l : ls) {
-                def->labels.push_back({str(l, "name"), int(num(l, "frame", 0))});
+                def->labels.push_back({str(l, "name"), whole(l, "frame", 0)});
                 if (def->labels.back().frame < 1 || def->labels.back().name.empty()) {
                     throw Bad("a label needs a name and a frame");
                 }
@@ -490,10 +514,13 @@ std::shared_ptr<SymbolDef> symbolOf(const std::string& name, const json& j,
     }
     if (j.contains("stops")) {
         for (double f : numbers(j["stops"], "stops", 0)) {
+            if (!(f >= 1 && f <= MAX_FRAMES)) {
+                throw Bad("bad stop frame");
+            }
             def->stops.insert(int(f));
         }
     }
-    frames = int(num(j, "frames", frames));
+    frames = whole(j, "frames", frames);
     if (frames < 1 || frames > MAX_FRAMES) {
         throw Bad("bad frame count " + std::to_string(frames));
     }
@@ -526,7 +553,18 @@ SymbolParseResult parseSymbols(std::string_view text, std::string_view sourceNam
     SymbolParseResult out;
     g_assetRoot = assetRoot;
     std::string source(sourceName);
-    json doc = json::parse(text, nullptr, false);
+    bool tooDeep = false;
+    json doc = json::parse(
+        text,
+        [&tooDeep](int depth, json::parse_event_t, json&) {
+            tooDeep = tooDeep || depth > MAX_JSON_DEPTH;
+            return !tooDeep;
+        },
+        false);
+    if (tooDeep) {
+        out.errors.push_back(source + ": nested deeper than " + std::to_string(MAX_JSON_DEPTH));
+        return out;
+    }
     if (doc.is_discarded()) {
         out.errors.push_back(source + ": not valid JSON");
         return out;
@@ -537,7 +575,7 @@ SymbolParseResult parseSymbols(std::string_view text, std::string_view sourceNam
     }
     for (auto& [name, body] : doc["symbols"].items()) {
         try {
-            out.symbols.push_back(symbolOf(name, body, source));
+            out.symbols.push_back(symbolOf(name, body, source, 0));
         } catch (const Bad& e) {
             out.errors.push_back(source + ": " + name + ": " + e.what());
         } catch (const nlohmann::json::exception& e) {

@@ -17,6 +17,12 @@ namespace {
 
 // The largest font size markup may ask for: a bigger one would only waste memory.
 constexpr double MAX_SIZE = 512;
+// An entity name is short; the search for its ';' never looks further, so a text full of '&'
+// stays linear.
+constexpr std::size_t MAX_ENTITY = 10;
+// Formatting tags open at once; deeper ones are dropped, which keeps closing a tag cheap and the
+// format stack small whatever the text.
+constexpr std::size_t MAX_NESTING = 64;
 
 std::string lower(std::string_view s) {
     std::string out;
@@ -32,10 +38,11 @@ bool isNameChar(char c) {
 
 // Decodes one entity at s[i] == '&'; returns the characters and moves i past it, or nothing.
 std::optional<std::u32string> entityAt(std::string_view s, std::size_t& i) {
-    std::size_t semi = s.find(';', i + 1);
-    if (semi == std::string_view::npos || semi - i > 10) {
+    std::size_t semi = s.substr(i + 1, MAX_ENTITY).find(';');
+    if (semi == std::string_view::npos) {
         return std::nullopt;
     }
+    semi += i + 1;
     std::string name(s.substr(i + 1, semi - i - 1));
     char32_t c = 0;
     if (name == "lt") {
@@ -107,10 +114,16 @@ struct Tag {
     }
 };
 
-// Reads a tag at s[i] == '<'; nothing when it is not a well-formed tag.
-std::optional<Tag> tagAt(std::string_view s, std::size_t i) {
+// Reads a tag at s[i] == '<'; nothing when it is not a well-formed tag, with `stop` at the
+// character where reading gave up (the characters before it are text).
+std::optional<Tag> tagAt(std::string_view s, std::size_t i, std::size_t& stop) {
     Tag t;
     std::size_t p = i + 1;
+    struct Stop {
+        std::size_t& at;
+        std::size_t& p;
+        ~Stop() { at = p; }
+    } atStop{stop, p};
     if (p < s.size() && s[p] == '/') {
         t.closing = true;
         ++p;
@@ -161,6 +174,7 @@ std::optional<Tag> tagAt(std::string_view s, std::size_t i) {
                 char q = s[p++];
                 std::size_t close = s.find(q, p);
                 if (close == std::string_view::npos) {
+                    p = s.size();
                     return std::nullopt;
                 }
                 value = Utf8::encode(decodeText(s.substr(p, close - p)));
@@ -272,9 +286,12 @@ void HtmlText::parse(std::string_view html, const CharFormat& base, StyledText& 
             ++i;
             continue;
         }
-        std::optional<Tag> tag = tagAt(html, i);
+        std::size_t stop = i + 1;
+        std::optional<Tag> tag = tagAt(html, i, stop);
         if (!tag || !known(tag->name)) {
-            ++i;  // shown as text, '<' included
+            // Shown as text, '<' included. What was read of it is not read again, so markup
+            // full of broken tags stays linear.
+            i = tag ? tag->end : std::max(stop, i + 1);
             continue;
         }
         emitText(i);
@@ -336,7 +353,9 @@ void HtmlText::parse(std::string_view html, const CharFormat& base, StyledText& 
             const std::string* href = tag->attr("href");
             f.url = href && isSafeUrl(*href) ? *href : std::string();
         }
-        stack.push_back({name, std::move(f)});
+        if (stack.size() < MAX_NESTING) {
+            stack.push_back({name, std::move(f)});
+        }
     }
     emitText(html.size());
 }

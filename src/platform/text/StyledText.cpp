@@ -16,22 +16,47 @@ std::string StyledText::utf8(std::size_t begin, std::size_t end) const {
     return Utf8::encode(std::u32string_view(text_).substr(begin, end - begin));
 }
 
+namespace {
+std::size_t hashOf(const CharFormat& f) {
+    std::size_t h = std::hash<std::string>()(f.font);
+    auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(std::hash<double>()(f.size));
+    mix(f.color);
+    mix(std::size_t(f.bold) | std::size_t(f.italic) << 1 | std::size_t(f.underline) << 2);
+    mix(static_cast<std::size_t>(f.align));
+    mix(std::hash<double>()(f.leading));
+    mix(std::hash<double>()(f.letterSpacing));
+    mix(std::hash<std::string>()(f.url));
+    return h;
+}
+}  // namespace
+
 std::uint32_t StyledText::intern(const CharFormat& f) {
-    for (std::size_t i = 0; i < table_.size(); ++i) {
-        if (table_[i] == f) {
-            return static_cast<std::uint32_t>(i);
+    std::size_t h = hashOf(f);
+    auto [from, to] = index_.equal_range(h);
+    for (auto it = from; it != to; ++it) {
+        if (table_[it->second] == f) {
+            return it->second;
         }
     }
     table_.push_back(f);
-    return static_cast<std::uint32_t>(table_.size() - 1);
+    auto id = static_cast<std::uint32_t>(table_.size() - 1);
+    index_.emplace(h, id);
+    return id;
 }
 
 void StyledText::compact() {
     std::vector<CharFormat> old = std::move(table_);
     table_.clear();
+    index_.clear();
+    std::vector<std::uint32_t> mapped(old.size(), UINT32_MAX);
     for (auto& id : fmt_) {
-        id = intern(old[id]);
+        if (mapped[id] == UINT32_MAX) {
+            mapped[id] = intern(old[id]);
+        }
+        id = mapped[id];
     }
+    compactAt_ = std::max<std::size_t>(64, 2 * table_.size());
 }
 
 void StyledText::replace(std::size_t begin, std::size_t end, std::u32string_view text,
@@ -43,7 +68,7 @@ void StyledText::replace(std::size_t begin, std::size_t end, std::u32string_view
     fmt_.erase(fmt_.begin() + begin, fmt_.begin() + end);
     fmt_.insert(fmt_.begin() + begin, text.size(), id);
     // Edits can leave formats nobody uses; keep the table as small as the text needs.
-    if (table_.size() > 64) {
+    if (table_.size() > compactAt_) {
         compact();
     }
 }
@@ -52,6 +77,8 @@ void StyledText::clear() {
     text_.clear();
     fmt_.clear();
     table_.clear();
+    index_.clear();
+    compactAt_ = 64;
 }
 
 void StyledText::setFormat(std::size_t begin, std::size_t end, const TextFormat& f) {
@@ -65,7 +92,7 @@ void StyledText::setFormat(std::size_t begin, std::size_t end, const TextFormat&
         }
         fmt_[i] = id < known ? mapped[id] : id;
     }
-    if (table_.size() > 64) {
+    if (table_.size() > compactAt_) {
         compact();
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/text/TextFormat.h"
@@ -40,6 +41,10 @@ class StyledText {
     std::u32string text_;
     std::vector<std::uint32_t> fmt_;
     std::vector<CharFormat> table_;
+    // The formats by hash, so that text made of many formats is not searched format by format.
+    std::unordered_multimap<std::size_t, std::uint32_t> index_;
+    // The table is compacted when it outgrows this: twice what the last compaction kept.
+    std::size_t compactAt_ = 64;
 };
 
 }  // namespace rt

@@ -90,6 +90,42 @@ TEST(ValueTest, JsonRoundTripKeepsOrderAndTypes) {
     EXPECT_FALSE(Value::parseJson(std::string(100000, '[')));
 }
 
+// What a hostile reply or a damaged file holds is refused whole, never read in part nor built
+// into values without bound.
+TEST(ValueTest, JsonPastItsLimitsIsRefused) {
+    auto repeat = [](const std::string& s, std::size_t n) {
+        std::string out;
+        out.reserve(s.size() * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            out += s;
+        }
+        return out;
+    };
+    std::string nearDepth = repeat("[", Value::MAX_JSON_DEPTH) + repeat("]", Value::MAX_JSON_DEPTH);
+    std::string pastDepth = "[" + nearDepth + "]";
+    std::string manyElements = "[" + repeat("1,", Value::MAX_JSON_ELEMENTS) + "1]";
+    std::string manyMembers = "{" + repeat("\"k\":0,", Value::MAX_JSON_ELEMENTS) + "\"e\":0}";
+    std::string tooLong = "\"" + std::string(Value::MAX_JSON_BYTES, 'a') + "\"";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool read;
+    } cases[] = {
+        {"a NUL byte then garbage", std::string("{\"a\":1}\0garbage", 15), false},
+        {"a NUL byte inside a text", std::string("{\"a\":\"x\0y\"}", 11), false},
+        {"depth at the limit", nearDepth, true},
+        {"depth past the limit", pastDepth, false},
+        {"too many elements", manyElements, false},
+        {"too many members", manyMembers, false},
+        {"too many bytes", tooLong, false},
+        {"a large real reply", "[" + repeat("{\"id\":12345,\"name\":\"player\"},", 20000) + "{}]",
+         true},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(Value::parseJson(c.text).has_value(), c.read) << c.what;
+    }
+}
+
 TEST(ValueTest, JsonOfInvalidUtf8IsReplacedNotThrown) {
     Value v = Value::object({{"k", std::string("a\x9f"
                                                "b")}});

@@ -1,7 +1,9 @@
 #include "platform/store/PersistentStore.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Clock.h"
 #include "platform/core/Diagnostics.h"
 
 namespace rt {
@@ -100,6 +103,10 @@ TEST_F(PersistentStoreTest, DamagedFileIsSetAsideAndTheStoreStartsEmpty) {
         {"truncated", "{\"lang\":\"fr\",\"users\":{\"u1\":{\"x\""},
         {"not an object", "[1,2,3]"},
         {"empty file", ""},
+        {"a NUL byte then garbage", std::string("{\"lang\":\"fr\"}\0\x7f garbage", 23)},
+        {"random bytes", std::string("\x9c\xff\x00{}\x13\x88[", 8)},
+        {"deep nesting", std::string(100000, '[')},
+        {"huge number", "{\"n\":1e99999}"},
     };
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
@@ -117,6 +124,66 @@ TEST_F(PersistentStoreTest, DamagedFileIsSetAsideAndTheStoreStartsEmpty) {
         EXPECT_EQ(PersistentStore("app", "S").data()["a"].toInt(), 1);
         fs::remove(s.setAsidePath());
     }
+}
+
+TEST_F(PersistentStoreTest, DamagedFilesSetAsideInOneMillisecondKeepTheirOwnNames) {
+    ScopedManualClock clock;
+    std::vector<std::string> aside;
+    for (const char* text : {"first damaged", "second damaged", "third damaged"}) {
+        writeFile(storeFile(), text);
+        PersistentStore s("app", "S");
+        ASSERT_FALSE(s.setAsidePath().empty());
+        aside.push_back(s.setAsidePath());
+    }
+    EXPECT_EQ(readFile(aside[0]), "first damaged");
+    EXPECT_EQ(readFile(aside[1]), "second damaged");
+    EXPECT_EQ(readFile(aside[2]), "third damaged");
+}
+
+TEST_F(PersistentStoreTest, AnotherInstancesWriteInProgressIsLeftAlone) {
+    {
+        PersistentStore s("app", "S");
+        s.data().set("n", 1);
+        ASSERT_TRUE(s.flush());
+    }
+    // A writer of another instance holds its temp file locked from creation to rename.
+    std::string busy = storeFile() + ".tmp4242-0";
+    int fd = ::open(busy.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    PersistentStore s("app", "S");
+    EXPECT_EQ(s.data()["n"].toInt(), 1);
+    EXPECT_TRUE(fs::exists(busy));
+    ::close(fd);
+    PersistentStore later("app", "S");
+    EXPECT_FALSE(fs::exists(busy)) << "once unlocked it is a crashed write";
+}
+
+TEST_F(PersistentStoreTest, InstancesStartingWhileOneWritesNeverBreakItsWrites) {
+    {
+        PersistentStore s("app", "S");
+        ASSERT_TRUE(s.flush());
+    }
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Diagnostics::setSink(nullptr);
+        PersistentStore s("app", "S");
+        int failed = 0;
+        for (int i = 0; i < 300; ++i) {
+            s.data().set("n", i);
+            failed += s.flush() ? 0 : 1;
+        }
+        ::_exit(failed > 100 ? 100 : failed);
+    }
+    for (int i = 0; i < 300; ++i) {
+        PersistentStore starting("app", "S");
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "writes that failed";
+    EXPECT_EQ(PersistentStore("app", "S").data()["n"].toInt(), 299);
 }
 
 TEST_F(PersistentStoreTest, LeftoverTempFileOfACrashedWriteIsIgnored) {

@@ -260,6 +260,54 @@ TEST(SymbolLibrary, BadSymbolsAreReportedAndTheRestKept) {
     EXPECT_EQ(lib.createClip("bad"), nullptr);
 }
 
+// Files written by hand or cut short: each bad one is refused with a reason and nothing is
+// converted out of range or recursed into without bound.
+TEST(SymbolLibrary, HostileFilesAreRefusedWithAReason) {
+    auto nested = [](int depth) {
+        std::string s = R"({"symbols": {"deep": )";
+        for (int i = 0; i < depth; ++i) {
+            s += R"({"children": [)";
+        }
+        s += R"({"shape": {"rect": [0, 0, 1, 1]}})";
+        for (int i = 0; i < depth; ++i) {
+            s += "]}";
+        }
+        return s + "}}";
+    };
+    std::string arrays = R"({"symbols": {"a": {"children": [{"shape": {"rect": )" +
+                         std::string(100000, '[') + std::string(100000, ']') + "}}]}}}";
+    struct Case {
+        std::string json;
+        const char* expect;
+    } cases[] = {
+        {nested(10000), "nested deeper"},
+        {nested(100), "inline children nested deeper"},
+        {arrays, "nested deeper"},
+        {R"({"symbols": {"a": {"frames": 1e300}}})", "'frames' is out of range"},
+        {R"({"symbols": {"a": {"children": [{"symbol": "x", "from": -1e300}]}}})", "out of range"},
+        {R"({"symbols": {"a": {"children": [{"symbol": "x", "to": 3e9}]}}})", "out of range"},
+        {R"({"symbols": {"a": {"children": [{"symbol": "x", "filters": [{"type": "blur", "quality": 1e19}]}]}}})",
+         "out of range"},
+        {R"({"symbols": {"a": {"children": [{"shape": {"rect": [0, 0, 1e300, 1]}}]}}})",
+         "out of range"},
+        {R"({"symbols": {"a": {"labels": {"X": 99999999999}}}})", "label X"},
+        {R"({"symbols": {"a": {"stops": [1e12]}}})", "stops holds a number out of range"},
+        {R"({"symbols": {"a": {"stops": [0]}}})", "bad stop"},
+        {R"({"symbols": {"a": {"children": [{"symbol": "x", "x": 1e308}]}}})", "out of range"},
+        {R"({"symbols": {"a": {"children": [{"shape": {"rect": [0, 0, 1, 1], "fill": [[[1]]]}}]}}})",
+         "bad fill"},
+    };
+    for (auto& c : cases) {
+        SymbolLibrary lib;
+        auto errors = lib.loadString(c.json, "hostile.json");
+        ASSERT_EQ(errors.size(), 1u) << c.json.substr(0, 200);
+        EXPECT_NE(errors[0].find(c.expect), std::string::npos) << errors[0];
+        EXPECT_TRUE(lib.symbolNames().empty());
+    }
+    SymbolLibrary lib;
+    EXPECT_TRUE(lib.loadString(nested(20), "ok.json").empty()) << "real nesting stays allowed";
+}
+
 TEST(SymbolLibrary, LoadsTheShippedSymbolsWithTheirArt) {
     SymbolLibrary lib;
     auto errors = lib.loadDirectory(std::string(VELTO_DATA_DIR) + "/symbols");

@@ -53,6 +53,47 @@ TEST(HtmlTextTest, UnknownAndBrokenMarkupIsShownAsText) {
     }
 }
 
+// Markup as an attacker writes it: every case reads once through (the time it takes is measured
+// in bench/), and the text comes out as the subset says.
+TEST(HtmlTextTest, HostileMarkupIsReadInOnePass) {
+    auto times = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) {
+            out += s;
+        }
+        return out;
+    };
+    struct Case {
+        std::string html;
+        std::string shown;
+    } cases[] = {
+        {times("&", 1000) + "amp;", times("&", 1000)},
+        {times("<a x=", 3000) + "!", times("<a x=", 3000) + "!"},
+        {"<font color='#FF0000 <b>x</b>", "<font color='#FF0000 <b>x</b>"},
+        {"<x <b>bold</b>", "<x bold"},
+        {times("<b>", 10000) + "x" + times("</b>", 10000) + "y", "xy"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parse(c.html).utf8(), c.shown) << c.html.substr(0, 40);
+    }
+    auto deep = parse(times("<i>", 10000) + "x" + times("</i>", 10000) + "y");
+    EXPECT_TRUE(deep.formatAt(0).italic);
+    EXPECT_FALSE(deep.formatAt(1).italic);
+
+    // Thousands of formats, each its own: every character keeps its own.
+    std::string many;
+    for (int i = 0; i < 5000; ++i) {
+        many += "<font size='" + std::to_string(1 + i % 500) + "' color='#" +
+                (i % 2 ? std::string("FF0000") : std::string("0000FF")) + "'>c</font>";
+    }
+    auto t = parse(many);
+    ASSERT_EQ(t.length(), 5000u);
+    for (std::size_t i = 0; i < t.length(); i += 97) {
+        EXPECT_EQ(t.formatAt(i).size, 1 + double(i % 500)) << i;
+        EXPECT_EQ(t.formatAt(i).color, i % 2 ? 0xFF0000u : 0x0000FFu) << i;
+    }
+}
+
 TEST(HtmlTextTest, OnlyWebLinksAreKept) {
     auto t = parse(
         "<a href='https://example.org/x'>ok</a><a href='javascript:alert(1)'>js</a>"
