@@ -22,9 +22,9 @@ for f in build-fuzz/*Fuzz; do
   corpus="fuzz/corpus/$name"
   mkdir -p build-fuzz/corpus-$name
   if [ -d "$corpus" ]; then
-    "$f" -max_total_time="$secs" -rss_limit_mb=2048 build-fuzz/corpus-$name "$corpus"
+    "$f" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 build-fuzz/corpus-$name "$corpus"
   else
-    "$f" -max_total_time="$secs" -rss_limit_mb=2048 build-fuzz/corpus-$name
+    "$f" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 build-fuzz/corpus-$name
   fi
 done
 [ "$found" = 1 ] || echo "fuzz: no fuzz targets"

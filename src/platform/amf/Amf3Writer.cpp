@@ -1,5 +1,6 @@
 #include "platform/amf/Amf3Writer.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "platform/core/Diagnostics.h"
@@ -203,7 +204,11 @@ void Amf3Writer::object(const rt::Value& v, int depth) {
     for (const auto& [k, member] : o) {
         // An empty name would read as the end of the members.
         if (k.empty()) {
-            Diagnostics::warning("[Amf3Writer] member with an empty name left out");
+            // Said once a run: a value full of such members must not flood the log.
+            static std::atomic<bool> said{false};
+            if (!said.exchange(true)) {
+                Diagnostics::warning("[Amf3Writer] member with an empty name left out");
+            }
             continue;
         }
         utf8vr(k);
