@@ -372,40 +372,6 @@ Value Value::clone() const {
 
 namespace {
 
-Value fromJson(const nlohmann::ordered_json& j) {
-    switch (j.type()) {
-        case nlohmann::ordered_json::value_t::null:
-            return Value(nullptr);
-        case nlohmann::ordered_json::value_t::boolean:
-            return Value(j.get<bool>());
-        case nlohmann::ordered_json::value_t::number_integer:
-            return Value(static_cast<double>(j.get<std::int64_t>()));
-        case nlohmann::ordered_json::value_t::number_unsigned:
-            return Value(static_cast<double>(j.get<std::uint64_t>()));
-        case nlohmann::ordered_json::value_t::number_float:
-            return Value(j.get<double>());
-        case nlohmann::ordered_json::value_t::string:
-            return Value(j.get<std::string>());
-        case nlohmann::ordered_json::value_t::array: {
-            Array a;
-            a.reserve(j.size());
-            for (const auto& e : j) {
-                a.push_back(fromJson(e));
-            }
-            return Value(std::move(a));
-        }
-        case nlohmann::ordered_json::value_t::object: {
-            Object o;
-            for (auto it = j.begin(); it != j.end(); ++it) {
-                o.set(it.key(), fromJson(it.value()));
-            }
-            return Value(std::move(o));
-        }
-        default:
-            return Value();
-    }
-}
-
 nlohmann::ordered_json toJsonValue(const Value& v, int depth) {
     if (depth > 256) {
         return nullptr;
@@ -456,30 +422,82 @@ nlohmann::ordered_json toJsonValue(const Value& v, int depth) {
 
 }  // namespace
 
+namespace {
+
+// Builds values straight from the reader's events, counting them as they come: one pass, no
+// document in between, and the read stops at the first event past a limit.
+class JsonBuilder : public nlohmann::json_sax<nlohmann::ordered_json> {
+  public:
+    Value root;
+
+    bool null() override { return add(Value(nullptr)); }
+    bool boolean(bool b) override { return add(Value(b)); }
+    bool number_integer(number_integer_t n) override { return add(Value(static_cast<double>(n))); }
+    bool number_unsigned(number_unsigned_t n) override {
+        return add(Value(static_cast<double>(n)));
+    }
+    bool number_float(number_float_t n, const string_t&) override { return add(Value(n)); }
+    bool string(string_t& s) override { return add(Value(std::move(s))); }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override { return open(Value(Object{})); }
+    bool key(string_t& k) override {
+        key_ = std::move(k);
+        return count();
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(Value(Array{})); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+  private:
+    bool count() { return ++elements_ <= Value::MAX_JSON_ELEMENTS; }
+    bool add(Value v) {
+        if (!count()) {
+            return false;
+        }
+        if (stack_.empty()) {
+            root = std::move(v);
+        } else if (stack_.back().isArray()) {
+            stack_.back().asArray().push_back(std::move(v));
+        } else {
+            stack_.back().asObject().set(std::move(key_), std::move(v));
+        }
+        return true;
+    }
+    // Arrays and objects are shared: the one on the stack is the one its parent holds.
+    bool open(Value container) {
+        if (static_cast<int>(stack_.size()) >= Value::MAX_JSON_DEPTH || !add(container)) {
+            return false;
+        }
+        stack_.push_back(std::move(container));
+        return true;
+    }
+    bool close() {
+        stack_.pop_back();
+        return true;
+    }
+
+    std::vector<Value> stack_;
+    std::string key_;
+    std::size_t elements_ = 0;
+};
+
+}  // namespace
+
 std::optional<Value> Value::parseJson(std::string_view text) {
     // The reader stops at a NUL byte as if the text ended there, so text holding one is refused
     // rather than read in part.
     if (text.size() > MAX_JSON_BYTES || text.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
-    // Depth and element caps keep hostile input from exhausting the stack or the memory; the
-    // parse stops keeping values the moment one is passed.
-    std::size_t elements = 0;
-    bool over = false;
-    auto cb = [&](int depth, nlohmann::ordered_json::parse_event_t event, nlohmann::ordered_json&) {
-        using Event = nlohmann::ordered_json::parse_event_t;
-        bool opens = event == Event::object_start || event == Event::array_start;
-        if (opens || event == Event::key || event == Event::value) {
-            ++elements;
-        }
-        over = over || (opens && depth >= MAX_JSON_DEPTH) || elements > MAX_JSON_ELEMENTS;
-        return !over;
-    };
-    auto j = nlohmann::ordered_json::parse(text.begin(), text.end(), cb, false);
-    if (over || j.is_discarded()) {
+    // Depth and element caps keep hostile input from exhausting the stack or the memory.
+    JsonBuilder builder;
+    if (!nlohmann::ordered_json::sax_parse(text.begin(), text.end(), &builder)) {
         return std::nullopt;
     }
-    return fromJson(j);
+    return std::move(builder.root);
 }
 
 std::string Value::toJson() const {

@@ -553,18 +553,37 @@ SymbolParseResult parseSymbols(std::string_view text, std::string_view sourceNam
     SymbolParseResult out;
     g_assetRoot = assetRoot;
     std::string source(sourceName);
-    bool tooDeep = false;
-    json doc = json::parse(
-        text,
-        [&tooDeep](int depth, json::parse_event_t, json&) {
-            tooDeep = tooDeep || depth > MAX_JSON_DEPTH;
+    // The depth is measured by a reading that keeps nothing before the document is built.
+    struct DepthProbe : nlohmann::json_sax<json> {
+        std::size_t depth = 0;
+        bool tooDeep = false;
+        bool null() override { return true; }
+        bool boolean(bool) override { return true; }
+        bool number_integer(number_integer_t) override { return true; }
+        bool number_unsigned(number_unsigned_t) override { return true; }
+        bool number_float(number_float_t, const string_t&) override { return true; }
+        bool string(string_t&) override { return true; }
+        bool binary(binary_t&) override { return true; }
+        bool start_object(std::size_t) override { return open(); }
+        bool key(string_t&) override { return true; }
+        bool end_object() override { return --depth, true; }
+        bool start_array(std::size_t) override { return open(); }
+        bool end_array() override { return --depth, true; }
+        bool parse_error(std::size_t, const std::string&,
+                         const nlohmann::detail::exception&) override {
+            return false;
+        }
+        bool open() {
+            tooDeep = ++depth > std::size_t(MAX_JSON_DEPTH);
             return !tooDeep;
-        },
-        false);
-    if (tooDeep) {
+        }
+    } probe;
+    json::sax_parse(text.begin(), text.end(), &probe);
+    if (probe.tooDeep) {
         out.errors.push_back(source + ": nested deeper than " + std::to_string(MAX_JSON_DEPTH));
         return out;
     }
+    json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded()) {
         out.errors.push_back(source + ": not valid JSON");
         return out;
