@@ -6,11 +6,16 @@
 #include <fstream>
 #include <string>
 
+#include "platform/core/Diagnostics.h"
 #include "platform/store/PersistentStore.h"
 
 // The local store file as a crash, a full disk or another program left it: opening never
 // fails, a file that is not a whole JSON object is set aside whole, and what opens writes back.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Each refused input is reported; the run's output keeps to the fuzzer's own lines.
+    static bool quiet =
+        (rt::Diagnostics::setSink([](rt::Diagnostics::Level, const std::string&) {}), true);
+    (void)quiet;
     namespace fs = std::filesystem;
     static const fs::path root =
         fs::temp_directory_path() / ("velto-store-fuzz-" + std::to_string(getpid()));

@@ -5,12 +5,17 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/core/Diagnostics.h"
 #include "platform/display/BitmapData.h"
 #include "platform/symbols/SymbolLibrary.h"
 
 // SVG art of a symbol, drawn at its own size and at a given one: any file must give a picture
 // of bounded size or none, never a failure.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Each refused input is reported; the run's output keeps to the fuzzer's own lines.
+    static bool quiet =
+        (rt::Diagnostics::setSink([](rt::Diagnostics::Level, const std::string&) {}), true);
+    (void)quiet;
     static const std::string path = "/tmp/velto-svg-fuzz-" + std::to_string(getpid()) + ".svg";
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, f);

@@ -14,9 +14,12 @@ if [ -n "$targets" ]; then
   # shellcheck disable=SC2086
   cmake --build build-fuzz -j "$(nproc)" --target $targets
 fi
+# Leaks of the system's font caches are not the program's (the same list as the sanitizer build).
+export LSAN_OPTIONS="suppressions=$(pwd)/tools/lsan.supp:print_suppressions=0"
 found=0
 for f in build-fuzz/*Fuzz; do
-  [ -x "$f" ] || continue
+  # The corpus folders beside the programs end in "Fuzz" too.
+  [ -f "$f" ] && [ -x "$f" ] || continue
   found=1
   name=$(basename "$f")
   corpus="fuzz/corpus/$name"
