@@ -73,15 +73,22 @@ const rt::Array& effectiveValues(const rt::Array& values) {
     return values;
 }
 
+// Written into a new text in one pass: replacing in place moves the rest of the text at every
+// match, which a file full of matches turns quadratic.
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-    if (from.empty()) {
+    if (from.empty() || text.find(from) == std::string::npos) {
         return;
     }
-    std::size_t pos = 0;
-    while ((pos = text.find(from, pos)) != std::string::npos) {
-        text.replace(pos, from.size(), to);
-        pos += to.size();
+    std::string out;
+    out.reserve(text.size());
+    std::size_t start = 0;
+    for (std::size_t pos = text.find(from); pos != std::string::npos;
+         pos = text.find(from, start)) {
+        out.append(text, start, pos - start).append(to);
+        start = pos + from.size();
     }
+    out.append(text, start, std::string::npos);
+    text = std::move(out);
 }
 
 bool isHex(char c) {
@@ -111,28 +118,58 @@ std::size_t findOpening(const std::string& text, std::string_view prefix, std::s
     return std::string::npos;
 }
 
+// Each opening tag takes the first closing tag after it that an earlier opening has not taken;
+// closings before any opening, and openings left without one, stay as they are. One pass to
+// find the tags and one to write, so a text full of tags stays linear.
 std::string convertMarkup(std::string text, std::string_view prefix, std::size_t n,
                           bool (*ok)(char), std::string_view closing, std::string_view before,
                           std::string_view after) {
-    std::size_t from = 0;
-    for (;;) {
-        std::size_t open = findOpening(text, prefix, n, ok, from);
-        if (open == std::string::npos) {
-            return text;
-        }
-        std::size_t openLen = prefix.size() + n + 1;
-        // A closing tag standing before its opening tag is left as it is; a tag without any
-        // closing tag after it ends the conversion.
-        std::size_t close = text.find(closing, open + openLen);
-        if (close == std::string::npos) {
-            return text;
-        }
-        text.replace(close, closing.size(), "</font>");
-        std::string value = text.substr(open + prefix.size(), n);
-        std::string tag = std::string(before) + value + std::string(after);
-        text.replace(open, openLen, tag);
-        from = open;
+    const std::size_t openLen = prefix.size() + n + 1;
+    std::vector<std::size_t> opens;
+    for (std::size_t at = findOpening(text, prefix, n, ok); at != std::string::npos;
+         at = findOpening(text, prefix, n, ok, at + openLen)) {
+        opens.push_back(at);
     }
+    if (opens.empty()) {
+        return text;
+    }
+    std::vector<std::size_t> closes;
+    for (std::size_t at = text.find(closing); at != std::string::npos;
+         at = text.find(closing, at + closing.size())) {
+        closes.push_back(at);
+    }
+    std::vector<bool> openUsed(opens.size()), closeUsed(closes.size());
+    std::size_t next = 0, pending = 0;
+    for (std::size_t c = 0; c < closes.size(); ++c) {
+        while (next < opens.size() && opens[next] < closes[c]) {
+            ++next;
+        }
+        // The openings before this closing and not yet matched are opens[pending, next).
+        if (pending < next) {
+            openUsed[pending++] = true;
+            closeUsed[c] = true;
+        }
+    }
+    std::string out;
+    out.reserve(text.size() + opens.size() * (before.size() + after.size()));
+    std::size_t o = 0, c = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (o < opens.size() && opens[o] == i) {
+            if (openUsed[o++]) {
+                out.append(before).append(text, i + prefix.size(), n).append(after);
+                i += openLen;
+                continue;
+            }
+        } else if (c < closes.size() && closes[c] == i) {
+            if (closeUsed[c++]) {
+                out.append("</font>");
+                i += closing.size();
+                continue;
+            }
+        }
+        out.push_back(text[i++]);
+    }
+    return out;
 }
 
 std::string upperNoSpace(std::string_view s) {

@@ -99,6 +99,36 @@ TEST_F(TextsTest, LookupFillsPlaceholdersChoosesPluralsAndConvertsMarkup) {
     EXPECT_EQ(Texts::getFilename("NOPE"), "undefined id : NOPE");
 }
 
+// Texts full of tags and of characters to normalise, as a hostile file holds them: read in one
+// pass each (the time is not measured here), with every tag paired as in a short text.
+TEST_F(TextsTest, TextsFullOfTagsConvertLikeShortOnes) {
+    std::string many, expected;
+    for (int i = 0; i < 20000; ++i) {
+        many += "[c=00FF00]a[s=12]b[/s][/c]";
+        expected += "<font color='#00FF00'>a<font size='12'>b</font></font>";
+    }
+    EXPECT_EQ(Texts::replaceSize(Texts::replaceColor(many)), expected);
+    std::string nested;
+    for (int i = 0; i < 20000; ++i) {
+        nested += "[c=FF0000]";
+    }
+    nested += "x[/c]";
+    std::string out = Texts::replaceColor(nested);
+    EXPECT_EQ(out.substr(0, 22), "<font color='#FF0000'>");
+    EXPECT_EQ(out.substr(out.size() - 9), "]x</font>");
+    EXPECT_EQ(out.size(), nested.size() - 10 + 22 - 4 + 7);
+    std::string quotes;
+    for (int i = 0; i < 200000; ++i) {
+        quotes += "l\xE2\x80\x99" "a";
+    }
+    Texts::processFile("big.xml",
+                       "<datas><texts><text id=\"Q\" en=\"" + quotes + "\"/></texts></datas>");
+    Texts::setLang("en");
+    std::string q = Texts::get("Q");
+    ASSERT_EQ(q.size(), 600000u);
+    EXPECT_EQ(q.substr(0, 6), "l'al'a");
+}
+
 TEST_F(TextsTest, ParsingNormalisesIdsCharactersAndSeparators) {
     Texts::setLang("fr");
     Texts::processFile(
