@@ -34,6 +34,7 @@
 #include "utils/Config.h"
 #include "utils/Device.h"
 #include "utils/LocalStorage.h"
+#include "utils/Log.h"
 #include "utils/Texts.h"
 #include "utils/Updater.h"
 #include "utils/keyboard/KeyboardManager.h"
@@ -64,6 +65,24 @@ void resetStatics() {
     LocalStorage::close();
     rt::SymbolLibrary::shared().clear();
     rt::SoundManager::resetShared();
+    Log::reset();
+}
+
+// The file a case damages, as the log must name it.
+std::string fileOf(const std::string& caseName) {
+    static const std::pair<const char*, const char*> files[] = {
+        {"symbols_all", ".json"},          {"symbols_folder", "symbols"},
+        {"symbols_login", "login.json"},   {"symbols_loading", "mcLoadingPage"},
+        {"symbols_popups", "popups.json"}, {"texts_", "texts.xml"},
+        {"sounds_list", "sounds.json"},    {"sounds_file", "coin.mp3"},
+        {"target_", "target.txt"},         {"store_", "VELTO.json"},
+    };
+    for (auto& [prefix, file] : files) {
+        if (caseName.rfind(prefix, 0) == 0) {
+            return file;
+        }
+    }
+    return "";
 }
 
 std::string readAll(const fs::path& p) {
@@ -333,6 +352,10 @@ TEST_P(DamagedDataE2ETest, EndsInAClearMessageAndALivingClient) {
     launch();
     auto notice = [this] { return app->dataNotice(); };
     auto atLogin = [] { return Navigation::currentPageName() == "login"; };
+    auto logged = [&] {
+        std::string log = Log::bufferToString();
+        return log.find(fileOf(c.name)) != std::string::npos;
+    };
     switch (c.outcome) {
         case Outcome::STOPPED: {
             ASSERT_TRUE(runUntil([&] { return notice() != nullptr; })) << app->startupStep();
@@ -341,6 +364,7 @@ TEST_P(DamagedDataE2ETest, EndsInAClearMessageAndALivingClient) {
                       (fr ? std::vector<std::string>{"Réessayer", "Quitter"}
                           : std::vector<std::string>{"Retry", "Exit"}));
             screenshot();
+            EXPECT_TRUE(logged()) << fileOf(c.name);
             // Start-up goes no further, and the client lives on under the notice.
             for (int i = 0; i < 200; ++i) {
                 frame();
@@ -373,6 +397,7 @@ TEST_P(DamagedDataE2ETest, EndsInAClearMessageAndALivingClient) {
             EXPECT_EQ(notice()->title(), fr ? "Sons endommagés" : "Damaged sounds");
             screenshot();
             EXPECT_FALSE(rt::SoundManager::shared().has("coin"));
+            EXPECT_TRUE(logged()) << fileOf(c.name);
             notice()->press(0);
             EXPECT_FALSE(notice());
             EXPECT_TRUE(atLogin());
@@ -387,6 +412,7 @@ TEST_P(DamagedDataE2ETest, EndsInAClearMessageAndALivingClient) {
                     setAside |= f.path().filename().string().rfind("VELTO.json.damaged-", 0) == 0;
                 }
                 EXPECT_TRUE(setAside);
+                EXPECT_TRUE(logged()) << fileOf(c.name);
             }
             break;
         }

@@ -18,7 +18,7 @@ std::unique_ptr<SoundManager>& sharedManager() {
 }
 
 // Sound files are small effects and loops; anything bigger is not one.
-constexpr std::streamoff MAX_FILE_BYTES = 64 * 1024 * 1024;
+constexpr std::streamoff MAX_FILE_BYTES = 16 * 1024 * 1024;
 
 }  // namespace
 

@@ -21,9 +21,12 @@ class SymbolClip : public MovieClip {
         return findChild<T>(path);
     }
     std::string describe() const override { return symbol_; }
+    // As the container's, with the symbol's file named in the log.
+    [[noreturn]] void throwMissing(std::string_view path, bool wrongType) const;
 
   private:
     std::string symbol_;
+    std::string source_;
 };
 
 }  // namespace rt
