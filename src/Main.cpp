@@ -105,6 +105,7 @@ Main::Main(MainSettings settings)
 
 Main::~Main() {
     Updater::timer().clearEvents(this);
+    Navigation::setUnavailableHandler(nullptr);
     // The popups live on the root UI layer: they go first, with the run.
     PopupManager::reset();
     if (interface_) {
@@ -372,8 +373,13 @@ void Main::onAddedToStage() {
     root_->addChild(interfaceLayer_);
     Dock::setGlobalScale([] { return Main::globalScale(); });
     // Without the editor symbols (a bare shell in tests) there is no root UI layer.
+    std::string interfaceProblem;
     if (rt::SymbolLibrary::shared().has("mcInterface")) {
-        interface_ = Interface::create(interfaceLayer_);
+        try {
+            interface_ = Interface::create(interfaceLayer_);
+        } catch (const std::exception& e) {
+            interfaceProblem = std::string("the root UI layer cannot be built: ") + e.what();
+        }
     }
     auto& st = statics();
     double designW = DESIGN_WIDTH, designH = DESIGN_HEIGHT;
@@ -407,11 +413,29 @@ void Main::onAddedToStage() {
     }
     stage().addChild(root_);
     Navigation::setContainer(containerPage_);
+    Navigation::setUnavailableHandler([this](const std::string& page, const std::string& why) {
+        // Until a page past the loading page is up, a lost page is the start-up stopped.
+        std::string current = Navigation::currentPageName();
+        bool starting = current.empty() || current == "loading";
+        showDataProblem(starting ? DataProblem::STARTUP : DataProblem::VIEW, page + ": " + why);
+    });
     connections_.emplace_back(stage().addEventListener(rt::SwipeEvent::SWIPE, [this](rt::Event& e) {
         auto& s = static_cast<rt::SwipeEvent&>(e);
         swipeHandler(s.offsetX, s.offsetY);
     }));
+    if (!interfaceProblem.empty()) {
+        showDataProblem(DataProblem::STARTUP, interfaceProblem);
+        return;
+    }
     startup_->readTargetFile();
+}
+
+void Main::showDataProblem(DataProblem kind, const std::string& why) {
+    startup_->showDataProblem(kind, why);
+}
+
+std::shared_ptr<FallbackNotice> Main::dataNotice() const {
+    return startup_->notice();
 }
 
 void Main::restartStartup() {

@@ -189,6 +189,12 @@ class Main : public ILoadable {
     // Runs the start-up again from the target file, as a fresh start.
     void restartStartup();
 
+    using DataProblem = Startup::DataProblem;
+    // Damaged shipped data: logged with its reason, and told to the player (see Startup).
+    void showDataProblem(DataProblem kind, const std::string& why);
+    // The notice about damaged data on screen; null when none is.
+    std::shared_ptr<FallbackNotice> dataNotice() const;
+
     // The avatar subsystem's loading; unset members keep their stand-in.
     static void setAvatarLoading(AvatarLoading loading);
 

@@ -16,6 +16,7 @@
 #include "platform/display/Stage.h"
 #include "platform/sound/SoundData.h"
 #include "platform/sound/SoundManager.h"
+#include "platform/symbols/SymbolLibrary.h"
 #include "remoting/CallManager.h"
 #include "remoting/ServiceManager.h"
 #include "utils/Config.h"
@@ -23,12 +24,14 @@
 #include "utils/Device.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
+#include "utils/SoundList.h"
 #include "utils/Texts.h"
 #include "utils/Tools.h"
 #include "utils/Updater.h"
 #include "utils/events/LoadingEvent.h"
 #include "utils/keyboard/KeyboardManager.h"
 #include "utils/music/SoundLoader.h"
+#include "view/FallbackNotice.h"
 #include "view/Interface.h"
 #include "view/popup/PopupError.h"
 #include "view/popup/PopupMessage.h"
@@ -55,35 +58,29 @@ std::vector<std::string> splitList(const std::string& text) {
     return out;
 }
 
-std::optional<std::string> readFile(const std::string& path) {
+// At most `maxBytes` of the file: a shipped file is small, and a huge one is never read whole.
+std::optional<std::string> readFile(const std::string& path, std::size_t maxBytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return std::nullopt;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::string text(maxBytes, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(maxBytes));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
 }
 
-// A name of the shipped sounds folder: plain segments only, nothing that climbs out.
-bool safeRelative(const std::string& path) {
-    if (path.empty() || path[0] == '/' || path.find('\\') != std::string::npos) {
-        return false;
-    }
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t slash = path.find('/', start);
-        std::string seg = path.substr(start, slash - start);
-        if (seg.empty() || seg == "." || seg == "..") {
-            return false;
-        }
-        if (slash == std::string::npos) {
-            break;
-        }
-        start = slash + 1;
-    }
-    return true;
+// What the target file's first four characters can be read from: a line of plain text.
+bool isTargetText(const std::string& text) {
+    bool printable = std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 0x20 && c < 0x7F) || c == '\n' || c == '\r' || c == '\t';
+    });
+    return printable && text.find_first_not_of(" \t\r\n") != std::string::npos;
 }
+
+constexpr std::size_t MAX_TARGET_BYTES = 4096;
+// Far above any shipped sound effect.
+constexpr std::size_t MAX_SOUND_BYTES = std::size_t{16} << 20;
 
 // The three music loops are built in: a few bars of soft chords, synthesised once.
 std::shared_ptr<rt::SoundData> builtInSound(const std::string& name) {
@@ -151,12 +148,15 @@ void Startup::onStage() {
 void Startup::readTargetFile() {
     Main::setLoadingText("Load:0");
     setStep("target");
-    auto text = readFile(app_.dataDir() + "/target.txt");
-    if (!text) {
-        std::string error = "cannot read " + app_.dataDir() + "/target.txt";
+    std::string path = app_.dataDir() + "/target.txt";
+    auto text = readFile(path, MAX_TARGET_BYTES);
+    if (!text || !isTargetText(*text)) {
+        std::string error = text ? path + " is not a line of text" : "cannot read " + path;
         Log::error("[Main::onAddedToStage]", error);
         Main::setLoadingText("Load:0 -> " + error);
         setStep("failed");
+        // Without a word the player would face a blank screen for good.
+        showDataProblem(DataProblem::STARTUP, error);
         return;
     }
     loadContent(rt::Value::object({{"targetFile", *text}}));
@@ -165,6 +165,7 @@ void Startup::readTargetFile() {
 void Startup::restart() {
     Log::info("[Main::restartStartup]");
     Updater::timer().clearEvents(this);
+    dataProblem_ = false;
     Updater::timer().clearEvents(&app_);
     nbRetry_ = 0;
     target_.clear();
@@ -191,6 +192,9 @@ void Startup::loadContent(const rt::Value& args) {
         Log::info("[Main::loadContent] target changed, local store wiped", target_);
     }
     Navigation::go("loading", PageData{rt::Value(), app_.shared_from_this()});
+    if (dataProblem_) {
+        return;
+    }
     app_.setLoadingProgress(0);
     if (configLoaded_) {
         app_.onConfigFilesLoadingComplete();
@@ -247,13 +251,25 @@ void Startup::configFailed(const std::string& message) {
     stopStepWatch();
     // The text tables are not loaded yet: the texts are built in.
     bool fr = Main::frenchRuntime();
-    PopupManager::show(
-        PopupMessage::create(
-            fr ? "Il semble que la connexion au jeu ne se fasse pas.<br/>Merci de réessayer "
-                 "plus tard."
-               : "Oops! There's a connection problem, please try again later.",
-            fr ? "Problèmes de connexion" : "Connection problem", fr ? "Recharger" : "Reload"),
-        "popup_no_connexion", [this](const PopupResult&) { app_.forceReloadGame(); });
+    std::string title = fr ? "Problèmes de connexion" : "Connection problem";
+    std::string reload = fr ? "Recharger" : "Reload";
+    try {
+        PopupManager::show(
+            PopupMessage::create(
+                fr ? "Il semble que la connexion au jeu ne se fasse pas.<br/>Merci de réessayer "
+                     "plus tard."
+                   : "Oops! There's a connection problem, please try again later.",
+                title, reload),
+            "popup_no_connexion", [this](const PopupResult&) { app_.forceReloadGame(); });
+    } catch (const std::exception& e) {
+        // The popup's symbols are damaged: the notice still reaches the player.
+        Log::error("[Main::onConfigFilesLoadingError] popup", e.what());
+        showNotice(title,
+                   fr ? "Il semble que la connexion au jeu ne se fasse pas. Merci de réessayer "
+                        "plus tard."
+                      : "Oops! There's a connection problem, please try again later.",
+                   {{reload, [this] { app_.forceReloadGame(); }}});
+    }
 }
 
 void Startup::configLoaded() {
@@ -272,12 +288,20 @@ void Startup::configLoaded() {
         Main::setLoadingText("Load:2 -> Maintenance");
         setStep("maintenance");
         bool fr = Main::frenchRuntime();
-        PopupManager::show(
-            PopupMessage::create(
-                fr ? "Veltora est en maintenance, merci de revenir dans quelques minutes."
-                   : "Veltora is under maintenance, please come back in a few minutes.",
-                "Maintenance", fr ? "Quitter" : "Exit"),
-            "popup_maintenance", [this](const PopupResult&) { app_.exitApplication(); });
+        std::string message = fr ? "Veltora est en maintenance, merci de revenir dans quelques "
+                                   "minutes."
+                                 : "Veltora is under maintenance, please come back in a few "
+                                   "minutes.";
+        std::string exit = fr ? "Quitter" : "Exit";
+        try {
+            PopupManager::show(PopupMessage::create(message, "Maintenance", exit),
+                               "popup_maintenance",
+                               [this](const PopupResult&) { app_.exitApplication(); });
+        } catch (const std::exception& e) {
+            // The popup's symbols are damaged: the notice still reaches the player.
+            Log::error("[Main::onConfigFilesLoadingComplete] maintenance popup", e.what());
+            showNotice("Maintenance", message, {{exit, [this] { app_.exitApplication(); }}});
+        }
         return;
     }
     Main::setLoadingText("Load:2");
@@ -295,6 +319,7 @@ void Startup::configLoaded() {
         Texts::setFilesDirectory(Config::getStr("STATIC_URL").value_or("") + "swf/");
     }
     setStep("texts");
+    textsCheck_ = Texts::onLoaded().addOnce([this] { checkTexts(); });
     loadTexts([this] { onTextsComplete(); },
               [this](double p) { app_.setLoadingProgress(0.2 + 0.2 * p); });
 }
@@ -371,6 +396,9 @@ void Startup::onTextsComplete() {
 }
 
 void Startup::loadView3D() {
+    if (dataProblem_) {
+        return;
+    }
     setStep("view3d");
     view3d_ = avatar().makeView3D();
     if (auto* events = view3d_ ? view3d_->loadingEvents() : nullptr) {
@@ -390,35 +418,61 @@ void Startup::loadView3D() {
 }
 
 void Startup::loadSounds() {
-    auto text = readFile(app_.dataDir() + "/sounds/sounds.json");
-    auto list = text ? rt::Value::parseJson(*text) : std::nullopt;
-    if (!list || !list->isArray()) {
-        Log::warning("[Main::loadSounds] no sound list");
+    std::string listPath = app_.dataDir() + "/sounds/sounds.json";
+    auto text = readFile(listPath, rt::Value::MAX_JSON_BYTES + 1);
+    auto list = text ? SoundList::parse(*text) : std::nullopt;
+    if (!list) {
+        std::string why = listPath + (text ? " is not a JSON list of sounds" : " cannot be read");
+        Log::warning("[Main::loadSounds] no sound list", why);
+        showDataProblem(DataProblem::SOUNDS, why);
         return;
     }
+    std::vector<std::string> broken;
     auto& sounds = rt::SoundManager::shared();
-    for (auto& entry : list->asArray()) {
-        if (!entry["name"].isString() || !entry["source"].isString()) {
-            continue;
-        }
-        const std::string& name = entry["name"].asString();
-        const std::string& source = entry["source"].asString();
-        if (source.find(".mp3", 1) != std::string::npos) {
-            if (!safeRelative(source)) {
+    // A file found damaged while it decodes is told like one found damaged here.
+    soundFiles_.clear();
+    soundFailures_ =
+        SoundLoader::onLoadFailed().add([this](const std::string& name, const std::string& why) {
+            auto it = soundFiles_.find(name);
+            if (it == soundFiles_.end()) {
+                return;
+            }
+            std::string problem = it->second + ": " + why;
+            soundFiles_.erase(it);
+            Log::warning("[Main::loadSounds]", problem);
+            showDataProblem(DataProblem::SOUNDS, problem);
+        });
+    for (auto& entry : *list) {
+        if (entry.file) {
+            std::string path = app_.dataDir() + "/sounds/" + entry.source;
+            // A huge file is refused unread rather than read whole.
+            auto bytes = readFile(path, MAX_SOUND_BYTES + 1);
+            if (!bytes || bytes->size() > MAX_SOUND_BYTES) {
+                std::string why =
+                    path + (bytes ? " is larger than " + std::to_string(MAX_SOUND_BYTES) + " bytes"
+                                  : " cannot be read");
+                Log::warning("[Main::loadSounds]", why);
+                broken.push_back(why);
                 continue;
             }
-            if (auto bytes = readFile(app_.dataDir() + "/sounds/" + source)) {
-                // Decoded beside the frame loop: start-up goes on while the effects decode.
-                SoundLoader::loadBytes(name, std::move(*bytes));
-            }
-        } else if (auto data = builtInSound(source)) {
-            sounds.addSound(name, data);
+            soundFiles_[entry.name] = path;
+            // Decoded beside the frame loop: start-up goes on while the effects decode.
+            SoundLoader::loadBytes(entry.name, std::move(*bytes));
+        } else if (auto data = builtInSound(entry.source)) {
+            sounds.addSound(entry.name, data);
         }
+    }
+    if (!broken.empty()) {
+        std::string why;
+        for (auto& b : broken) {
+            why += (why.empty() ? "" : "; ") + b;
+        }
+        showDataProblem(DataProblem::SOUNDS, why);
     }
 }
 
 void Startup::onView3DComplete() {
-    if (step_ != "view3d") {
+    if (step_ != "view3d" || dataProblem_) {
         return;
     }
     Main::setLoadingText("");
@@ -452,18 +506,108 @@ void Startup::onStepStuck() {
     Log::warning("[Main::onStepStuck]", step_);
     // The step may be the texts themselves: the question keeps built-in texts.
     bool fr = Main::frenchRuntime();
-    PopupManager::show(
-        PopupYesNo::create(fr ? "Le chargement ne progresse plus. Voulez-vous réessayer ?"
-                              : "Loading does not move on. Do you want to try again?",
-                           fr ? "Chargement bloqué" : "Loading is stuck",
-                           fr ? "Réessayer" : "Retry", fr ? "Quitter" : "Exit"),
-        "popup_startup_stuck", [this](const PopupResult& result) {
-            if (result.get(0).toString() == PopupYesNo::YES) {
-                restart();
-            } else {
-                app_.exitApplication(false);
-            }
-        });
+    std::string message = fr ? "Le chargement ne progresse plus. Voulez-vous réessayer ?"
+                             : "Loading does not move on. Do you want to try again?";
+    std::string title = fr ? "Chargement bloqué" : "Loading is stuck";
+    std::string retry = fr ? "Réessayer" : "Retry";
+    std::string exit = fr ? "Quitter" : "Exit";
+    try {
+        PopupManager::show(PopupYesNo::create(message, title, retry, exit), "popup_startup_stuck",
+                           [this](const PopupResult& result) {
+                               if (result.get(0).toString() == PopupYesNo::YES) {
+                                   restart();
+                               } else {
+                                   app_.exitApplication(false);
+                               }
+                           });
+    } catch (const std::exception& e) {
+        Log::error("[Main::onStepStuck] popup", e.what());
+        showNotice(
+            title, message,
+            {{retry, [this] { restart(); }}, {exit, [this] { app_.exitApplication(false); }}});
+    }
+}
+
+// ---- damaged data
+
+void Startup::checkTexts() {
+    if (step_ == "failed" || Texts::problems().empty()) {
+        return;
+    }
+    std::string why;
+    for (auto& p : Texts::problems()) {
+        why += (why.empty() ? "" : "; ") + p;
+    }
+    showDataProblem(DataProblem::STARTUP, why);
+}
+
+void Startup::showDataProblem(DataProblem kind, const std::string& why) {
+    bool fr = Main::frenchRuntime();
+    // The start-up's own notice stays up: what it offers covers the rest.
+    if (kind != DataProblem::STARTUP && dataProblem_) {
+        Log::error("[Main::showDataProblem]", why);
+        return;
+    }
+    if (kind == DataProblem::SOUNDS) {
+        Log::error("[Main::showDataProblem] sounds", why);
+        showNotice(fr ? "Sons endommagés" : "Damaged sounds",
+                   fr ? "Certains sons du jeu sont absents ou endommagés : ils ne seront pas joués."
+                      : "Some of the game's sounds are missing or damaged: they will not play.",
+                   {{fr ? "Continuer" : "Continue", nullptr}});
+        return;
+    }
+    if (kind == DataProblem::VIEW) {
+        Log::error("[Main::showDataProblem] view", why);
+        showNotice(fr ? "Écran indisponible" : "Screen unavailable",
+                   fr ? "Cet écran ne peut pas s'afficher : certains de ses fichiers sont absents "
+                        "ou endommagés."
+                      : "This screen cannot be shown: some of its files are missing or damaged.",
+                   {{fr ? "Fermer" : "Close", nullptr}});
+        return;
+    }
+    Log::error("[Main::showDataProblem] start-up stopped", why);
+    dataProblem_ = true;
+    setStep("failed");
+    Updater::timer().clearEvents(this);
+    showNotice(fr ? "Fichiers du jeu endommagés" : "Damaged game files",
+               fr ? "Certains fichiers du jeu sont absents ou endommagés. Réessayez, ou "
+                    "réinstallez le jeu si le problème revient."
+                  : "Some of the game's files are missing or damaged. Try again, or reinstall "
+                    "the game if this happens again.",
+               {{fr ? "Réessayer" : "Retry",
+                 [this] {
+                     // The files may have been mended meanwhile: the symbols are read again.
+                     auto& symbols = rt::SymbolLibrary::shared();
+                     symbols.clear();
+                     for (auto& problem : symbols.loadDirectory(app_.dataDir() + "/symbols")) {
+                         Log::warning("[Main::showDataProblem] symbols", problem);
+                     }
+                     restart();
+                 }},
+                {fr ? "Quitter" : "Exit", [this] { app_.exitApplication(false); }}});
+}
+
+void Startup::showNotice(const std::string& title, const std::string& message,
+                         std::vector<std::pair<std::string, std::function<void()>>> buttons) {
+    const auto& layer = app_.interfaceLayer();
+    if (!layer) {
+        return;
+    }
+    if (auto old = notice_.lock(); old && old->parent()) {
+        old->parent()->removeChild(old.get());
+    }
+    std::vector<FallbackNotice::Button> list;
+    for (auto& [label, action] : buttons) {
+        list.push_back({label, std::move(action)});
+    }
+    auto notice = FallbackNotice::create(title, message, std::move(list));
+    notice_ = notice;
+    layer->addChild(notice);
+}
+
+std::shared_ptr<FallbackNotice> Startup::notice() const {
+    auto notice = notice_.lock();
+    return notice && notice->parent() ? notice : nullptr;
 }
 
 // ---- language switch

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 namespace velto {
 
 class Main;
+class FallbackNotice;
 
 // The start-up sequence of the application, from the server target file to the login page
 // (store wipe, configuration and its retries, maintenance, language, texts, remoting, item
@@ -66,6 +68,15 @@ class Startup {
     // The avatar subsystem's loading; unset members keep their stand-in.
     static void setAvatarLoading(AvatarLoading loading);
 
+    // What damaged shipped data stops: the start-up (try again or quit), one view (the player
+    // stays where they are), or only the sounds concerned (the game goes on without them).
+    enum class DataProblem { STARTUP, VIEW, SOUNDS };
+    // Logs the problem with its reason and shows the player a notice drawn in code, in their
+    // language, since the symbols or the texts may be what is damaged.
+    void showDataProblem(DataProblem kind, const std::string& why);
+    // The notice on screen; null when none is.
+    std::shared_ptr<FallbackNotice> notice() const;
+
   private:
     void setStep(const std::string& step);
     void onStepStuck();
@@ -78,6 +89,9 @@ class Startup {
     void loadTextsIn(std::string lang, bool store, std::function<void()> onComplete,
                      std::function<void(double)> onProgress);
     void onSwitchTextsLoaded();
+    void checkTexts();
+    void showNotice(const std::string& title, const std::string& message,
+                    std::vector<std::pair<std::string, std::function<void()>>> buttons);
 
     Main& app_;
     std::string target_;
@@ -90,6 +104,13 @@ class Startup {
     std::shared_ptr<ILoadable> view3d_;
     rt::ScopedConnection view3dConnection_;
     rt::ScopedConnection switchConnection_;
+    rt::ScopedConnection textsCheck_;
+    std::weak_ptr<FallbackNotice> notice_;
+    // The shipped sound files still decoding, by sound name, and where their failures come.
+    std::map<std::string, std::string> soundFiles_;
+    rt::ScopedConnection soundFailures_;
+    // Start-up stopped on damaged data: nothing after waits for the player's choice.
+    bool dataProblem_ = false;
 };
 
 }  // namespace velto
