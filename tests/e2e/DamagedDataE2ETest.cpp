@@ -13,10 +13,7 @@
 
 #include "Launcher.h"
 #include "Main.h"
-#include "classes/ConnectionHooks.h"
-#include "classes/LiveGameHooks.h"
 #include "classes/Navigation.h"
-#include "classes/PlayerHooks.h"
 #include "classes/popup/PopupManager.h"
 #include "classes/social/SocialAPI.h"
 #include "platform/core/Clock.h"
@@ -30,6 +27,7 @@
 #include "remoting/CallManager.h"
 #include "remoting/ServiceManager.h"
 #include "support/DevServerProcess.h"
+#include "support/RecordingServices.h"
 #include "utils/AssetManager.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
@@ -57,8 +55,7 @@ void resetStatics() {
     Device::reset();
     SocialAPI::reset();
     KeyboardManager::reset();
-    LiveGameHooks::reset();
-    PlayerHooks::reset();
+    test::RecordingServices::uninstall();
     rt::WallTimers::reset();
     PopupManager::reset();
     Main::clearButtonBackHandlers();
