@@ -60,7 +60,8 @@ class DisplayObjectContainer : public DisplayObject {
     DisplayObjectContainer() = default;
     // Used in messages about this container (its name, or its class when unnamed).
     virtual std::string describe() const;
-    [[noreturn]] void throwMissing(std::string_view path, bool wrongType) const;
+    // Overridden where the container knows more to say (a symbol names the file it came from).
+    [[noreturn]] virtual void throwMissing(std::string_view path, bool wrongType) const;
 
   private:
     friend class DisplayObject;

@@ -22,7 +22,7 @@ class SymbolClip : public MovieClip {
     }
     std::string describe() const override { return symbol_; }
     // As the container's, with the symbol's file named in the log.
-    [[noreturn]] void throwMissing(std::string_view path, bool wrongType) const;
+    [[noreturn]] void throwMissing(std::string_view path, bool wrongType) const override;
 
   private:
     std::string symbol_;
