@@ -35,8 +35,11 @@ std::string num(int n) {
 // The separator of string messages; a field must never hold it.
 constexpr char SEPARATOR = '%';
 
+// A zero byte would end the message early and make the rest a message of its own.
 std::string withoutSeparator(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), SEPARATOR), text.end());
+    text.erase(std::remove_if(text.begin(), text.end(),
+                              [](char c) { return c == SEPARATOR || c == '\0'; }),
+               text.end());
     return text;
 }
 
@@ -101,6 +104,9 @@ void RealtimeServer::stop() {
 }
 
 double RealtimeServer::now() const {
+    if (clock_) {
+        return clock_();
+    }
     using namespace std::chrono;
     return static_cast<double>(
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -151,6 +157,7 @@ void RealtimeServer::loop() {
             }
         }
         zone_.tick(*this);
+        closeLateLogins();
         std::vector<int> closing;
         for (auto& [id, c] : conns_) {
             if (c.closing) {
@@ -169,15 +176,50 @@ void RealtimeServer::acceptAll() {
         if (fd < 0) {
             return;
         }
-        if (conns_.size() >= MAX_CONNECTIONS) {
-            ::close(fd);
+        // Players who have logged in keep their places; only a server full of them refuses.
+        if (conns_.size() >= maxConnections_ && !evictOneWaiting()) {
+            refuse(fd);
             continue;
         }
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         Connection c;
         c.fd = fd;
+        c.openedAt = now();
         conns_.emplace(nextConnId_++, std::move(c));
+    }
+}
+
+bool RealtimeServer::evictOneWaiting() {
+    int oldest = -1;
+    for (const auto& [id, c] : conns_) {
+        if (!c.loggedIn && (oldest < 0 || c.openedAt < conns_.at(oldest).openedAt)) {
+            oldest = id;
+        }
+    }
+    if (oldest < 0) {
+        return false;
+    }
+    drop(oldest);
+    return true;
+}
+
+void RealtimeServer::refuse(int fd) {
+    std::string refusal = "<msg t='sys'><body action='logKO' r='0'><login e='" + std::string(FULL) +
+                          "' /></body></msg>";
+    refusal.push_back('\0');
+    [[maybe_unused]] auto n = send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::close(fd);
+}
+
+// A peer that never logs in would otherwise hold its place for good, and enough of them shut
+// every player out.
+void RealtimeServer::closeLateLogins() {
+    double t = now();
+    for (auto& [id, c] : conns_) {
+        if (!c.loggedIn && t - c.openedAt >= loginDeadline_) {
+            c.closing = true;
+        }
     }
 }
 
@@ -236,6 +278,10 @@ void RealtimeServer::write(int connId, std::string_view message) {
         return;
     }
     Connection& c = it->second;
+    // A zero byte inside would let the text after it pass for a message of the server's own.
+    if (message.find('\0') != std::string_view::npos) {
+        return;
+    }
     if (c.out.size() - c.outPos + message.size() + 1 > MAX_PENDING_OUTPUT) {
         // A peer that reads nothing is not allowed to grow our memory.
         c.closing = true;
@@ -480,9 +526,14 @@ void RealtimeServer::handleSys(int connId, const pugi::xml_node& body) {
             } else {
                 c.variables.set(n, value);
             }
-            changed += "<var n='" + DataObjectCodec::escape(n) + "' t='" +
-                       v.attribute("t").value() + "'>" +
-                       DataObjectCodec::cdata(DataObjectCodec::text(v)) + "</var>";
+            // What the others get is rebuilt from the value kept, never the sender's markup.
+            char type = 'x';
+            std::string text;
+            if (!value.isNull() && !DataObjectCodec::typedText(value, type, text)) {
+                continue;
+            }
+            changed += "<var n='" + DataObjectCodec::escape(n) + "' t='" + std::string(1, type) +
+                       "'>" + DataObjectCodec::cdata(text) + "</var>";
         }
         auto r = rooms_.find(c.room);
         if (r != rooms_.end()) {
