@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 namespace devserver {
 
@@ -40,6 +41,8 @@ class DeadlineStream : public httplib::Stream {
 
     void setDeadline(double at) { deadline_ = at; }
     bool hasBuffered() const { return pos_ < buffer_.size(); }
+    // A read failed because the request's deadline had passed.
+    bool expired() const { return expired_; }
 
     bool is_readable() const override { return hasBuffered() || waitFor(POLLIN, deadline_); }
     bool is_writable() const override {
@@ -49,6 +52,7 @@ class DeadlineStream : public httplib::Stream {
     ssize_t read(char* ptr, size_t size) override {
         if (!hasBuffered()) {
             if (!waitFor(POLLIN, deadline_)) {
+                expired_ = true;
                 return -1;
             }
             buffer_.resize(4096);
@@ -108,6 +112,7 @@ class DeadlineStream : public httplib::Stream {
     const GuardedHttpServer& server_;
     socket_t sock_;
     double deadline_ = 0;
+    bool expired_ = false;
     std::vector<char> buffer_;
     std::size_t pos_ = 0;
 };
@@ -141,7 +146,8 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock) {
         stream.setDeadline(now() + requestMs_);
         bool closed = false;
         ok = process_request(stream, left == 1, closed, nullptr);
-        if (!ok || closed) {
+        // A request cut at its deadline may have been answered (400), but the connection goes.
+        if (!ok || closed || stream.expired()) {
             break;
         }
     }
