@@ -180,6 +180,7 @@ void RealtimeClient::closeTransport() {
 }
 
 void RealtimeClient::resetSession() {
+    partsWarned_ = false;
     myUserId_ = -1;
     myUserName_.clear();
     moderator_ = false;
@@ -625,7 +626,11 @@ void RealtimeClient::handleMessage(std::string_view message) {
         debugMessage("[ RECEIVED ]: " + std::string(message));
     }
     if (!withinElements(message)) {
-        Diagnostics::warning("[RealtimeClient] message with too many parts dropped");
+        // Once a connection: a peer sending nothing else must not flood the log.
+        if (!partsWarned_) {
+            partsWarned_ = true;
+            Diagnostics::warning("[RealtimeClient] message with too many parts dropped");
+        }
         return;
     }
     char c = message[0];

@@ -195,6 +195,7 @@ class RealtimeClient {
     double keepAliveInterval_ = DEFAULT_KEEP_ALIVE_INTERVAL;
     int maxNesting_ = DEFAULT_MAX_NESTING;
     std::size_t maxElements_ = DEFAULT_MAX_ELEMENTS;
+    bool partsWarned_ = false;
 
     // Transport.
     TcpSocket socket_;
