@@ -188,9 +188,14 @@ void RealtimeServer::acceptAll() {
 }
 
 bool RealtimeServer::evictOneWaiting() {
+    // A peer that has not even checked its version goes first: a client checks it at once, so a
+    // player who has just connected is never the one closed for a crowd of silent sockets.
     int oldest = -1;
+    auto before = [](const Connection& a, const Connection& b) {
+        return a.versionOk != b.versionOk ? !a.versionOk : a.openedAt < b.openedAt;
+    };
     for (const auto& [id, c] : conns_) {
-        if (!c.loggedIn && (oldest < 0 || c.openedAt < conns_.at(oldest).openedAt)) {
+        if (!c.loggedIn && (oldest < 0 || before(c, conns_.at(oldest)))) {
             oldest = id;
         }
     }

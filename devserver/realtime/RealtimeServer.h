@@ -96,7 +96,8 @@ class RealtimeServer : public ZoneHost {
 
     void loop();
     void acceptAll();
-    // Makes room for a newcomer: the connection waiting longest for its login goes.
+    // Makes room for a newcomer: a connection not logged in goes, one without a version check
+    // before one with it, the one waiting longest first.
     bool evictOneWaiting();
     void refuse(int fd);
     void closeLateLogins();

@@ -14,7 +14,8 @@ namespace testsupport {
 class HostileLoop {
   public:
     struct Limits {
-        int idleSockets = 300;
+        // As many as the game server has places: every player needs one of them given back.
+        int idleSockets = 256;
         int slowRequests = 32;
         int maxOpened = 4000;
         std::chrono::seconds maxTime{120};

@@ -271,24 +271,25 @@ TEST(RealtimeServerDeadlines, PeersThatNeverLogInAreClosedAtTheDeadline) {
     server.stop();
 }
 
-// Full of peers that have not logged in, the server makes room for a newcomer by closing the
-// one that waited longest; full of players, it says so before closing.
+// Full of peers that have not logged in, the server makes room for a newcomer by closing one
+// of them: a silent one before one that has checked its version (as a client does at once),
+// the one waiting longest first. Full of players, it says so before closing.
 TEST(RealtimeServerDeadlines, AFullServerRefusesOnlyWhenFullOfPlayers) {
     EchoZone zone;
     devserver::RealtimeServer server{zone};
     server.setMaxConnections(2);
     ASSERT_TRUE(server.start(0));
-    RawPeer idle1(server.port());
-    RawPeer idle2(server.port());
-    // The second idle peer is known to the server once it answers.
-    idle2.send(sys("verChk", "<ver v='161' />"));
-    ASSERT_NE(readUntil(idle2, "apiOK"), "");
+    RawPeer checked(server.port());
+    checked.send(sys("verChk", "<ver v='161' />"));
+    ASSERT_NE(readUntil(checked, "apiOK"), "");
+    // Accepted before the next one: the server takes connections in the order they came.
+    RawPeer silent(server.port());
     RawPeer first(server.port());
     handshakeAndLogin(first, "ok");
-    EXPECT_EQ(idle1.readMessage(), "") << "the one waiting longest made room";
+    EXPECT_EQ(silent.readMessage(), "") << "the silent one made room, though it came later";
     RawPeer second(server.port());
     handshakeAndLogin(second, "ok2");
-    EXPECT_EQ(idle2.readMessage(), "");
+    EXPECT_EQ(checked.readMessage(), "");
 
     RawPeer late(server.port());
     std::string refusal = late.readMessage();
