@@ -222,13 +222,17 @@ TEST_F(NetworkE2ETest, RemotingPacketsNeverFollowARedirectToAnotherOrigin) {
 
     ServiceManager::init(gateway.url("/gateway.php"), 5000, 2, 0);
     int resyncs = 0;
-    ServiceManager::setHooks({[](const std::string&) {},
-                              [&] {
-                                  ++resyncs;
-                                  LocalStorage::setGlobalOption(
-                                      "authKey", "RENEWED-" + std::to_string(resyncs));
-                                  return true;
-                              }});
+    // A re-login that brings a fresh key each time, as the outside host would have asked for.
+    struct RenewingLogin : ISessionRenewal {
+        int& resyncs;
+        explicit RenewingLogin(int& n) : resyncs(n) {}
+        bool renew() override {
+            ++resyncs;
+            LocalStorage::setGlobalOption("authKey", "RENEWED-" + std::to_string(resyncs));
+            return true;
+        }
+    };
+    SessionRenewal::install(std::make_shared<RenewingLogin>(resyncs));
     LocalStorage::setGlobalOption("authKey", "E2E-SECRET");
     ServiceManager::setRemoteCredentials(rt::Value::object({{"authKey", "E2E-SECRET"}}));
     std::vector<RemoteEvent> outcomes;
