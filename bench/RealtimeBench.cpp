@@ -53,6 +53,36 @@ void BM_DecodeXmlMessages(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeXmlMessages);
 
+// A hostile message just under the size cap (1 MB) made of nothing but parts (fields, array
+// members, XML elements): the decoder must turn it away in time linear in its bytes, and
+// without building the values it would hold.
+void hostile(benchmark::State& state, const std::string& head, const std::string& part,
+             const std::string& tail) {
+    std::string message = head;
+    while (message.size() + part.size() + tail.size() <
+           rt::MessageFramer::DEFAULT_MAX_MESSAGE_SIZE) {
+        message += part;
+    }
+    message += tail;
+    decode(state, message);
+}
+
+void BM_HostileStringMessage(benchmark::State& state) {
+    hostile(state, "%xt%veltora%onBuzz%-1%", "%", "");
+}
+BENCHMARK(BM_HostileStringMessage);
+
+void BM_HostileJsonMessage(benchmark::State& state) {
+    hostile(state, R"({"t":"xt","b":{"o":{"_cmd":"x","a":[0)", ",0", "]}}}");
+}
+BENCHMARK(BM_HostileJsonMessage);
+
+void BM_HostileXmlMessage(benchmark::State& state) {
+    hostile(state, "<msg t='xt'><body action='xtRes'><![CDATA[<dataObj>",
+            "<var n='a' t='n'>1</var>", "</dataObj>]]></body></msg>");
+}
+BENCHMARK(BM_HostileXmlMessage);
+
 void BM_LoopbackRoundTrip(benchmark::State& state) {
     testsupport::RealtimePeer peer;
     peer.onMessage = [&](std::size_t c, const std::string& m) {

@@ -8,10 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include <httplib.h>
-
 #include "DevComponent.h"
 #include "DevState.h"
+#include "GuardedHttpServer.h"
 #include "JsonService.h"
 #include "RemotingGateway.h"
 
@@ -35,7 +34,7 @@ class DevServer {
     JsonService& jsonService() { return json_; }
     RemotingGateway& gateway() { return gateway_; }
     // For areas that need plain HTTP routes of their own.
-    httplib::Server& http() { return http_; }
+    GuardedHttpServer& http() { return http_; }
     void addComponent(std::unique_ptr<DevComponent> component);
 
     // Binds 127.0.0.1:port (0 picks a free port) and serves on a thread of its own.
@@ -53,7 +52,7 @@ class DevServer {
     DevState state_;
     JsonService json_;
     RemotingGateway gateway_;
-    httplib::Server http_;
+    GuardedHttpServer http_;
     std::vector<std::unique_ptr<DevComponent>> components_;
     std::thread thread_;
     std::atomic<bool> finished_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "DevState.h"
 
@@ -72,13 +73,22 @@ RealtimeZone::LoginResult BuddyZone::login(ZoneHost& host, int connId, const std
         return result;
     }
     double userId = rt::Value::stringToNumber(digits);
-    if (!state_.hasUserSession(userId)) {
+    // {"password", "authKey"}: the key must be a live session of the user the login names, so
+    // that no one logs in (or takes over a login) under another player's id.
+    std::optional<rt::Value> login;
+    if (password.size() <= MAX_FIELD) {
+        login = rt::Value::parseJson(password);
+    }
+    const rt::Value& key = login && login->isObject() ? (*login)["authKey"] : rt::Value();
+    auto owner = state_.sessionUser(key.isString() ? key.asString() : std::string());
+    if (!owner || *owner != userId) {
         result.error = "Session expired";
         return result;
     }
+    const rt::Value& given = (*login)["password"];
     std::string word = state_.buddyTakeOverWord();
-    bool takeOver = !word.empty() && password == word;
-    if (!takeOver && password != userName) {
+    bool takeOver = !word.empty() && given.isString() && given.asString() == word;
+    if (!takeOver && !(given.isString() && given.asString() == userName)) {
         result.error = "Wrong password";
         return result;
     }

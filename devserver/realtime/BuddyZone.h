@@ -13,8 +13,9 @@ namespace devserver {
 class DevState;
 
 // The buddy zone "qbell_user": presence, statuses, buddy requests, friend actions and
-// messages between players, and the ping of the network probe. One login per user; a second
-// one is refused unless it brings the take-over word, which then replaces the first.
+// messages between players, and the ping of the network probe. A login brings the session key
+// of the user it names. One login per user; a second one is refused unless it brings the
+// take-over word, which then replaces the first.
 class BuddyZone : public RealtimeZone {
   public:
     static constexpr const char* ZONE = "qbell_user";

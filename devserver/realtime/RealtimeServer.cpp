@@ -101,6 +101,9 @@ void RealtimeServer::stop() {
 }
 
 double RealtimeServer::now() const {
+    if (clock_) {
+        return clock_();
+    }
     using namespace std::chrono;
     return static_cast<double>(
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -151,6 +154,7 @@ void RealtimeServer::loop() {
             }
         }
         zone_.tick(*this);
+        closeLateLogins();
         std::vector<int> closing;
         for (auto& [id, c] : conns_) {
             if (c.closing) {
@@ -169,15 +173,55 @@ void RealtimeServer::acceptAll() {
         if (fd < 0) {
             return;
         }
-        if (conns_.size() >= MAX_CONNECTIONS) {
-            ::close(fd);
+        // Players who have logged in keep their places; only a server full of them refuses.
+        if (conns_.size() >= maxConnections_ && !evictOneWaiting()) {
+            refuse(fd);
             continue;
         }
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         Connection c;
         c.fd = fd;
+        c.openedAt = now();
         conns_.emplace(nextConnId_++, std::move(c));
+    }
+}
+
+bool RealtimeServer::evictOneWaiting() {
+    // A peer that has not even checked its version goes first: a client checks it at once, so a
+    // player who has just connected is never the one closed for a crowd of silent sockets.
+    int oldest = -1;
+    auto before = [](const Connection& a, const Connection& b) {
+        return a.versionOk != b.versionOk ? !a.versionOk : a.openedAt < b.openedAt;
+    };
+    for (const auto& [id, c] : conns_) {
+        if (!c.loggedIn && (oldest < 0 || before(c, conns_.at(oldest)))) {
+            oldest = id;
+        }
+    }
+    if (oldest < 0) {
+        return false;
+    }
+    drop(oldest);
+    return true;
+}
+
+void RealtimeServer::refuse(int fd) {
+    std::string refusal = "<msg t='sys'><body action='logKO' r='0'><login e='" + std::string(FULL) +
+                          "' /></body></msg>";
+    refusal.push_back('\0');
+    [[maybe_unused]] auto n = send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::close(fd);
+}
+
+// A peer that never logs in would otherwise hold its place for good, and enough of them shut
+// every player out.
+void RealtimeServer::closeLateLogins() {
+    double t = now();
+    for (auto& [id, c] : conns_) {
+        if (!c.loggedIn && t - c.openedAt >= loginDeadline_) {
+            c.closing = true;
+        }
     }
 }
 
@@ -480,9 +524,14 @@ void RealtimeServer::handleSys(int connId, const pugi::xml_node& body) {
             } else {
                 c.variables.set(n, value);
             }
-            changed += "<var n='" + DataObjectCodec::escape(n) + "' t='" +
-                       v.attribute("t").value() + "'>" +
-                       DataObjectCodec::cdata(DataObjectCodec::text(v)) + "</var>";
+            // What the others get is rebuilt from the value kept, never the sender's markup.
+            char type = 'x';
+            std::string text;
+            if (!value.isNull() && !DataObjectCodec::typedText(value, type, text)) {
+                continue;
+            }
+            changed += "<var n='" + DataObjectCodec::escape(n) + "' t='" + std::string(1, type) +
+                       "'>" + DataObjectCodec::cdata(text) + "</var>";
         }
         auto r = rooms_.find(c.room);
         if (r != rooms_.end()) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -31,6 +32,9 @@ class RealtimeServer : public ZoneHost {
     static constexpr std::size_t MAX_CONNECTIONS = 256;
     static constexpr std::size_t MAX_BUDDIES = 100;
     static constexpr int LOBBY_ROOM = 1;
+    // A connection that has not logged in this long after it opened is closed.
+    static constexpr double LOGIN_DEADLINE_MS = 10000;
+    static constexpr const char* FULL = "Server is full";
 
     explicit RealtimeServer(RealtimeZone& zone);
     ~RealtimeServer() override;
@@ -39,6 +43,10 @@ class RealtimeServer : public ZoneHost {
 
     // Binds 127.0.0.1:port (0 picks a free one) and serves on a thread of its own.
     bool start(int port);
+    // Before start: the clock of the deadlines (ms; tests drive it), and the deadline itself.
+    void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
+    void setLoginDeadline(double ms) { loginDeadline_ = ms; }
+    void setMaxConnections(std::size_t count) { maxConnections_ = count; }
     void stop();
     int port() const { return port_; }
 
@@ -63,6 +71,7 @@ class RealtimeServer : public ZoneHost {
   private:
     struct Connection {
         int fd = -1;
+        double openedAt = 0;
         rt::MessageFramer framer{MAX_MESSAGE_BYTES};
         std::string out;
         std::size_t outPos = 0;
@@ -87,6 +96,11 @@ class RealtimeServer : public ZoneHost {
 
     void loop();
     void acceptAll();
+    // Makes room for a newcomer: a connection not logged in goes, one without a version check
+    // before one with it, the one waiting longest first.
+    bool evictOneWaiting();
+    void refuse(int fd);
+    void closeLateLogins();
     void readFrom(int connId);
     void flush(Connection& c);
     void drop(int connId);
@@ -108,6 +122,9 @@ class RealtimeServer : public ZoneHost {
     int connectionOfName(const std::string& name) const;
 
     RealtimeZone& zone_;
+    std::function<double()> clock_;
+    double loginDeadline_ = LOGIN_DEADLINE_MS;
+    std::size_t maxConnections_ = MAX_CONNECTIONS;
     mutable std::mutex mutex_;
     std::thread thread_;
     std::atomic<bool> running_ = false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DevServer.h"
+#include "services/ControlArea.h"
 
 namespace devserver {
 
@@ -19,10 +20,6 @@ struct Campaigns {
     int views = 0;
     std::map<int, std::map<std::string, int>> unlocked;
 };
-
-bool isLoopback(const httplib::Request& req) {
-    return req.remote_addr == "127.0.0.1" || req.remote_addr == "::1";
-}
 
 bool ownsUserId(const JsonRequest& req) {
     double claimed = std::atof(req.param("userId").c_str());
@@ -111,9 +108,9 @@ void CampaignArea::install(DevServer& server) {
     });
 
     server.http().Post(
-        CONTROL_PATH, [campaigns](const httplib::Request& req, httplib::Response& res) {
-            if (!isLoopback(req)) {
-                res.status = 403;
+        CONTROL_PATH, [campaigns, &server](const httplib::Request& req, httplib::Response& res) {
+            if (auto status = ControlArea::refusal(req, server)) {
+                res.status = *status;
                 return;
             }
             std::optional<rt::Value> next;

@@ -1,5 +1,7 @@
 #include "services/ControlArea.h"
 
+#include <cctype>
+
 #include "DevServer.h"
 
 namespace devserver {
@@ -80,22 +82,48 @@ std::string ControlArea::apply(const rt::Value& command, DevState& state) {
     return {};
 }
 
+std::optional<int> ControlArea::refusal(const httplib::Request& req, const DevServer& server) {
+    // Bound to the loopback already; checked again so the endpoint stays local whatever the
+    // binding becomes.
+    if (req.remote_addr != "127.0.0.1" && req.remote_addr != "::1") {
+        return 403;
+    }
+    if (req.has_header("Origin")) {
+        std::string origin = req.get_header_value("Origin");
+        std::string port = ":" + std::to_string(server.port());
+        if (origin != "http://127.0.0.1" + port && origin != "http://localhost" + port) {
+            return 403;
+        }
+    }
+    std::string type = req.get_header_value("Content-Type");
+    type = type.substr(0, type.find(';'));
+    while (!type.empty() && type.back() == ' ') {
+        type.pop_back();
+    }
+    for (auto& c : type) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (type != "application/json") {
+        return 415;
+    }
+    return std::nullopt;
+}
+
 void ControlArea::install(DevServer& server) {
     DevState& state = server.state();
-    server.http().Post(PATH, [&state](const httplib::Request& req, httplib::Response& res) {
-        // Bound to the loopback already; checked again so the endpoint stays local whatever
-        // the binding becomes.
-        if (req.remote_addr != "127.0.0.1" && req.remote_addr != "::1") {
-            res.status = 403;
-            return;
-        }
-        auto command = rt::Value::parseJson(req.body);
-        std::string error = command ? apply(*command, state) : "invalid JSON";
-        res.status = error.empty() ? 200 : 400;
-        res.set_content(error.empty() ? rt::Value::object({{"ok", true}}).toJson()
-                                      : rt::Value::object({{"error", error}}).toJson(),
-                        "application/json");
-    });
+    server.http().Post(
+        PATH, [&state, &server](const httplib::Request& req, httplib::Response& res) {
+            if (auto status = refusal(req, server)) {
+                res.status = *status;
+                return;
+            }
+            auto command = rt::Value::parseJson(req.body);
+            std::string error = command ? apply(*command, state) : "invalid JSON";
+            res.status = error.empty() ? 200 : 400;
+            res.set_content(error.empty() ? rt::Value::object({{"ok", true}}).toJson()
+                                          : rt::Value::object({{"error", error}}).toJson(),
+                            "application/json");
+        });
 }
 
 }  // namespace devserver

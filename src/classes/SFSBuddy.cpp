@@ -181,6 +181,10 @@ std::string SFSBuddy::loginName(double userId, const std::string& storedPseudo) 
     return rt::Value::numberToString(userId) + sep + pseudo;
 }
 
+std::string SFSBuddy::loginPassword(const std::string& word, const std::string& authKey) {
+    return rt::Value::object({{"password", word}, {"authKey", authKey}}).toJson();
+}
+
 std::optional<std::string> SFSBuddy::jsonField(const rt::Value& value, char separator) {
     std::string json = value.toJson();
     std::string out;
@@ -296,15 +300,20 @@ void SFSBuddy::onConnection(bool success, const std::string& error) {
         return;
     }
     std::string name = loginName(player.AMFUserId, player._pseudo);
-    std::string password = name;
+    std::string word = name;
     if (takeOver) {
         // The take-over word is agreed with the server and comes with the configuration.
-        if (auto word = Config::getStr("SFS_BUDDY_TAKEOVER_WORD"); word && !word->empty()) {
-            password = *word;
+        if (auto configured = Config::getStr("SFS_BUDDY_TAKEOVER_WORD");
+            configured && !configured->empty()) {
+            word = *configured;
         } else {
             Log::warning("[SFSBuddy::onConnection] no SFS_BUDDY_TAKEOVER_WORD, normal login");
         }
     }
+    // The word alone would let anyone who has the configuration log in as anyone: the session
+    // key, as the game login carries it, proves the login is the player's own.
+    rt::Value key = LocalStorage::getGlobalOption("authKey");
+    std::string password = loginPassword(word, key.isString() ? key.asString() : std::string());
     // A login that is never answered would leave the player absent for good: it fails after
     // a while like a connection.
     s.loginTimeout = Updater::timer().addEventFromNow(

@@ -76,6 +76,9 @@ class SFSBuddy {
     // The user id and the stored pseudo joined by "#$$#" (a separator inside the pseudo is
     // removed).
     static std::string loginName(double userId, const std::string& storedPseudo);
+    // The login's password: {"password": the user name or the take-over word, "authKey": the
+    // session key}, so that the server can tell the login is the named user's own.
+    static std::string loginPassword(const std::string& word, const std::string& authKey);
     // A field of a string message: the JSON text of a value, with the separator written as a
     // JSON escape inside strings; none when it still holds the separator.
     static std::optional<std::string> jsonField(const rt::Value& value, char separator);

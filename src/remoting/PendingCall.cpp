@@ -112,7 +112,11 @@ void PendingCall::execute() {
     timer.clearEvent(lagId_);
     lagId_ = 0;
     attemptKey_ = storedKey();
-    if (!attemptKey_.empty()) {
+    // The key is for the configured gateway and service alone; a connection pointed anywhere
+    // else carries none, also not one set as a credential earlier.
+    if (!ServiceManager::carriesSessionKey(connection->gateway())) {
+        connection->removeHeader("authKey");
+    } else if (!attemptKey_.empty()) {
         connection->addHeader("authKey", false, attemptKey_);
     }
     std::weak_ptr<PendingCall> weak = weak_from_this();

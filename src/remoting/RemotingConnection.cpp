@@ -33,6 +33,10 @@ void RemotingConnection::addHeader(const std::string& name, bool mustUnderstand,
     headers_.push_back({name, mustUnderstand, std::move(value)});
 }
 
+void RemotingConnection::removeHeader(const std::string& name) {
+    std::erase_if(headers_, [&name](const rt::amf::RemotingHeader& h) { return h.name == name; });
+}
+
 std::optional<std::string> RemotingConnection::call(const std::string& command,
                                                     const std::shared_ptr<Responder>& responder,
                                                     const rt::Array& arguments) {

@@ -36,6 +36,7 @@ class RemotingConnection {
     const std::string& gateway() const { return gateway_; }
     // Sets a header of every later packet; a header set again replaces its value.
     void addHeader(const std::string& name, bool mustUnderstand, rt::Value value);
+    void removeHeader(const std::string& name);
     // Sends "Service.method" with its arguments. The reply reaches the responder later, never
     // from inside `call`, unless the responder has gone by then. A call that cannot be sent
     // returns the reason and is not sent.

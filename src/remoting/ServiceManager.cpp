@@ -4,6 +4,8 @@
 #include <random>
 
 #include "platform/core/Diagnostics.h"
+#include "platform/net/Url.h"
+#include "remoting/CallManager.h"
 #include "remoting/ISessionRenewal.h"
 #include "utils/IReports.h"
 #include "utils/LocalStorage.h"
@@ -245,6 +247,12 @@ RemotingConnection* ServiceManager::connection() {
 }
 const std::string& ServiceManager::gateway() {
     return state().gateway;
+}
+
+bool ServiceManager::carriesSessionKey(const std::string& url) {
+    const std::string origin = rt::Url::origin(url);
+    return !origin.empty() &&
+           (origin == rt::Url::origin(state().gateway) || origin == CallManager::serviceOrigin());
 }
 double ServiceManager::defaultTimeout() {
     return state().defaultTimeout;

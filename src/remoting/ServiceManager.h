@@ -55,6 +55,9 @@ class ServiceManager {
 
     static RemotingConnection* connection();
     static const std::string& gateway();
+    // True when the session key may travel to that address: its origin is the configured
+    // gateway's or the HTTP service's.
+    static bool carriesSessionKey(const std::string& url);
     static double defaultTimeout();
     static double defaultMaxRetry();
     static double maxConcurrentCalls();

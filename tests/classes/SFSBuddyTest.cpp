@@ -42,6 +42,7 @@ class SFSBuddyTest : public ::testing::Test {
         LocalStorage::close();
         LocalStorage::setup("VELTO");
         LocalStorage::setCurrentUserId(1234);
+        LocalStorage::setGlobalOption("authKey", "0123456789abcdef");
         Updater::reset();
         Updater::init({}, false);
         Config::reset();
@@ -190,7 +191,8 @@ TEST_F(SFSBuddyTest, LogsInWithTheNameAsPasswordAndAsksForTheList) {
     SFSBuddy::connect();
     ASSERT_TRUE(run([] { return SFSBuddy::loggedIn(); }));
     ASSERT_TRUE(run([this] { return !sent.empty(); }));
-    EXPECT_EQ(logins, std::vector<std::string>{"1234#$$#1234Bob 1234#$$#1234Bob"});
+    EXPECT_EQ(logins, std::vector<std::string>{R"(1234#$$#1234Bob {"password":"1234#$$#1234Bob",)"
+                                               R"("authKey":"0123456789abcdef"})"});
     EXPECT_EQ(sent, std::vector<std::string>{"%xt%qbell%user%-1%getBuddies%"});
     EXPECT_EQ(changes, 1);
     advance(100000);
@@ -252,7 +254,8 @@ TEST_F(SFSBuddyTest, NameTakenAsksOnceThenTakesOverWithTheConfiguredWord) {
     loginAnswer = "ok";
     SFSBuddy::connect();
     ASSERT_TRUE(run([] { return SFSBuddy::loggedIn(); }));
-    EXPECT_EQ(logins.back(), "1234#$$#1234Bob takeItNow");
+    EXPECT_EQ(logins.back(),
+              R"(1234#$$#1234Bob {"password":"takeItNow","authKey":"0123456789abcdef"})");
 }
 
 TEST_F(SFSBuddyTest, RefusedOrUnansweredLoginIsAFailure) {

@@ -1,14 +1,21 @@
 #include "DevServer.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "devserver/DevServerTestSupport.h"
 #include "platform/amf/RemotingEnvelope.h"
+#include "services/CampaignArea.h"
 
 using devserver::JsonReply;
 using devserver::JsonRequest;
@@ -90,6 +97,49 @@ TEST_F(DevServerTest, GetConfigPointsEveryAddressAtThisServer) {
     r = c.Post("/getConfig", localhost, httplib::Params{{"locale", "en"}});
     EXPECT_EQ(json(r)["SITE_URL"].asString(),
               "http://localhost:" + std::to_string(running.server->port()) + "/");
+}
+
+// Any web page in the developer's browser may post plain text or a form to the loopback, or
+// JSON with its own Origin; only JSON without a foreign Origin steers the server.
+TEST_F(DevServerTest, ControlEndpointsTakeOnlySameOriginJson) {
+    const std::string own = "http://127.0.0.1:" + std::to_string(running.server->port());
+    struct Case {
+        std::string contentType;
+        std::string origin;  // "" sends none
+        int status;
+    };
+    const Case cases[] = {
+        {"text/plain", "", 415},
+        {"application/x-www-form-urlencoded", "", 415},
+        {"application/json", "http://evil.test", 403},
+        {"application/json", "null", 403},
+        {"application/json", "http://localhost:1", 403},
+        {"text/plain", own, 415},
+        {"application/json", own, 200},
+        {"Application/JSON; charset=utf-8", "", 200},
+    };
+    auto c = running.client();
+    const std::pair<std::string, std::string> endpoints[] = {
+        {"/__control", R"({"maintenance":true})"},
+        {devserver::CampaignArea::CONTROL_PATH, "null"},
+    };
+    for (const auto& [path, body] : endpoints) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(path + " " + k.contentType + " " + k.origin);
+            httplib::Headers headers;
+            if (!k.origin.empty()) {
+                headers.emplace("Origin", k.origin);
+            }
+            auto r = c.Post(path, headers, body, k.contentType.c_str());
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->status, k.status);
+            if (k.status != 200) {
+                EXPECT_FALSE(postConfig(c)["MAINTENANCE"].toBoolean());
+            }
+        }
+        ASSERT_EQ(c.Post("/__control", R"({"maintenance":false})", "application/json")->status,
+                  200);
+    }
 }
 
 TEST_F(DevServerTest, ControlEndpointSteersGetConfig) {
@@ -255,4 +305,81 @@ TEST(DevServerProgramTest, PrintsItsPortFirstAndServes) {
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     fclose(stream);
+}
+
+// A loopback peer that opens a connection and sends what it is told, as slowly as it likes.
+class SlowPeer {
+  public:
+    explicit SlowPeer(int port) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~SlowPeer() { ::close(fd_); }
+    SlowPeer(const SlowPeer&) = delete;
+    SlowPeer& operator=(const SlowPeer&) = delete;
+    bool connected() const { return connected_; }
+    void send(const std::string& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // True once the server has closed the connection (the wait is a safety bound only).
+    bool closedByServer() {
+        char buf[256];
+        while (true) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 5000) <= 0) {
+                return false;
+            }
+            ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) {
+                return true;
+            }
+        }
+    }
+
+  private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+// The hostile peers of the HTTP side: connections that never send a request, and requests that
+// never end, some of them trickling a byte at a time. getConfig is answered while they hang on,
+// and on the server's clock each one is cut at its limit.
+TEST(DevServerSlowPeers, SlowAndSilentConnectionsNeitherStarveGetConfigNorStay) {
+    std::atomic<double> clock{0};
+    devtest::RunningServer running;
+    running.server->http().setClock([&clock] { return clock.load(); });
+    ASSERT_TRUE(running.start());
+    const int port = running.server->port();
+    std::vector<std::unique_ptr<SlowPeer>> silent, unfinished;
+    for (int i = 0; i < 24; ++i) {
+        silent.push_back(std::make_unique<SlowPeer>(port));
+        unfinished.push_back(std::make_unique<SlowPeer>(port));
+        unfinished.back()->send("POST /getConfig HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Len");
+    }
+    SlowPeer trickler(port);
+    trickler.send("P");
+
+    auto c = running.client();
+    c.set_connection_timeout(5, 0);
+    c.set_read_timeout(5, 0);
+    auto r = c.Post("/getConfig", httplib::Params{{"locale", "en"}});
+    ASSERT_TRUE(r) << "getConfig starved by " << silent.size() + unfinished.size() << " peers";
+    EXPECT_EQ(r->status, 200);
+
+    // A byte every three seconds is never idle for the idle limit, yet the request never ends.
+    for (const char* part :
+         {"OST /getConfig", " HTTP/1.1\r\n", "Host: 127.0.0.1\r\n", "X: 1\r\n"}) {
+        clock = clock + 3000;
+        trickler.send(part);
+    }
+    clock = clock + devserver::GuardedHttpServer::REQUEST_MS;
+    EXPECT_TRUE(trickler.closedByServer());
+    for (auto& p : silent) {
+        EXPECT_TRUE(p->closedByServer()) << "a connection that never sent a request";
+    }
+    for (auto& p : unfinished) {
+        EXPECT_TRUE(p->closedByServer()) << "a request that never ended";
+    }
 }

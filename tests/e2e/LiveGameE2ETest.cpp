@@ -25,6 +25,7 @@
 #include "platform/store/PersistentStore.h"
 #include "remoting/CallManager.h"
 #include "support/DevServerProcess.h"
+#include "support/HostileLoop.h"
 #include "support/RecordingServices.h"
 #include "utils/Config.h"
 #include "utils/LocalStorage.h"
@@ -151,6 +152,129 @@ class LiveGameE2ETest : public ::testing::Test {
         }
     }
 
+    // Joins a public game and plays it to the results, with a dropped link and a rejoin in
+    // round 2, checking the game's course and outcome.
+    void playAPublicGameToTheResults() {
+        GameData request;
+        int joins = 0, steps = 0, inits = 0, starts = 0, judged = 0;
+        std::string debugAnswer;
+        std::vector<std::string> states, commands;
+        rt::ScopedConnection joined = SFSGame::onGameJoined().add([&] {
+            ++joins;
+            if (!game) {
+                game = std::make_unique<LiveGame>(request, SFSGame::connection());
+                game->onStateChanged.add([&](const std::string& s) { states.push_back(s); });
+                game->onQuestionInit.add([&] { ++inits; });
+                game->onQuestionStart.add([&] { ++starts; });
+                game->onAnswerResult.add([&](const AnswerResult&) { ++judged; });
+                game->onMessageReceived.add([&](const std::string& text, const PlayerPtr&,
+                                                std::optional<double>, const std::string& type) {
+                    if (type == "DEBUG") {
+                        debugAnswer = text;
+                    }
+                });
+            }
+        });
+        rt::ScopedConnection seen =
+            SFSGame::onCommandReceived().add([&](const std::string& command, const rt::Value&) {
+                commands.push_back(command);
+                steps += command == "devStepped";
+            });
+        std::string failure;
+        rt::ScopedConnection failed = SFSGame::onConnectionFailed().add(
+            [&](const std::string& reason, const rt::Value&) { failure = reason; });
+
+        SFSGame::join(request);
+        ASSERT_TRUE(runUntil([&] { return game != nullptr || !failure.empty(); })) << "no join";
+        ASSERT_TRUE(failure.empty()) << failure;
+        EXPECT_TRUE(SFSGame::loggedIn());
+
+        auto step = [&] {
+            int before = steps;
+            SFSGame::sendCommand("devStep", rt::Value::object());
+            ASSERT_TRUE(runUntil([&] { return steps > before; })) << "the director did not answer";
+        };
+        auto rightAnswer = [&] {
+            debugAnswer.clear();
+            SFSGame::sendCommand("getCorrectAnswer");
+            EXPECT_TRUE(runUntil([&] { return !debugAnswer.empty(); }));
+            return debugAnswer;
+        };
+
+        bool rejoined = false;
+        for (int turn = 0; turn < 500; ++turn) {
+            const std::string& state = game->state();
+            if (state == LiveGame::STATE_WIN || state == LiveGame::STATE_LOSE ||
+                state == LiveGame::STATE_DISCONNECTED) {
+                break;
+            }
+            if (!rejoined && game->round() == 2 && state == LiveGame::STATE_BUZZ_TIME) {
+                // The link drops in round 2: the live game asks for a rejoin of the same game.
+                rejoined = true;
+                int joinsBefore = joins;
+                SFSGame::sfs()->disconnect();
+                ASSERT_TRUE(runUntil([&] { return joins > joinsBefore; })) << "no rejoin";
+                EXPECT_TRUE(SFSGame::loggedIn());
+                EXPECT_EQ(game->state(), LiveGame::STATE_BUZZ_TIME) << "nothing else changed";
+                continue;
+            }
+            auto& extract = game->currentExtract();
+            if (state == LiveGame::STATE_BUZZ_TIME && game->canBuzz() && extract &&
+                extract->altAnswers.empty()) {
+                wait(400);  // past MIN_BUZZ_TIME
+                ASSERT_TRUE(game->buzz());
+                ASSERT_TRUE(runUntil([&] { return game->state() == LiveGame::STATE_ANSWER_TIME; }))
+                    << "buzz not granted in round " << game->round();
+                int before = judged;
+                game->answer(rightAnswer());
+                ASSERT_TRUE(runUntil(
+                    [&] {
+                        wait(50);  // the local judgement shows 500 ms after it arrives
+                        return judged > before;
+                    },
+                    100));
+                continue;
+            }
+            if (state == LiveGame::STATE_SQUARE_TIME && !game->answerSent()) {
+                std::string label = rightAnswer();
+                const auto& choices = extract->altAnswers;
+                int id = static_cast<int>(std::find(choices.begin(), choices.end(), label) -
+                                          choices.begin());
+                ASSERT_LT(id, 4);
+                game->answer(label, id);
+                continue;
+            }
+            if (inits > starts) {
+                wait(250);  // the question's countdown
+                continue;
+            }
+            step();
+        }
+
+        EXPECT_TRUE(rejoined);
+        EXPECT_EQ(SFSGame::joinAction().command, "rejoin");
+        ASSERT_EQ(game->state(), LiveGame::STATE_WIN);
+        EXPECT_TRUE(game->hasWon());
+        EXPECT_EQ(game->round(), 3);
+        EXPECT_EQ(game->gameId(), 1);
+        EXPECT_EQ(game->allExtracts().size(), 9u);
+        EXPECT_EQ(game->correctAnswersCount(), 9);
+        ASSERT_TRUE(game->rewards().has_value());
+        EXPECT_TRUE(game->rewards()->win);
+        EXPECT_EQ(game->rewards()->answers.newValue, 9);
+        for (const char* s : {"init", "ready", "next_round", "buzz_time", "answer_time",
+                              "square_time", "waiting_result", "reveal", "end_round", "qualif"}) {
+            EXPECT_NE(std::find(states.begin(), states.end(), s), states.end()) << s;
+        }
+        ASSERT_EQ(game->pupitres().size(), 2u) << "the duel's two desks";
+        EXPECT_EQ(game->myPupitre()->state(), Pupitre::STATE_QUALIFIED);
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), "setQualifiedList"), 3);
+
+        game->closeGame("END", true);
+        EXPECT_EQ(game->state(), LiveGame::STATE_CLOSED);
+        EXPECT_EQ(LiveGame::instance(), nullptr);
+    }
+
     rt::ScopedManualClock clock;
     test::DevServerProcess server;
     rt::CurlTransport transport;
@@ -160,124 +284,18 @@ class LiveGameE2ETest : public ::testing::Test {
 };
 
 TEST_F(LiveGameE2ETest, APublicGameAgainstTheDirectorToTheResults) {
-    GameData request;
-    int joins = 0, steps = 0, inits = 0, starts = 0, judged = 0;
-    std::string debugAnswer;
-    std::vector<std::string> states, commands;
-    rt::ScopedConnection joined = SFSGame::onGameJoined().add([&] {
-        ++joins;
-        if (!game) {
-            game = std::make_unique<LiveGame>(request, SFSGame::connection());
-            game->onStateChanged.add([&](const std::string& s) { states.push_back(s); });
-            game->onQuestionInit.add([&] { ++inits; });
-            game->onQuestionStart.add([&] { ++starts; });
-            game->onAnswerResult.add([&](const AnswerResult&) { ++judged; });
-            game->onMessageReceived.add([&](const std::string& text, const PlayerPtr&,
-                                            std::optional<double>, const std::string& type) {
-                if (type == "DEBUG") {
-                    debugAnswer = text;
-                }
-            });
-        }
-    });
-    rt::ScopedConnection seen =
-        SFSGame::onCommandReceived().add([&](const std::string& command, const rt::Value&) {
-            commands.push_back(command);
-            steps += command == "devStepped";
-        });
-    std::string failure;
-    rt::ScopedConnection failed = SFSGame::onConnectionFailed().add(
-        [&](const std::string& reason, const rt::Value&) { failure = reason; });
+    playAPublicGameToTheResults();
+}
 
-    SFSGame::join(request);
-    ASSERT_TRUE(runUntil([&] { return game != nullptr || !failure.empty(); })) << "no join";
-    ASSERT_TRUE(failure.empty()) << failure;
-    EXPECT_TRUE(SFSGame::loggedIn());
-
-    auto step = [&] {
-        int before = steps;
-        SFSGame::sendCommand("devStep", rt::Value::object());
-        ASSERT_TRUE(runUntil([&] { return steps > before; })) << "the director did not answer";
-    };
-    auto rightAnswer = [&] {
-        debugAnswer.clear();
-        SFSGame::sendCommand("getCorrectAnswer");
-        EXPECT_TRUE(runUntil([&] { return !debugAnswer.empty(); }));
-        return debugAnswer;
-    };
-
-    bool rejoined = false;
-    for (int turn = 0; turn < 500; ++turn) {
-        const std::string& state = game->state();
-        if (state == LiveGame::STATE_WIN || state == LiveGame::STATE_LOSE ||
-            state == LiveGame::STATE_DISCONNECTED) {
-            break;
-        }
-        if (!rejoined && game->round() == 2 && state == LiveGame::STATE_BUZZ_TIME) {
-            // The link drops in round 2: the live game asks for a rejoin of the same game.
-            rejoined = true;
-            int joinsBefore = joins;
-            SFSGame::sfs()->disconnect();
-            ASSERT_TRUE(runUntil([&] { return joins > joinsBefore; })) << "no rejoin";
-            EXPECT_TRUE(SFSGame::loggedIn());
-            EXPECT_EQ(game->state(), LiveGame::STATE_BUZZ_TIME) << "nothing else changed";
-            continue;
-        }
-        auto& extract = game->currentExtract();
-        if (state == LiveGame::STATE_BUZZ_TIME && game->canBuzz() && extract &&
-            extract->altAnswers.empty()) {
-            wait(400);  // past MIN_BUZZ_TIME
-            ASSERT_TRUE(game->buzz());
-            ASSERT_TRUE(runUntil([&] { return game->state() == LiveGame::STATE_ANSWER_TIME; }))
-                << "buzz not granted in round " << game->round();
-            int before = judged;
-            game->answer(rightAnswer());
-            ASSERT_TRUE(runUntil(
-                [&] {
-                    wait(50);  // the local judgement shows 500 ms after it arrives
-                    return judged > before;
-                },
-                100));
-            continue;
-        }
-        if (state == LiveGame::STATE_SQUARE_TIME && !game->answerSent()) {
-            std::string label = rightAnswer();
-            const auto& choices = extract->altAnswers;
-            int id = static_cast<int>(std::find(choices.begin(), choices.end(), label) -
-                                      choices.begin());
-            ASSERT_LT(id, 4);
-            game->answer(label, id);
-            continue;
-        }
-        if (inits > starts) {
-            wait(250);  // the question's countdown
-            continue;
-        }
-        step();
-    }
-
-    EXPECT_TRUE(rejoined);
-    EXPECT_EQ(SFSGame::joinAction().command, "rejoin");
-    ASSERT_EQ(game->state(), LiveGame::STATE_WIN);
-    EXPECT_TRUE(game->hasWon());
-    EXPECT_EQ(game->round(), 3);
-    EXPECT_EQ(game->gameId(), 1);
-    EXPECT_EQ(game->allExtracts().size(), 9u);
-    EXPECT_EQ(game->correctAnswersCount(), 9);
-    ASSERT_TRUE(game->rewards().has_value());
-    EXPECT_TRUE(game->rewards()->win);
-    EXPECT_EQ(game->rewards()->answers.newValue, 9);
-    for (const char* s : {"init", "ready", "next_round", "buzz_time", "answer_time", "square_time",
-                          "waiting_result", "reveal", "end_round", "qualif"}) {
-        EXPECT_NE(std::find(states.begin(), states.end(), s), states.end()) << s;
-    }
-    ASSERT_EQ(game->pupitres().size(), 2u) << "the duel's two desks";
-    EXPECT_EQ(game->myPupitre()->state(), Pupitre::STATE_QUALIFIED);
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), "setQualifiedList"), 3);
-
-    game->closeGame("END", true);
-    EXPECT_EQ(game->state(), LiveGame::STATE_CLOSED);
-    EXPECT_EQ(LiveGame::instance(), nullptr);
+// One local peer keeps the game port full of sockets that never log in and holds HTTP workers
+// with requests that never end: the configuration still loads and a whole game still plays.
+TEST_F(LiveGameE2ETest, APublicGameStillPlaysWhileAHostilePeerPressesTheServer) {
+    testsupport::HostileLoop hostile(server.port(), Config::getInt("SFS_PORT"), {});
+    hostile.start();
+    loadConfig();
+    playAPublicGameToTheResults();
+    hostile.stop();
+    EXPECT_GE(hostile.opened(), 256 + 32);
 }
 
 TEST_F(LiveGameE2ETest, TwoBuddiesSeeEachOthersPresenceAndMessages) {
@@ -289,7 +307,8 @@ TEST_F(LiveGameE2ETest, TwoBuddiesSeeEachOthersPresenceAndMessages) {
     peer->onLogin.add([&](bool ok, const std::string&) { peerIn = ok; });
     peer->onConnection.add([&](bool ok, const std::string&) {
         if (ok) {
-            peer->login("qbell_user", "2002#$$#2002Ann", "2002#$$#2002Ann");
+            peer->login("qbell_user", "2002#$$#2002Ann",
+                        SFSBuddy::loginPassword("2002#$$#2002Ann", "E2E-ANN"));
         }
     });
     peer->onExtensionResponse.add([&](const std::string&, const rt::Value& data, rt::XtProtocol) {

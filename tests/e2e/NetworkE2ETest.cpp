@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/amf/RemotingEnvelope.h"
 #include "platform/core/Clock.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/net/WallTimers.h"
@@ -16,6 +18,7 @@
 #include "remoting/ISessionRenewal.h"
 #include "remoting/ServiceManager.h"
 #include "support/DevServerProcess.h"
+#include "support/LoopbackHttpServer.h"
 #include "utils/AssetManager.h"
 #include "utils/Config.h"
 #include "utils/IReports.h"
@@ -191,6 +194,56 @@ TEST_F(NetworkE2ETest, RemotingRoundTripCarriesTheSessionKey) {
     ASSERT_EQ(outcomes[0].type(), RemoteEvent::ERROR);
     EXPECT_EQ(resyncs, 3);
     EXPECT_EQ(reports, (std::vector<std::string>{"AMF-ping-authKey expired"}));
+}
+
+// A gateway that sends every packet on to another origin with a method-keeping redirect, and
+// that origin acting as the service would (it refuses the key, to have it renewed and sent
+// again): no attempt, first or retried, lets a byte of the packet or its key reach it.
+TEST_F(NetworkE2ETest, RemotingPacketsNeverFollowARedirectToAnotherOrigin) {
+    testsupport::LoopbackHttpServer gateway, outside;
+    std::mutex mutex;
+    int atGateway = 0;
+    std::vector<std::string> seenOutside;
+    gateway.server.Post("/gateway.php", [&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++atGateway;
+        res.set_redirect(outside.url("/steal"), 307);
+    });
+    outside.server.Post("/steal", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard<std::mutex> lock(mutex);
+        seenOutside.push_back(req.body);
+        auto fault = rt::amf::RemotingEnvelope::reply(
+            "/1", rt::Value::object({{"faultCode", "40002"}, {"faultString", "expired"}}), true);
+        auto bytes = fault.encode();
+        res.set_content(std::string(bytes.begin(), bytes.end()), "application/x-amf");
+    });
+    gateway.start();
+    outside.start();
+
+    ServiceManager::init(gateway.url("/gateway.php"), 5000, 2, 0);
+    int resyncs = 0;
+    // A re-login that brings a fresh key each time, as the outside host would have asked for.
+    struct RenewingLogin : ISessionRenewal {
+        int& resyncs;
+        explicit RenewingLogin(int& n) : resyncs(n) {}
+        bool renew() override {
+            ++resyncs;
+            LocalStorage::setGlobalOption("authKey", "RENEWED-" + std::to_string(resyncs));
+            return true;
+        }
+    };
+    SessionRenewal::install(std::make_shared<RenewingLogin>(resyncs));
+    LocalStorage::setGlobalOption("authKey", "E2E-SECRET");
+    ServiceManager::setRemoteCredentials(rt::Value::object({{"authKey", "E2E-SECRET"}}));
+    std::vector<RemoteEvent> outcomes;
+    auto keep = [&](const RemoteEvent& e) { outcomes.push_back(e); };
+    ServiceManager::call("QBELL_SVC.ping", {42}, keep, keep);
+    ASSERT_TRUE(runUntil([&] { return !outcomes.empty(); }));
+    EXPECT_EQ(outcomes[0].type(), RemoteEvent::ERROR);
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(atGateway, 3) << "the first attempt and its two retries";
+    EXPECT_TRUE(seenOutside.empty()) << seenOutside.size() << " packets reached the other origin";
+    EXPECT_EQ(resyncs, 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/core/Clock.h"
 #include "platform/net/HttpTransport.h"
 #include "platform/store/PersistentStore.h"
+#include "remoting/CallManager.h"
 #include "remoting/ISessionRenewal.h"
 #include "utils/Config.h"
 #include "utils/IReports.h"
@@ -408,6 +409,38 @@ TEST_F(ServiceManagerTest, DebugLagDelaysTheSendWhileTheTimeOutRuns) {
     Config::setDEBUG(false);
     call("QBELL_SVC.getInfo");
     EXPECT_EQ(http.sentCount, 4);
+}
+
+// A connection pointed at an address the configuration never named (here by hand, as a stale
+// or forged gateway would) must not hand it the session key, neither the one each call adds
+// nor the credential set at start-up.
+TEST_F(ServiceManagerTest, SessionKeyGoesOnlyToTheConfiguredGatewayAndService) {
+    struct Case {
+        const char* address;
+        bool carriesKey;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:9/gateway.php", true},
+        {"http://127.0.0.1:9/other/gateway.php", true},
+        {"http://svc.test/amf", true},
+        {"http://127.0.0.1:10/gateway.php", false},
+        {"https://127.0.0.1:9/gateway.php", false},
+        {"http://evil.test/gateway.php", false},
+    };
+    CallManager::setBaseUrl("http://svc.test/api");
+    LocalStorage::setGlobalOption("authKey", "KEY-1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        ServiceManager::init("http://127.0.0.1:9/gateway.php", 5000, 0, 0);
+        ServiceManager::setRemoteCredentials(rt::Value::object({{"authKey", "KEY-1"}}));
+        ServiceManager::connection()->connect(c.address);
+        call("QBELL_SVC.getInfo", {42});
+        ASSERT_EQ(http.pending.size(), 1u);
+        EXPECT_EQ(http.pending[0].request.url, c.address);
+        EXPECT_EQ(http.pending[0].envelope.header("authKey") != nullptr, c.carriesKey);
+        http.reply(0, "ok");
+    }
+    CallManager::reset();
 }
 
 }  // namespace

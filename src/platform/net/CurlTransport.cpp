@@ -398,13 +398,23 @@ void CurlTransport::finishHop(Transfer& t, int rawCode) {
             fail(handle, std::move(cb), ERROR_UNSUPPORTED_URL, "redirected to another scheme");
             return;
         }
+        const bool keepsMethod = status == 307 || status == 308;
+        const bool crossOrigin = Url::origin(next) != Url::origin(t.request.url);
+        // A body is meant for its own origin as much as the headers are (a remoting packet
+        // carries the session key inside): a POST is never sent again to another origin.
+        if (crossOrigin && keepsMethod && t.request.method == HttpRequest::Method::POST) {
+            Callback cb = std::move(t.callback);
+            release(t);
+            transfers_.erase(handle);
+            fail(handle, std::move(cb), ERROR_SECURITY, "POST redirected to another origin");
+            return;
+        }
         ++t.redirects;
         // The request's headers (the session key among them) are meant for its own origin.
-        if (Url::origin(next) != Url::origin(t.request.url)) {
+        if (crossOrigin) {
             t.request.headers.clear();
         }
-        if (t.request.method == HttpRequest::Method::POST &&
-            (status == 301 || status == 302 || status == 303)) {
+        if (t.request.method == HttpRequest::Method::POST && !keepsMethod) {
             t.request.method = HttpRequest::Method::GET;
             t.request.body.clear();
             t.request.contentType.clear();

@@ -11,7 +11,8 @@ namespace rt {
 
 // The real HTTP transport: libcurl's multi interface, advanced only by `pump`, so that every
 // reply is delivered on the thread that pumps (the frame host's). Certificates are checked;
-// redirects are followed by hand so that the request's own headers never reach another origin.
+// redirects are followed by hand so that the request's own headers never reach another origin,
+// and a POST redirected there with its method kept (307, 308) fails instead of going again.
 class CurlTransport : public HttpTransport {
   public:
     CurlTransport();

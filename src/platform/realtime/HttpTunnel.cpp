@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/core/Clock.h"
+#include "platform/realtime/HttpTunnelReply.h"
 
 namespace rt {
 
@@ -12,89 +13,6 @@ namespace {
 
 double now() {
     return Clock::current().now();
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
-
-struct ParsedResponse {
-    bool headersDone = false;
-    int status = 0;
-    long long contentLength = -1;
-    bool chunked = false;
-    std::size_t bodyStart = 0;
-};
-
-ParsedResponse parseHead(const std::string& r) {
-    ParsedResponse p;
-    auto end = r.find("\r\n\r\n");
-    if (end == std::string::npos) {
-        return p;
-    }
-    p.headersDone = true;
-    p.bodyStart = end + 4;
-    auto lineEnd = r.find("\r\n");
-    std::string_view status(r.data(), lineEnd);
-    auto sp = status.find(' ');
-    if (sp != std::string_view::npos) {
-        p.status = std::atoi(std::string(status.substr(sp + 1, 3)).c_str());
-    }
-    std::size_t pos = lineEnd + 2;
-    while (pos < end) {
-        auto next = r.find("\r\n", pos);
-        std::string_view line(r.data() + pos, next - pos);
-        auto colon = line.find(':');
-        if (colon != std::string_view::npos) {
-            std::string name = lower(line.substr(0, colon));
-            std::string_view value = line.substr(colon + 1);
-            while (!value.empty() && value.front() == ' ') {
-                value.remove_prefix(1);
-            }
-            if (name == "content-length") {
-                p.contentLength = std::atoll(std::string(value).c_str());
-            } else if (name == "transfer-encoding" &&
-                       lower(value).find("chunked") != std::string::npos) {
-                p.chunked = true;
-            }
-        }
-        pos = next + 2;
-    }
-    return p;
-}
-
-// The body of a chunked answer; false while incomplete or malformed.
-bool dechunk(std::string_view in, std::string& out) {
-    out.clear();
-    std::size_t pos = 0;
-    while (true) {
-        auto lineEnd = in.find("\r\n", pos);
-        if (lineEnd == std::string_view::npos) {
-            return false;
-        }
-        std::string sizeText(in.substr(pos, lineEnd - pos));
-        char* endp = nullptr;
-        unsigned long long size = std::strtoull(sizeText.c_str(), &endp, 16);
-        if (endp == sizeText.c_str()) {
-            return false;
-        }
-        pos = lineEnd + 2;
-        if (size == 0) {
-            return true;
-        }
-        if (size > in.size() - pos) {
-            return false;
-        }
-        out.append(in.substr(pos, size));
-        pos += size + 2;
-        if (pos > in.size()) {
-            return false;
-        }
-    }
 }
 
 }  // namespace
@@ -194,9 +112,7 @@ bool HttpTunnel::advance(Exchange& e) {
         }
         e.response.append(buf, n);
     }
-    auto head = parseHead(e.response);
-    if (head.headersDone && !head.chunked && head.contentLength >= 0 &&
-        e.response.size() - head.bodyStart >= static_cast<std::size_t>(head.contentLength)) {
+    if (HttpTunnelReply::hasWholeBody(e.response)) {
         return true;
     }
     if (e.socket.state() == TcpSocket::State::Closed) {
@@ -224,29 +140,10 @@ void HttpTunnel::update() {
             continue;
         }
         auto kind = e.kind;
-        bool ok = false;
         std::string result;
-        auto head = parseHead(e.response);
-        if (head.headersDone && head.status >= 200 && head.status < 300) {
-            std::string_view body(e.response.data() + head.bodyStart,
-                                  e.response.size() - head.bodyStart);
-            if (head.chunked) {
-                ok = dechunk(body, result);
-            } else {
-                if (head.contentLength >= 0 &&
-                    body.size() > static_cast<std::size_t>(head.contentLength)) {
-                    body = body.substr(0, static_cast<std::size_t>(head.contentLength));
-                }
-                result = std::string(body);
-                ok = true;
-            }
-            if (!ok) {
-                result = "malformed answer";
-            }
-        } else if (head.headersDone) {
-            result = "HTTP status " + std::to_string(head.status);
-        } else {
-            result = e.socket.error().empty() ? "no answer" : e.socket.error();
+        bool ok = HttpTunnelReply::body(e.response, result);
+        if (!ok && result == "no answer" && !e.socket.error().empty()) {
+            result = e.socket.error();
         }
         it = exchanges_.erase(it);
         finished(kind, ok, result);
@@ -307,28 +204,12 @@ void HttpTunnel::handleData(const std::string& body) {
         return;
     }
     std::uint64_t gen = generation_;
-    std::size_t pos = 0;
-    while (true) {
-        auto nl = body.find('\n', pos);
-        // The text after the last line break is not a message: each one ends with its break.
-        if (nl == std::string::npos) {
-            break;
-        }
-        std::string_view line(body.data() + pos, nl - pos);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        pos = nl + 1;
-        if (line.empty()) {
-            continue;
-        }
+    HttpTunnelReply::forEachMessage(body, [&](std::string_view line) {
         if (listener_.message) {
             listener_.message(line);
         }
-        if (gen != generation_) {
-            return;
-        }
-    }
+        return gen == generation_;
+    });
 }
 
 void HttpTunnel::fail(const std::string& error) {

@@ -180,6 +180,7 @@ void RealtimeClient::closeTransport() {
 }
 
 void RealtimeClient::resetSession() {
+    partsWarned_ = false;
     myUserId_ = -1;
     myUserName_.clear();
     moderator_ = false;
@@ -312,7 +313,7 @@ void RealtimeClient::feed(const char* data, std::size_t size) {
 
 // ---- sending ----------------------------------------------------------------------------
 
-bool RealtimeClient::write(const std::string& message) {
+bool RealtimeClient::write(const std::string& message, const std::string& shown) {
     // A zero byte would end the message early at the server and make the rest a second one.
     if (message.find('\0') != std::string::npos) {
         Diagnostics::warning("[RealtimeClient] message with a zero byte refused");
@@ -338,7 +339,7 @@ bool RealtimeClient::write(const std::string& message) {
     }
     lastKeepAlive_ = now();
     if (debug_) {
-        debugMessage("[Sending]: " + message);
+        debugMessage("[Sending]: " + shown);
     }
     return true;
 }
@@ -353,10 +354,13 @@ bool RealtimeClient::login(const std::string& zone, const std::string& name,
     if (!connected_) {
         return false;
     }
-    return sendSys("login", 0,
-                   "<login z='" + DataObjectCodec::escape(zone) + "'><nick>" +
-                       DataObjectCodec::cdata(name) + "</nick><pword>" +
-                       DataObjectCodec::cdata(password) + "</pword></login>");
+    auto message = [&](const std::string& pword) {
+        return "<msg t='sys'><body action='login' r='0'><login z='" +
+               DataObjectCodec::escape(zone) + "'><nick>" + DataObjectCodec::cdata(name) +
+               "</nick><pword>" + DataObjectCodec::cdata(pword) + "</pword></login></body></msg>";
+    };
+    // The password carries the session key: the debug output never sees it.
+    return write(message(password), message("***"));
 }
 
 bool RealtimeClient::logout() {
@@ -621,6 +625,14 @@ void RealtimeClient::handleMessage(std::string_view message) {
     if (debug_) {
         debugMessage("[ RECEIVED ]: " + std::string(message));
     }
+    if (!withinElements(message)) {
+        // Once a connection: a peer sending nothing else must not flood the log.
+        if (!partsWarned_) {
+            partsWarned_ = true;
+            Diagnostics::warning("[RealtimeClient] message with too many parts dropped");
+        }
+        return;
+    }
     char c = message[0];
     if (c == '<') {
         handleXml(message);
@@ -629,6 +641,21 @@ void RealtimeClient::handleMessage(std::string_view message) {
     } else if (c == '{') {
         handleJson(message);
     }
+}
+
+// Counts every character that can open a part in one of the forms (an XML node or entity, a
+// JSON value or member, a string field): an upper bound of what decoding would build.
+bool RealtimeClient::withinElements(std::string_view text) const {
+    std::size_t parts = 0;
+    for (char c : text) {
+        if (c == '<' || c == '&' || c == '{' || c == '[' || c == ',' || c == ':' ||
+            c == separator_) {
+            if (++parts > maxElements_) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool RealtimeClient::withinNesting(std::string_view text) const {

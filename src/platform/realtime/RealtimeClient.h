@@ -57,6 +57,9 @@ class RealtimeClient {
     void setKeepAliveInterval(double ms) { keepAliveInterval_ = ms; }
     void setMaxMessageSize(std::size_t bytes) { framer_.setMaxMessageSize(bytes); }
     void setMaxNesting(int depth) { maxNesting_ = depth; }
+    // A message that would decode into more parts than this (elements, members, fields) is
+    // dropped before decoding: a small message can otherwise cost a hundred times its size.
+    void setMaxElements(std::size_t count) { maxElements_ = count; }
 
     // Connection.
     void connect(const std::string& host, int port = 9339);
@@ -150,12 +153,15 @@ class RealtimeClient {
     static constexpr double DEFAULT_CONNECT_TIMEOUT = 10000;
     static constexpr double DEFAULT_KEEP_ALIVE_INTERVAL = 30000;
     static constexpr int DEFAULT_MAX_NESTING = 32;
+    static constexpr std::size_t DEFAULT_MAX_ELEMENTS = 20000;
     static constexpr const char* VERSION = "161";
 
   private:
     void resetSession();
     void closeTransport();
-    bool write(const std::string& message);
+    bool write(const std::string& message) { return write(message, message); }
+    // `shown` is what the debug output may see of the message (secrets blanked).
+    bool write(const std::string& message, const std::string& shown);
     bool sendSys(const std::string& action, int room, const std::string& payload = "");
     void connectionFailed(const std::string& error);
     void connectionLost(const std::string& error);
@@ -163,6 +169,7 @@ class RealtimeClient {
     void debugMessage(const std::string& text);
     void emit(const std::string& type, const Value& params);
     bool withinNesting(std::string_view text) const;
+    bool withinElements(std::string_view text) const;
 
     void handleXml(std::string_view message);
     void handleJson(std::string_view message);
@@ -187,6 +194,8 @@ class RealtimeClient {
     double connectTimeout_ = DEFAULT_CONNECT_TIMEOUT;
     double keepAliveInterval_ = DEFAULT_KEEP_ALIVE_INTERVAL;
     int maxNesting_ = DEFAULT_MAX_NESTING;
+    std::size_t maxElements_ = DEFAULT_MAX_ELEMENTS;
+    bool partsWarned_ = false;
 
     // Transport.
     TcpSocket socket_;

@@ -13,6 +13,11 @@ namespace {
 const std::string ANN = "2001#$$#2001Ann";
 const std::string BOB = "2002#$$#2002Bob";
 
+// The buddy login's password: the user name or the take-over word, with the session key.
+std::string password(const std::string& word, const std::string& key) {
+    return rt::Value::object({{"password", word}, {"authKey", key}}).toJson();
+}
+
 class BuddyZoneTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -22,7 +27,9 @@ class BuddyZoneTest : public ::testing::Test {
     }
     void loggedIn(ZoneClient& c, const std::string& name) {
         ASSERT_TRUE(c.connect(world.zones->buddyPort()));
-        ASSERT_TRUE(c.login("qbell_user", name, name)) << c.loginError;
+        ASSERT_TRUE(
+            c.login("qbell_user", name, password(name, name == ANN ? "KEY-ANN" : "KEY-BOB")))
+            << c.loginError;
     }
     // A buddy command as the buddy connection sends it: command "user", the buddy command
     // first, in string form.
@@ -91,16 +98,23 @@ TEST_F(BuddyZoneTest, PingIsAnsweredWithTheTimeItCarried) {
     EXPECT_EQ(args(ann, "pong"), "1766851234567");
 }
 
+// The take-over word comes with everyone's configuration: alone, or with another user's key,
+// it logs nobody in and closes nobody's connection.
 TEST_F(BuddyZoneTest, OneLoginPerUserUnlessTheTakeOverWordReplacesIt) {
     ZoneClient first;
     loggedIn(first, ANN);
+    std::string word = world.state().buddyTakeOverWord();
     struct Case {
         std::string name, password, error;
     } refused[] = {
-        {ANN, ANN, "This user name is already taken."},
-        {ANN, "guess", "Wrong password"},
-        {"2003#$$#2003Cid", "2003#$$#2003Cid", "Session expired"},
-        {"Ann", "Ann", "Bad user name"},
+        {ANN, password(ANN, "KEY-ANN"), "This user name is already taken."},
+        {ANN, password("guess", "KEY-ANN"), "Wrong password"},
+        {"2003#$$#2003Cid", password("2003#$$#2003Cid", "KEY-CID"), "Session expired"},
+        {"Ann", password("Ann", "KEY-ANN"), "Bad user name"},
+        {ANN, ANN, "Session expired"},
+        {ANN, word, "Session expired"},
+        {ANN, password(word, ""), "Session expired"},
+        {ANN, password(word, "KEY-BOB"), "Session expired"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name + " " + c.password);
@@ -109,11 +123,12 @@ TEST_F(BuddyZoneTest, OneLoginPerUserUnlessTheTakeOverWordReplacesIt) {
         EXPECT_FALSE(other.login("qbell_user", c.name, c.password));
         EXPECT_EQ(other.loginError, c.error);
     }
-    std::string word = world.state().buddyTakeOverWord();
+    send(first, {"ping", "1"});
+    EXPECT_EQ(args(first, "pong"), "1") << "the refused attempts left the first login alone";
     ASSERT_EQ(word.size(), 9u);
     ZoneClient taker;
     ASSERT_TRUE(taker.connect(world.zones->buddyPort()));
-    ASSERT_TRUE(taker.login("qbell_user", ANN, word));
+    ASSERT_TRUE(taker.login("qbell_user", ANN, password(word, "KEY-ANN")));
     EXPECT_TRUE(first.pumpUntil([&] { return first.lost; })) << "the old login is closed";
 }
 

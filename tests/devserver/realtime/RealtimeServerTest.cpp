@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,106 @@ TEST_F(RealtimeServerTest, GarbageIsIgnoredAndAnEndlessMessageClosesTheConnectio
     std::string endless(devserver::RealtimeServer::MAX_MESSAGE_BYTES + 10, 'x');
     peer.send("<" + endless);
     EXPECT_EQ(peer.readMessage(), "") << "closed";
+}
+
+std::string sys(const std::string& action, const std::string& payload, int room = 0) {
+    return "<msg t='sys'><body action='" + action + "' r='" + std::to_string(room) + "'>" +
+           payload + "</body></msg>" + std::string(1, '\0');
+}
+
+// Reads messages until one holds `part`; "" once the server closed or nothing more came.
+std::string readUntil(RawPeer& peer, const std::string& part) {
+    while (true) {
+        std::string m = peer.readMessage();
+        if (m.empty() || m.find(part) != std::string::npos) {
+            return m;
+        }
+    }
+}
+
+void handshakeAndLogin(RawPeer& peer, const std::string& name) {
+    peer.send(sys("verChk", "<ver v='161' />"));
+    ASSERT_NE(readUntil(peer, "apiOK"), "");
+    peer.send(sys("login",
+                  "<login z='echo'><nick><![CDATA[" + name + "]]></nick><pword></pword></login>"));
+    ASSERT_NE(readUntil(peer, "logOK"), "");
+}
+
+// The hostile peer: sockets that open and then say nothing, before the version check or after
+// it. On the server's clock they lose their place at the deadline, a player's stays.
+TEST(RealtimeServerDeadlines, PeersThatNeverLogInAreClosedAtTheDeadline) {
+    std::atomic<double> clock{0};
+    EchoZone zone;
+    devserver::RealtimeServer server{zone};
+    server.setClock([&clock] { return clock.load(); });
+    server.setLoginDeadline(1000);
+    ASSERT_TRUE(server.start(0));
+    RawPeer silent(server.port());
+    RawPeer checkedOnly(server.port());
+    RawPeer player(server.port());
+    checkedOnly.send(sys("verChk", "<ver v='161' />"));
+    ASSERT_NE(readUntil(checkedOnly, "apiOK"), "");
+    handshakeAndLogin(player, "ok");
+    clock = 999;
+    player.send(sys("roundTrip", "", 1));
+    ASSERT_NE(readUntil(player, "roundTripRes"), "");
+    clock = 1000;
+    EXPECT_EQ(silent.readMessage(), "") << "closed";
+    EXPECT_EQ(checkedOnly.readMessage(), "") << "closed";
+    player.send(sys("roundTrip", "", 1));
+    EXPECT_NE(readUntil(player, "roundTripRes"), "") << "a player is never timed out";
+    server.stop();
+}
+
+// Full of peers that have not logged in, the server makes room for a newcomer by closing one
+// of them: a silent one before one that has checked its version (as a client does at once),
+// the one waiting longest first. Full of players, it says so before closing.
+TEST(RealtimeServerDeadlines, AFullServerRefusesOnlyWhenFullOfPlayers) {
+    EchoZone zone;
+    devserver::RealtimeServer server{zone};
+    server.setMaxConnections(2);
+    ASSERT_TRUE(server.start(0));
+    RawPeer checked(server.port());
+    checked.send(sys("verChk", "<ver v='161' />"));
+    ASSERT_NE(readUntil(checked, "apiOK"), "");
+    // Accepted before the next one: the server takes connections in the order they came.
+    RawPeer silent(server.port());
+    RawPeer first(server.port());
+    handshakeAndLogin(first, "ok");
+    EXPECT_EQ(silent.readMessage(), "") << "the silent one made room, though it came later";
+    RawPeer second(server.port());
+    handshakeAndLogin(second, "ok2");
+    EXPECT_EQ(checked.readMessage(), "");
+
+    RawPeer late(server.port());
+    std::string refusal = late.readMessage();
+    EXPECT_NE(refusal.find("logKO"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find(devserver::RealtimeServer::FULL), std::string::npos) << refusal;
+    EXPECT_EQ(late.readMessage(), "") << "closed after the refusal";
+    first.send(sys("roundTrip", "", 1));
+    EXPECT_NE(readUntil(first, "roundTripRes"), "");
+    server.stop();
+}
+
+// A crafted type attribute must not reach the room mates as markup of the server's own.
+TEST_F(RealtimeServerTest, UserVariablesReachRoomMatesRebuiltNotRelayed) {
+    RawPeer sender(server.port());
+    RawPeer mate(server.port());
+    handshakeAndLogin(sender, "ok");
+    handshakeAndLogin(mate, "ok2");
+    for (RawPeer* p : {&sender, &mate}) {
+        p->send(sys("joinRoom", "<room id='1' pwd='' spec='0' leave='0' old='-1' />", -1));
+        ASSERT_NE(readUntil(*p, "joinOK"), "");
+    }
+    sender.send(sys("setUvars",
+                    "<vars><var n='mood' t=\"s' /><var n='admin' t='b'>1</var><x y='\">"
+                    "<![CDATA[happy]]></var><var n='n' t='n'><![CDATA[4]]></var></vars>",
+                    1));
+    std::string update = readUntil(mate, "uVarsUpdate");
+    ASSERT_NE(update, "");
+    EXPECT_EQ(update.find("admin"), std::string::npos) << update;
+    EXPECT_NE(update.find("<var n='mood' t='x'>"), std::string::npos) << update;
+    EXPECT_NE(update.find("<var n='n' t='n'><![CDATA[4]]></var>"), std::string::npos) << update;
 }
 
 }  // namespace

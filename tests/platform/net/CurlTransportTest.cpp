@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/net/Url.h"
 #include "support/LoopbackHttpServer.h"
@@ -78,6 +79,19 @@ class CurlTransportTest : public ::testing::Test {
                     return sink.write(piece.data(), piece.size());
                 });
         });
+        s.Post("/post-away", [this](const httplib::Request& req, httplib::Response& res) {
+            res.set_redirect(other.url("/sink"), std::stoi(req.get_param_value("status")));
+        });
+        other.server.Post("/sink", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(mutex);
+            sunk.push_back("POST " + req.get_header_value("X-Key") + " " + req.body);
+            res.set_content("taken", "text/plain");
+        });
+        other.server.Get("/sink", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(mutex);
+            sunk.push_back("GET " + req.get_header_value("X-Key") + " " + req.body);
+            res.set_content("taken", "text/plain");
+        });
         other.server.Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(
                 "key=" + req.get_header_value("X-Key") + " q=" + req.get_param_value("q"),
@@ -120,6 +134,8 @@ class CurlTransportTest : public ::testing::Test {
     std::condition_variable released;
     bool release = false;
     std::size_t allowed = 1;
+    // What reached the other origin's "/sink", one line per request.
+    std::vector<std::string> sunk;
 };
 
 TEST_F(CurlTransportTest, GetCarriesHeadersAndQueryAndReturnsStatusAndReplyHeaders) {
@@ -250,6 +266,45 @@ TEST_F(CurlTransportTest, RedirectsKeepHeadersOnlyWithinTheOrigin) {
     EXPECT_EQ(fetch(away).body, "key= q=moved");
 
     EXPECT_EQ(fetch(get(server.url("/to-file"))).errorId, ERROR_UNSUPPORTED_URL);
+}
+
+// The hostile redirect: the service's origin sends a POST that holds a secret in its body and
+// in a header on to another origin. The method-keeping redirects must fail without a byte of
+// the request reaching it; the others become a bare GET.
+TEST_F(CurlTransportTest, PostIsNeverSentAgainToAnotherOrigin) {
+    struct Case {
+        int status;
+        bool fails;
+        const char* sunk;
+    };
+    const Case cases[] = {
+        {307, true, nullptr},  {308, true, nullptr},  {301, false, "GET  "},
+        {302, false, "GET  "}, {303, false, "GET  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            sunk.clear();
+        }
+        HttpRequest r;
+        r.method = HttpRequest::Method::POST;
+        r.url = server.url("/post-away?status=" + std::to_string(c.status));
+        r.headers = {{"X-Key", "secret"}};
+        r.body = "authKey=secret";
+        HttpResponse res = fetch(r);
+        std::lock_guard<std::mutex> lock(mutex);
+        if (c.fails) {
+            EXPECT_EQ(res.errorId, ERROR_SECURITY);
+            EXPECT_TRUE(res.securityError);
+            EXPECT_TRUE(sunk.empty());
+        } else {
+            EXPECT_TRUE(res.ok()) << res.error;
+            EXPECT_EQ(res.body, "taken");
+            ASSERT_EQ(sunk.size(), 1u);
+            EXPECT_EQ(sunk[0], c.sunk);
+        }
+    }
 }
 
 // A TLS peer whose certificate nobody vouches for (a self-signed one for 127.0.0.1).

@@ -122,6 +122,25 @@ TEST_F(RealtimeClientTest, LoginSendsTheZoneAndReadsTheAnswer) {
     EXPECT_EQ(peer.received()[2], "<msg t='sys'><body action='getRmList' r='-1'></body></msg>");
 }
 
+// The login's password carries the session key; the debug output (on when the configuration
+// says so) shows the login line without it, while the server still gets it whole.
+TEST_F(RealtimeClientTest, DebugOutputNeverShowsTheLoginPassword) {
+    std::vector<std::string> debugLines;
+    client.setDebug(true);
+    client.onDebugMessage.add([&](const std::string& line) { debugLines.push_back(line); });
+    connect();
+    const std::string profile = R"({"level":3,"authKey":"0123456789abcdef0123456789abcdef"})";
+    client.login("veltora", "jack", profile);
+    ASSERT_TRUE(pumpUntil([this] { return peer.received().size() >= 2; }));
+    EXPECT_NE(peer.received()[1].find(profile), std::string::npos);
+    bool loginShown = false;
+    for (const std::string& line : debugLines) {
+        EXPECT_EQ(line.find("0123456789abcdef"), std::string::npos) << line;
+        loginShown = loginShown || line.find("<nick><![CDATA[jack]]></nick>") != std::string::npos;
+    }
+    EXPECT_TRUE(loginShown);
+}
+
 TEST_F(RealtimeClientTest, RefusedLoginCarriesTheServersReason) {
     connect();
     client.login("veltora", "jack", "bad");
@@ -361,6 +380,40 @@ TEST_F(RealtimeClientTest, DecoderIsBounded) {
     peer.sendRaw(0, std::string(2000, 'x'));
     ASSERT_TRUE(pumpUntil([this] { return lost == 1; }));
     EXPECT_FALSE(client.isConnected());
+}
+
+// Small messages that would decode into a great many values (the memory of a decoded value is
+// many times its bytes) are dropped in every form; the same shapes within the bound arrive.
+TEST_F(RealtimeClientTest, MessagesWithTooManyPartsAreDropped) {
+    client.setMaxElements(100);
+    connect();
+    auto repeat = [](const std::string& part, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) {
+            out += part;
+        }
+        return out;
+    };
+    auto stringForm = [&](int n) { return "%xt%str%-1%" + repeat("%", n); };
+    auto jsonForm = [&](int n) {
+        return R"({"t":"xt","b":{"o":{"_cmd":"json","a":[0)" + repeat(",0", n) + "]}}}";
+    };
+    auto xmlForm = [&](int n) {
+        return "<msg t='xt'><body action='xtRes'><![CDATA[<dataObj><var n='_cmd' "
+               "t='s'>xml</var>" +
+               repeat("<var n='a' t='n'>1</var>", n) + "</dataObj>]]></body></msg>";
+    };
+    const std::function<std::string(int)> forms[] = {stringForm, jsonForm, xmlForm};
+    for (const auto& form : forms) {
+        peer.sendMessage(0, form(200));
+        peer.sendMessage(0, form(20));
+    }
+    ASSERT_TRUE(pumpUntil([this] { return xts.size() >= 3; }));
+    ASSERT_EQ(xts.size(), 3u);
+    EXPECT_EQ(xts[0].cmd, "str");
+    EXPECT_EQ(xts[1].cmd, "json");
+    EXPECT_EQ(xts[2].cmd, "xml");
+    EXPECT_TRUE(client.isConnected());
 }
 
 TEST_F(RealtimeClientTest, KeepAliveRoundTripsStayOutOfTheApplicationsMeasure) {
