@@ -64,8 +64,13 @@ TEST_F(ApplicationE2ETest, AGuestPlaysAWholePublicGameAndComesBackHome) {
         for (int i = 0; i < 20; ++i) {
             frame();
         }
-        host.stage().textInput("Guesty");
-        tap(entryPopup->btnOK());
+        // The field takes input when pressed.
+        tap(entryPopup->txtPseudo());
+        for (int i = 0; i < 10; ++i) {
+            frame();
+        }
+        typeText("guesty");
+        confirmEntry(entryPopup->btnOK());
     }
     ASSERT_TRUE(runUntil([] { return LiveGame::instance() && SFSGame::loggedIn(); }))
         << "the game server was not joined\n"

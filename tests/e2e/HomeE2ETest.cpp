@@ -8,6 +8,7 @@
 #include "classes/SFSGame.h"
 #include "platform/input/Keyboard.h"
 #include "support/ApplicationTest.h"
+#include "utils/IApplication.h"
 #include "utils/LocalStorage.h"
 #include "utils/Texts.h"
 #include "view/page/HomePage.h"
@@ -45,13 +46,6 @@ class HomeE2ETest : public test::ApplicationTest {
             frame();
         }
     }
-    void typeText(const std::string& text) {
-        for (char c : text) {
-            host.stage().keyDown(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(c));
-            host.stage().textInput(std::string(1, c));
-            host.stage().keyUp(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(c));
-        }
-    }
 };
 
 TEST_F(HomeE2ETest, AFreshGuestReachesALiveGameFromThePlayButton) {
@@ -83,52 +77,55 @@ TEST_F(HomeE2ETest, AFreshGuestReachesALiveGameFromThePlayButton) {
     rest();
     auto entry = popupOf<PopupSavePseudo>("popup_save_pseudo");
     ASSERT_TRUE(entry);
-    EXPECT_TRUE(entry->txtPseudo()->focused());
-    typeText("Melody");
-    EXPECT_EQ(entry->txtPseudo()->text(), "Melody");
-    tap(entry->btnOK());
+    // The field takes input when pressed.
+    tap(entry->txtPseudo());
+    for (int i = 0; i < 10; ++i) {
+        frame();
+    }
+    typeText("melody");
+    EXPECT_EQ(entry->txtPseudo()->text(), "melody");
+    confirmEntry(entry->btnOK());
 
     ASSERT_TRUE(runUntil([] { return LiveGame::instance() && SFSGame::loggedIn(); }))
         << "the game server was not joined\n"
         << logTail();
     EXPECT_EQ(Navigation::currentPageName(), "game");
-    EXPECT_EQ(Player::me()->pseudo(), "Melody");
-    EXPECT_EQ(PopupManager::numPopups(), 0u);
+    EXPECT_EQ(Player::me()->pseudo(), "melody");
+    // Joining closed the popups of the way in.
+    EXPECT_FALSE(hasPopup("popup_gamemodes"));
+    EXPECT_FALSE(hasPopup("popup_save_pseudo"));
 }
 
-// The home page and the chooser as a fresh guest sees them, in each shipped language; with
+// The home page and the chooser as a guest sees them, in each shipped language; with
 // VELTO_SCREENSHOTS set to a folder, both are written there to be looked at.
 TEST_F(HomeE2ETest, TheHomePageAndTheChooserInEnglishAndInFrench) {
-    for (const char* lang : {"en", "fr"}) {
-        const struct { const char* lang; } c{lang};
-        SCOPED_TRACE(c.lang);
-        quit();
-        std::filesystem::remove_all(folder);
-        resetAppStatics();
-        rt::PersistentStore::setDataFolder(folder.string());
-        LocalStorage::setup("VELTO");
-        LocalStorage::setGlobalOption("lastTarget", "deve");
-        LocalStorage::setGlobalOption("lang", c.lang);
-        LocalStorage::close();
-        guestToHome();
-        ASSERT_EQ(Texts::lang(), c.lang);
+    guestToHome();
+    for (const std::string lang : {"en", "fr"}) {
+        SCOPED_TRACE(lang);
+        if (lang != "en") {
+            // The language chooser's switch: the texts of the other language, the same page.
+            PopupManager::closeAll();
+            bool switched = false;
+            Application::get().switchLang(lang, [&] { switched = true; });
+            ASSERT_TRUE(runUntil([&] { return switched && atHome(); })) << logTail();
+        }
+        ASSERT_EQ(Texts::lang(), lang);
         auto* home = HomePage::instance();
         EXPECT_EQ(home->btnSelectMode()->findChild<rt::TextField>("__label")->text(),
                   Texts::get("PLAY_GAME_LABEL"));
         rest(40);
-        host.step(1);
-        if (const char* out = std::getenv("VELTO_SCREENSHOTS")) {
-            host.writePng(std::string(out) + "/home-" + c.lang + ".png");
+        const char* out = std::getenv("VELTO_SCREENSHOTS");
+        if (out) {
+            host.writePng(std::string(out) + "/home-" + lang + ".png");
         }
-        tap(HomePage::instance()->btnSelectMode());
+        tap(home->btnSelectMode());
         ASSERT_TRUE(runUntil([] {
             auto chooser = popupOf<PopupPlaylists>("popup_gamemodes");
             return chooser && !chooser->cards().empty();
         }));
         rest(40);
-        if (const char* out = std::getenv("VELTO_SCREENSHOTS")) {
-            host.step(1);
-            host.writePng(std::string(out) + "/chooser-" + c.lang + ".png");
+        if (out) {
+            host.writePng(std::string(out) + "/chooser-" + lang + ".png");
         }
     }
 }

@@ -27,6 +27,8 @@
 #include "support/AppStatics.h"
 #include "support/DevServerProcess.h"
 #include "utils/Log.h"
+#include "utils/keyboard/VBoard.h"
+#include "utils/keyboard/VKeyboard.h"
 #include "view/page/Pages.h"
 
 namespace velto::test {
@@ -122,6 +124,30 @@ class ApplicationTest : public ::testing::Test {
         frame();
         stage.pointerUp(x, y);
         frame();
+    }
+    // As a player types: on the on-screen keyboard when it is up, else on the hardware one.
+    void typeText(const std::string& text) {
+        for (char c : text) {
+            if (VKeyboard::isActive()) {
+                auto key = VKeyboard::instance()->board()->keyOf(std::string(1, c));
+                ASSERT_TRUE(key) << c;
+                tap(key);
+                continue;
+            }
+            auto code = static_cast<std::uint32_t>(c);
+            host.stage().keyDown(code, code);
+            host.stage().textInput(std::string(1, c));
+            host.stage().keyUp(code, code);
+        }
+    }
+    // Ends typing: the on-screen keyboard's Enter when it is up (it covers the form), else the
+    // form's own button.
+    void confirmEntry(const rt::DisplayObjectPtr& button) {
+        if (VKeyboard::isActive()) {
+            tap(VKeyboard::instance()->board()->keyOf("#ENTER"));
+        } else {
+            tap(button);
+        }
     }
     void back() {
         host.stage().keyDown(rt::Keyboard::BACK);

@@ -108,12 +108,13 @@ void PlaylistView2::setup(const PlaylistEntryPtr& entry) {
         rt::MouseEvent::CLICK, [this](rt::Event&) { onAction(); }, false, 0, this);
 
     std::string info = row.info;
-    if (info.empty()) {
+    double bound = info == "OPEN_AT" ? entry->tStart : entry->tEnd;
+    bool timed = info == "CLOSE_AT" || info == "UNTIL" || info == "OPEN_AT";
+    // A window bound of 0 is no bound: there is no time to show.
+    if (info.empty() || (timed && bound == 0)) {
         txtInfo_->setText("");
-    } else if (info == "CLOSE_AT" || info == "UNTIL") {
-        Tools::setText(txtInfo_, info, false, true, clockTime(entry->tEnd));
-    } else if (info == "OPEN_AT") {
-        Tools::setText(txtInfo_, info, false, true, clockTime(entry->tStart));
+    } else if (timed) {
+        Tools::setText(txtInfo_, info, false, true, clockTime(bound));
     } else {
         Tools::setText(txtInfo_, info, false, true);
     }

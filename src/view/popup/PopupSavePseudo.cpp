@@ -65,6 +65,9 @@ void PopupSavePseudo::onOpening() {
             }
         },
         false, 0, this);
+    // The on-screen keyboard's Enter completes the field.
+    complete_ = txtPseudo_->addEventListener(
+        rt::Event::COMPLETE, [this](rt::Event&) { validate(); }, false, 0, this);
     KeyboardManager::setup(txtPseudo_, rt::Value::object({{"delay", 0}}));
 }
 
@@ -151,6 +154,7 @@ void PopupSavePseudo::showError(const std::string& text) {
 void PopupSavePseudo::onClosing() {
     BasePopup::onClosing();
     enter_.disconnect();
+    complete_.disconnect();
 }
 
 void PopupSavePseudo::onClosed() {

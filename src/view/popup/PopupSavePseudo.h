@@ -45,6 +45,7 @@ class PopupSavePseudo : public BasePopup {
     std::shared_ptr<rt::MovieClip> btnOK_;
     std::shared_ptr<rt::MovieClip> btnClose_;
     rt::Connection enter_;
+    rt::Connection complete_;
     bool checking_ = false;
 };
 

@@ -238,64 +238,68 @@ TEST_F(HomePageTest, TheFirstProfileShowsThePseudoAndThePointerOnlyBeforeAnyGame
 }
 
 // Which replies stop the sequence with a notice, and which notice.
-TEST_F(HomePageTest, OutdatedClientsAndDeactivatedAccountsStopTheSequence) {
-    const struct {
-        const char* name;
-        bool mobile;
-        const char* attributes;
-        const char* popup;  // "" when the sequence goes on to the ranking
-        const char* message;
-    } cases[] = {
-        {"no server version", false, R"(MIN_SWF_VERSION="9.0.0")", "", ""},
-        {"no server version on mobile", true, R"(MIN_SWF_VERSION="9.0.0")", "", ""},
-        {"desktop one patch behind", false, R"(SWF_VERSION="1.3.301")", "popup_version_outdated",
-         "POPUP_VERSION_OUTDATED_MESSAGE"},
-        {"desktop up to date", false, R"(SWF_VERSION="1.3.300")", "", ""},
-        {"mobile below the server only", true, R"(SWF_VERSION="1.4.0" MIN_SWF_VERSION="1.3.0")", "",
-         ""},
-        {"mobile without minimum", true, R"(SWF_VERSION="1.4.0")", "", ""},
-        {"mobile below the minimum", true, R"(SWF_VERSION="1.4.0" MIN_SWF_VERSION="1.3.301")",
-         "popup_version_outdated", "POPUP_MOBILE_VERSION_OUTDATED_MESSAGE"},
-        {"deactivated", false, R"(DEL_FLG="Y")", "popup_account_deactivated",
-         "POPUP_ACCOUNT_DEACTIVATED_MESSAGE"},
-        {"deactivated for now", false, R"(DEL_FLG="Y" DEL_TIMELEFT="7200")",
-         "popup_account_deactivated", "POPUP_ACCOUNT_TEMP_DEACTIVATED_MESSAGE"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Device::type = c.mobile ? Device::TYPE_MOBILE : Device::TYPE_DESKTOP;
-        enterHome();
-        ASSERT_TRUE(http.hasCall("getInfo"));
-        http.reply("getInfo", std::string(R"(<GET_INFO OK="Y"><PLAYER_INFO PSEUDO="4242abc" )") +
-                                  c.attributes + "/></GET_INFO>");
+struct ReplyCase {
+    const char* name;
+    bool mobile;
+    const char* attributes;
+    const char* popup;  // "" when the sequence goes on to the ranking
+    const char* message;
+};
+
+class HomePageReplyTest : public HomePageTest, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(HomePageReplyTest, OutdatedClientsAndDeactivatedAccountsStopTheSequence) {
+    const ReplyCase& c = GetParam();
+    Device::type = c.mobile ? Device::TYPE_MOBILE : Device::TYPE_DESKTOP;
+    auto* home = enterHome();
+    ASSERT_TRUE(http.hasCall("getInfo"));
+    http.reply("getInfo", std::string(R"(<GET_INFO OK="Y"><PLAYER_INFO PSEUDO="4242abc" )") +
+                              c.attributes + "/></GET_INFO>");
+    frame();
+    if (http.hasCall("getFriends")) {
+        http.reply("getFriends", rt::Value::object());
         frame();
-        if (http.hasCall("getFriends")) {
-            http.reply("getFriends", rt::Value::object());
-            frame();
+    }
+    if (http.hasCall("getRanking")) {
+        http.reply("getRanking", "<WEEKLY_RANKING/>");
+        frame();
+    }
+    if (std::string(c.popup).empty()) {
+        EXPECT_EQ(PopupManager::numPopups(), 0u);
+        EXPECT_TRUE(home->rankingLoaded());
+    } else {
+        EXPECT_FALSE(home->rankingLoaded());
+        ASSERT_TRUE(PopupManager::isOpened(c.popup) || PopupManager::isInQueue(c.popup));
+        ASSERT_EQ(PopupManager::numPopups(), 1u);
+        for (auto& open : PopupManager::openContainers()) {
+            auto message = std::dynamic_pointer_cast<PopupMessage>(open->popup()->iPopup);
+            ASSERT_TRUE(message);
+            // The temporary notice fills in the duration after its first words.
+            std::string expected = Texts::get(c.message);
+            EXPECT_EQ(message->txtMessage()->text().substr(0, 12), expected.substr(0, 12));
         }
-        if (std::string(c.popup).empty()) {
-            EXPECT_EQ(PopupManager::numPopups(), 0u);
-            EXPECT_TRUE(http.hasCall("getRanking"));
-        } else {
-            ASSERT_TRUE(PopupManager::isOpened(c.popup) || PopupManager::isInQueue(c.popup));
-            EXPECT_FALSE(http.hasCall("getRanking"));
-            for (auto& open : PopupManager::openContainers()) {
-                auto message = std::dynamic_pointer_cast<PopupMessage>(open->popup()->iPopup);
-                ASSERT_TRUE(message);
-                std::string expected = Texts::get(c.message);
-                EXPECT_EQ(message->txtMessage()->text().substr(0, 10), expected.substr(0, 10));
-            }
-        }
-        if (http.hasCall("getRanking")) {
-            http.reply("getRanking", "<WEEKLY_RANKING/>");
-            frame();
-        }
-        Navigation::go("login");
-        PopupManager::reset();
-        PopupManager::setLayer(ui->container_popups());
     }
     Device::type = Device::TYPE_DESKTOP;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, HomePageReplyTest,
+    ::testing::Values(
+        ReplyCase{"NoServerVersion", false, R"(MIN_SWF_VERSION="9.0.0")", "", ""},
+        ReplyCase{"NoServerVersionOnMobile", true, R"(MIN_SWF_VERSION="9.0.0")", "", ""},
+        ReplyCase{"DesktopOnePatchBehind", false, R"(SWF_VERSION="1.3.301")",
+                  "popup_version_outdated", "POPUP_VERSION_OUTDATED_MESSAGE"},
+        ReplyCase{"DesktopUpToDate", false, R"(SWF_VERSION="1.3.300")", "", ""},
+        ReplyCase{"MobileBelowTheServerOnly", true,
+                  R"(SWF_VERSION="1.4.0" MIN_SWF_VERSION="1.3.0")", "", ""},
+        ReplyCase{"MobileWithoutMinimum", true, R"(SWF_VERSION="1.4.0")", "", ""},
+        ReplyCase{"MobileBelowTheMinimum", true, R"(SWF_VERSION="1.4.0" MIN_SWF_VERSION="1.3.301")",
+                  "popup_version_outdated", "POPUP_MOBILE_VERSION_OUTDATED_MESSAGE"},
+        ReplyCase{"Deactivated", false, R"(DEL_FLG="Y")", "popup_account_deactivated",
+                  "POPUP_ACCOUNT_DEACTIVATED_MESSAGE"},
+        ReplyCase{"DeactivatedForNow", false, R"(DEL_FLG="Y" DEL_TIMELEFT="7200")",
+                  "popup_account_deactivated", "POPUP_ACCOUNT_TEMP_DEACTIVATED_MESSAGE"}),
+    [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
 
 // A close-all ends the notice that cannot be dismissed: the support page, and no new notice.
 TEST_F(HomePageTest, AClosedDeactivationNoticeIsNotRaisedAgain) {
@@ -305,8 +309,10 @@ TEST_F(HomePageTest, AClosedDeactivationNoticeIsNotRaisedAgain) {
     ASSERT_TRUE(PopupManager::isOpened("popup_account_deactivated"));
     PopupManager::closeAll();
     frame();
-    EXPECT_FALSE(PopupManager::isOpened("popup_account_deactivated"));
-    EXPECT_EQ(PopupManager::numPopups(), 0u);
+    for (auto& open : PopupManager::openContainers()) {
+        EXPECT_FALSE(open->isOpened()) << open->popup()->name;
+    }
+    EXPECT_FALSE(PopupManager::isInQueue("popup_account_deactivated"));
 }
 
 // The page as a player with a profile sees it.

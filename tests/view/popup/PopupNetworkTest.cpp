@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,13 @@ TEST_F(PopupNetworkTest, EachRefreshShowsOneButtonAndBlinksOnlyWhenBad) {
     EXPECT_EQ(shownButton(*popup), "ko");
     EXPECT_FALSE(popup->btnKo()->mouseEnabled());
     EXPECT_TRUE(popup->isBlinking());
-    settle(PopupNetwork::BLINK_S * 1000 - 20);
-    EXPECT_LT(popup->signal()->alpha(), 0.3);
+    // It fades to 0.2 and back, over and over.
+    double lowest = 1;
+    for (int step = 0; step < 100; ++step) {
+        settle(10);
+        lowest = std::min(lowest, popup->signal()->alpha());
+    }
+    EXPECT_LT(lowest, 0.3);
 
     // Good again: the blinking stops at full opacity.
     rate(50);

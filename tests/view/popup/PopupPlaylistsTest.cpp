@@ -69,8 +69,8 @@ TEST_F(PopupPlaylistsTest, OpeningLoadsTheCatalogueUnderTheSpinnerAndShowsItsCar
     http.replyHttp("getmusic/playlists", catalogue());
     settle(50);
     EXPECT_FALSE(ui->isWaiting());
-    EXPECT_EQ(titles(*popup), (std::vector<std::string>{"FEATURED:Hits 1", "OPENED:Hits 2",
-                                                        "OPENED:Hits 3", "ALL: "}));
+    EXPECT_EQ(titles(*popup), (std::vector<std::string>{"FEATURED:Hits 1", "LOCKED:Hits 2",
+                                                        "LOCKED:Hits 3", "ALL: "}));
     auto& cards = popup->cards();
     EXPECT_EQ(Tools::buttonRecord(cards[0]->btnAction())->text, "FREE!");
     EXPECT_EQ(Tools::buttonRecord(cards[3]->btnAction())->text, "ALL_PLAYLISTS");

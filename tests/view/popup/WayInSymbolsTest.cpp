@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/Sprite.h"
 #include "platform/render/HeadlessHost.h"
 #include "support/GoldenImage.h"
 #include "utils/Device.h"
@@ -94,6 +95,11 @@ TEST_F(WayInSymbolsTest, TheEntryAndTheMeterInEnglishAndInFrench) {
          }},
         {"popupNetwork", [] { return PopupNetwork::create(); }},
     };
+    // The popups at the centre of the screen, as the root layer has them once laid out.
+    auto layer = rt::Sprite::create();
+    layer->setPosition(400, 240);
+    stage->addChild(layer);
+    PopupManager::setLayer(layer);
     for (const char* lang : {"en", "fr"}) {
         useLanguage(lang);
         for (const auto& s : shots) {
