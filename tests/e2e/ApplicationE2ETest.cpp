@@ -58,6 +58,10 @@ TEST_F(ApplicationE2ETest, AGuestPlaysAWholePublicGameAndComesBackHome) {
     ASSERT_TRUE(entry);
     ASSERT_TRUE(PlaylistManager::action(entry));
     // A first game asks for a nickname: typed and confirmed as a player does.
+    ASSERT_TRUE(runUntil([] {
+        return hasPopup("popup_save_pseudo") || hasPopup("popup_network") || LiveGame::instance();
+    })) << logTail();
+    passNetworkCheck();
     ASSERT_TRUE(runUntil([] { return hasPopup("popup_save_pseudo") || LiveGame::instance(); }))
         << logTail();
     if (auto entryPopup = popupOf<PopupSavePseudo>("popup_save_pseudo")) {

@@ -69,11 +69,8 @@ TEST_F(HomeE2ETest, AFreshGuestReachesALiveGameFromThePlayButton) {
     ASSERT_TRUE(runUntil([] {
         return hasPopup("popup_save_pseudo") || hasPopup("popup_network") || LiveGame::instance();
     })) << logTail();
-    if (auto meter = popupOf<PopupNetwork>("popup_network")) {
-        rest();
-        tap(meter->btnOk());
-        ASSERT_TRUE(runUntil([] { return hasPopup("popup_save_pseudo"); })) << logTail();
-    }
+    passNetworkCheck();
+    ASSERT_TRUE(runUntil([] { return hasPopup("popup_save_pseudo"); })) << logTail();
     rest();
     auto entry = popupOf<PopupSavePseudo>("popup_save_pseudo");
     ASSERT_TRUE(entry);

@@ -30,6 +30,8 @@
 #include "utils/keyboard/VBoard.h"
 #include "utils/keyboard/VKeyboard.h"
 #include "view/page/Pages.h"
+#include "view/popup/PopupNetwork.h"
+#include "view/popup/PopupYesNo.h"
 
 namespace velto::test {
 
@@ -148,6 +150,27 @@ class ApplicationTest : public ::testing::Test {
         } else {
             tap(button);
         }
+    }
+    // Goes on past the network meter as a player on a fair or good network does, when it shows.
+    void passNetworkCheck() {
+        auto meter = popupOf<PopupNetwork>("popup_network");
+        if (!meter) {
+            return;
+        }
+        for (int i = 0; i < 20; ++i) {
+            frame();
+        }
+        ASSERT_FALSE(meter->btnKo()->visible()) << "the network is too weak to play";
+        if (meter->btnOk()->visible()) {
+            tap(meter->btnOk());
+            return;
+        }
+        tap(meter->btnWarning());
+        ASSERT_TRUE(runUntil([] { return hasPopup("weak_connection"); }));
+        for (int i = 0; i < 20; ++i) {
+            frame();
+        }
+        tap(popupOf<PopupYesNo>("weak_connection")->btnYes());
     }
     void back() {
         host.stage().keyDown(rt::Keyboard::BACK);
