@@ -27,6 +27,7 @@
 #include "utils/Texts.h"
 #include "utils/Updater.h"
 #include "view/Interface.h"
+#include "view/ViewWayInPopups.h"
 #include "view/popup/PopupError.h"
 #include "view/popup/PopupMessage.h"
 #include "view/popup/PopupYesNo.h"
@@ -166,8 +167,8 @@ void installServices() {
     BuddyPing::install(std::make_shared<SFSBuddyPing>());
     HttpCalls::install(std::make_shared<CallManagerHttpCalls>());
     SessionRenewal::install(std::make_shared<SocialSessionRenewal>());
-    // Stand-ins until the home page and its popups exist (docs/architecture.md).
-    WayInPopups::install(std::make_shared<StandInWayInPopups>());
+    WayInPopups::install(std::make_shared<ViewWayInPopups>());
+    // A stand-in until the news screen and the feature popups exist (docs/architecture.md).
     HomePopups::install(std::make_shared<StandInHomePopups>());
 
     static const char TAG = 0;

@@ -13,6 +13,7 @@
 #include "utils/Log.h"
 #include "view/page/HomePage.h"
 #include "view/page/LoginPage.h"
+#include "view/popup/PopupSavePseudo.h"
 
 namespace velto {
 namespace {
@@ -56,6 +57,25 @@ TEST_F(ApplicationE2ETest, AGuestPlaysAWholePublicGameAndComesBackHome) {
         PlaylistManager::findBestPlaylistData(PlaylistManager::playlists()->begin()->first);
     ASSERT_TRUE(entry);
     ASSERT_TRUE(PlaylistManager::action(entry));
+    // A first game asks for a nickname: typed and confirmed as a player does.
+    ASSERT_TRUE(runUntil([] {
+        return hasPopup("popup_save_pseudo") || hasPopup("popup_network") || LiveGame::instance();
+    })) << logTail();
+    passNetworkCheck();
+    ASSERT_TRUE(runUntil([] { return hasPopup("popup_save_pseudo") || LiveGame::instance(); }))
+        << logTail();
+    if (auto entryPopup = popupOf<PopupSavePseudo>("popup_save_pseudo")) {
+        for (int i = 0; i < 20; ++i) {
+            frame();
+        }
+        // The field takes input when pressed.
+        tap(entryPopup->txtPseudo());
+        for (int i = 0; i < 10; ++i) {
+            frame();
+        }
+        typeText("guesty");
+        confirmEntry(entryPopup->btnOK());
+    }
     ASSERT_TRUE(runUntil([] { return LiveGame::instance() && SFSGame::loggedIn(); }))
         << "the game server was not joined\n"
         << logTail();

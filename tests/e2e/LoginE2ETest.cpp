@@ -113,7 +113,7 @@ TEST_F(LoginE2ETest, AFreshStoreLogsInAsAGuestAndLoadsTheHomePage) {
     EXPECT_EQ(LocalStorage::getGlobalOption("login").toString(), "guest");
     EXPECT_TRUE(Player::me()->ranking);
     auto* home = HomePage::instance();
-    EXPECT_EQ(home->txtPseudo()->text(), Player::me()->pseudo());
+    EXPECT_EQ(home->txtUserName()->text(), Player::me()->pseudo());
     EXPECT_EQ(home->txtTokens()->text(), Texts::get("HOME_TOKENS", Player::me()->nbTokens));
     EXPECT_EQ(home->txtLevel()->text(), Texts::get("HOME_LEVEL", Player::me()->level));
     EXPECT_EQ(PopupManager::numPopups(), 0u);

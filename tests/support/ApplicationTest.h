@@ -27,7 +27,11 @@
 #include "support/AppStatics.h"
 #include "support/DevServerProcess.h"
 #include "utils/Log.h"
+#include "utils/keyboard/VBoard.h"
+#include "utils/keyboard/VKeyboard.h"
 #include "view/page/Pages.h"
+#include "view/popup/PopupNetwork.h"
+#include "view/popup/PopupYesNo.h"
 
 namespace velto::test {
 
@@ -122,6 +126,51 @@ class ApplicationTest : public ::testing::Test {
         frame();
         stage.pointerUp(x, y);
         frame();
+    }
+    // As a player types: on the on-screen keyboard when it is up, else on the hardware one.
+    void typeText(const std::string& text) {
+        for (char c : text) {
+            if (VKeyboard::isActive()) {
+                auto key = VKeyboard::instance()->board()->keyOf(std::string(1, c));
+                ASSERT_TRUE(key) << c;
+                tap(key);
+                continue;
+            }
+            auto code = static_cast<std::uint32_t>(c);
+            host.stage().keyDown(code, code);
+            host.stage().textInput(std::string(1, c));
+            host.stage().keyUp(code, code);
+        }
+    }
+    // Ends typing: the on-screen keyboard's Enter when it is up (it covers the form), else the
+    // form's own button.
+    void confirmEntry(const rt::DisplayObjectPtr& button) {
+        if (VKeyboard::isActive()) {
+            tap(VKeyboard::instance()->board()->keyOf("#ENTER"));
+        } else {
+            tap(button);
+        }
+    }
+    // Goes on past the network meter as a player on a fair or good network does, when it shows.
+    void passNetworkCheck() {
+        auto meter = popupOf<PopupNetwork>("popup_network");
+        if (!meter) {
+            return;
+        }
+        for (int i = 0; i < 20; ++i) {
+            frame();
+        }
+        ASSERT_FALSE(meter->btnKo()->visible()) << "the network is too weak to play";
+        if (meter->btnOk()->visible()) {
+            tap(meter->btnOk());
+            return;
+        }
+        tap(meter->btnWarning());
+        ASSERT_TRUE(runUntil([] { return hasPopup("weak_connection"); }));
+        for (int i = 0; i < 20; ++i) {
+            frame();
+        }
+        tap(popupOf<PopupYesNo>("weak_connection")->btnYes());
     }
     void back() {
         host.stage().keyDown(rt::Keyboard::BACK);

@@ -7,17 +7,23 @@
 #include <sstream>
 #include <string>
 
+#include "classes/IWayInPopups.h"
 #include "classes/Navigation.h"
 #include "classes/PlayerWorld.h"
 #include "classes/popup/PopupManager.h"
+#include "platform/display/MouseEvent.h"
 #include "platform/display/Sprite.h"
 #include "platform/display/Stage.h"
+#include "platform/render/HeadlessHost.h"
 #include "platform/symbols/SymbolLibrary.h"
 #include "platform/text/TextField.h"
 #include "platform/tween/Tweener.h"
+#include "support/GoldenImage.h"
+#include "utils/Device.h"
 #include "utils/Tools.h"
 #include "view/Interface.h"
 #include "view/popup/PopupError.h"
+#include "view/popup/PopupMessage.h"
 
 namespace velto {
 namespace {
@@ -34,6 +40,13 @@ class FakeLogin : public IPage {
     std::string pageName() const override { return "login"; }
     rt::DisplayObjectPtr display() override { return nullptr; }
     int entries = 0;
+};
+
+// Counts the play chooser's openings; the other popups stay as the stand-in has them.
+class ChooserCounter : public StandInWayInPopups {
+  public:
+    void showPlaylists() override { ++opened; }
+    int opened = 0;
 };
 
 // The home page over the real remoting channel on the fake transport, with the root UI layer
@@ -67,6 +80,7 @@ class HomePageTest : public test::PlayerWorld {
         LocalStorage::setGlobalOption("login", "guest");
         // Events already known: the profile reply is the whole refresh.
         Player::me()->events.emplace();
+        WayInPopups::install(chooser);
     }
     void TearDown() override {
         Navigation::reset();
@@ -109,6 +123,7 @@ class HomePageTest : public test::PlayerWorld {
     std::shared_ptr<rt::Stage> stage;
     std::shared_ptr<Interface> ui;
     std::shared_ptr<FakeLogin> login = std::make_shared<FakeLogin>();
+    std::shared_ptr<ChooserCounter> chooser = std::make_shared<ChooserCounter>();
 };
 
 TEST_F(HomePageTest, EntryLoadsTheProfileUnderTheSpinnerThenTheRanking) {
@@ -122,7 +137,7 @@ TEST_F(HomePageTest, EntryLoadsTheProfileUnderTheSpinnerThenTheRanking) {
     http.reply("getInfo", PROFILE);
     frame();
     EXPECT_FALSE(ui->isWaiting());
-    EXPECT_EQ(home->txtPseudo()->text(), "abc");
+    EXPECT_EQ(home->txtUserName()->text(), "abc");
     EXPECT_EQ(home->txtLevel()->text(), "Level 2");
     http.reply("getFriends", rt::Value::object());
     frame();
@@ -188,6 +203,134 @@ TEST_F(HomePageTest, LeavingStopsTheSpinnerAndDropsTheLateReply) {
     frame();
     EXPECT_EQ(PopupManager::numPopups(), 0u);
     EXPECT_EQ(LocalStorage::currentUserId(), ME);
+}
+
+TEST_F(HomePageTest, ThePlayButtonAndAPlayAgainArrivalOpenTheChooser) {
+    auto* home = enterHome();
+    EXPECT_EQ(home->homeCount(), 1);
+    rt::MouseEvent click(rt::MouseEvent::CLICK);
+    home->btnSelectMode()->dispatchEvent(click);
+    EXPECT_EQ(chooser->opened, 1);
+    EXPECT_TRUE(LocalStorage::getUserOption("tutoPlay", false).toBoolean());
+    Navigation::go("login");
+    // Off the page the button is not listened to.
+    home->btnSelectMode()->dispatchEvent(click);
+    EXPECT_EQ(chooser->opened, 1);
+    PageData again;
+    again.value = rt::Value::object({{"playGame", true}});
+    ASSERT_TRUE(Navigation::go(HomePage::NAME, again));
+    EXPECT_EQ(chooser->opened, 2);
+    EXPECT_EQ(home->homeCount(), 2);
+}
+
+TEST_F(HomePageTest, TheFirstProfileShowsThePseudoAndThePointerOnlyBeforeAnyGame) {
+    auto* home = enterHome();
+    auto tuto = home->findChild<rt::DisplayObject>("btnSelectMode.tuto");
+    EXPECT_FALSE(home->txtUserName()->visible());
+    Player::me()->stats = rt::Value::object({{"nbGames", 0}});
+    http.reply("getInfo", PROFILE);
+    frame();
+    EXPECT_TRUE(home->txtUserName()->visible());
+    EXPECT_TRUE(tuto->visible());
+    rt::MouseEvent click(rt::MouseEvent::CLICK);
+    home->btnSelectMode()->dispatchEvent(click);
+    EXPECT_FALSE(tuto->visible());
+}
+
+// Which replies stop the sequence with a notice, and which notice.
+struct ReplyCase {
+    const char* name;
+    bool mobile;
+    const char* attributes;
+    const char* popup;  // "" when the sequence goes on to the ranking
+    const char* message;
+};
+
+class HomePageReplyTest : public HomePageTest, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(HomePageReplyTest, OutdatedClientsAndDeactivatedAccountsStopTheSequence) {
+    const ReplyCase& c = GetParam();
+    Device::type = c.mobile ? Device::TYPE_MOBILE : Device::TYPE_DESKTOP;
+    auto* home = enterHome();
+    ASSERT_TRUE(http.hasCall("getInfo"));
+    http.reply("getInfo", std::string(R"(<GET_INFO OK="Y"><PLAYER_INFO PSEUDO="4242abc" )") +
+                              c.attributes + "/></GET_INFO>");
+    frame();
+    if (http.hasCall("getFriends")) {
+        http.reply("getFriends", rt::Value::object());
+        frame();
+    }
+    if (http.hasCall("getRanking")) {
+        http.reply("getRanking", "<WEEKLY_RANKING/>");
+        frame();
+    }
+    if (std::string(c.popup).empty()) {
+        EXPECT_EQ(PopupManager::numPopups(), 0u);
+        EXPECT_TRUE(home->rankingLoaded());
+    } else {
+        EXPECT_FALSE(home->rankingLoaded());
+        ASSERT_TRUE(PopupManager::isOpened(c.popup) || PopupManager::isInQueue(c.popup));
+        ASSERT_EQ(PopupManager::numPopups(), 1u);
+        for (auto& open : PopupManager::openContainers()) {
+            auto message = std::dynamic_pointer_cast<PopupMessage>(open->popup()->iPopup);
+            ASSERT_TRUE(message);
+            // The temporary notice fills in the duration after its first words.
+            std::string expected = Texts::get(c.message);
+            EXPECT_EQ(message->txtMessage()->text().substr(0, 12), expected.substr(0, 12));
+        }
+    }
+    Device::type = Device::TYPE_DESKTOP;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, HomePageReplyTest,
+    ::testing::Values(
+        ReplyCase{"NoServerVersion", false, R"(MIN_SWF_VERSION="9.0.0")", "", ""},
+        ReplyCase{"NoServerVersionOnMobile", true, R"(MIN_SWF_VERSION="9.0.0")", "", ""},
+        ReplyCase{"DesktopOnePatchBehind", false, R"(SWF_VERSION="1.3.301")",
+                  "popup_version_outdated", "POPUP_VERSION_OUTDATED_MESSAGE"},
+        ReplyCase{"DesktopUpToDate", false, R"(SWF_VERSION="1.3.300")", "", ""},
+        ReplyCase{"MobileBelowTheServerOnly", true,
+                  R"(SWF_VERSION="1.4.0" MIN_SWF_VERSION="1.3.0")", "", ""},
+        ReplyCase{"MobileWithoutMinimum", true, R"(SWF_VERSION="1.4.0")", "", ""},
+        ReplyCase{"MobileBelowTheMinimum", true, R"(SWF_VERSION="1.4.0" MIN_SWF_VERSION="1.3.301")",
+                  "popup_version_outdated", "POPUP_MOBILE_VERSION_OUTDATED_MESSAGE"},
+        ReplyCase{"Deactivated", false, R"(DEL_FLG="Y")", "popup_account_deactivated",
+                  "POPUP_ACCOUNT_DEACTIVATED_MESSAGE"},
+        ReplyCase{"DeactivatedForNow", false, R"(DEL_FLG="Y" DEL_TIMELEFT="7200")",
+                  "popup_account_deactivated", "POPUP_ACCOUNT_TEMP_DEACTIVATED_MESSAGE"}),
+    [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
+
+// A close-all ends the notice that cannot be dismissed: the support page, and no new notice.
+TEST_F(HomePageTest, AClosedDeactivationNoticeIsNotRaisedAgain) {
+    enterHome();
+    http.reply("getInfo", R"(<GET_INFO OK="Y"><PLAYER_INFO DEL_FLG="Y"/></GET_INFO>)");
+    frame();
+    ASSERT_TRUE(PopupManager::isOpened("popup_account_deactivated"));
+    PopupManager::closeAll();
+    frame();
+    for (auto& open : PopupManager::openContainers()) {
+        EXPECT_FALSE(open->isOpened()) << open->popup()->name;
+    }
+    EXPECT_FALSE(PopupManager::isInQueue("popup_account_deactivated"));
+}
+
+// The page as a player with a profile sees it.
+TEST_F(HomePageTest, TheHomePageLooksAsItsGoldenPicture) {
+    enterHome();
+    http.reply("getInfo", PROFILE);
+    frame();
+    Player::me()->nbTokens = 12;
+    Player::updated().dispatch();
+    rt::HeadlessHost host(stage);
+    auto page = Navigation::page(HomePage::NAME)->display();
+    page->setPosition(400, 240);
+    stage->addChildAt(page, 0);
+    host.step();
+    EXPECT_TRUE(test::matchesGolden(host.surface(), "homePage"));
+    if (const char* out = std::getenv("VELTO_SCREENSHOTS")) {
+        host.writePng(std::string(out) + "/home-unit.png");
+    }
 }
 
 }  // namespace

@@ -411,7 +411,7 @@ TEST(LoginPageSymbols, EveryChildTheLoginAndHomePagesDriveIsThere) {
           "btnFacebook.__label", "txtFacebook1", "txtFacebook2", "bgFB", "clipTitle", "btnTest",
           "btnTest.__label", "txtTest", "btnErase", "btnErase.__label", "txtLoginAs"},
          {}},
-        {"mcHomePage", {"txtPseudo", "txtLevel", "txtTokens"}, {}},
+        {"mcHomePage", {"txtUserName", "txtLevel", "txtTokens"}, {}},
         {"mcActionButton", {"bg", "__label"}, {}},
     };
     for (const Contract& c : contracts) {
