@@ -11,6 +11,8 @@
 #include "classes/playlist/PlaylistManager.h"
 #include "support/ApplicationTest.h"
 #include "utils/Log.h"
+#include "view/game/GameView.h"
+#include "view/page/GamePage.h"
 #include "view/page/HomePage.h"
 #include "view/page/LoginPage.h"
 #include "view/popup/PopupSavePseudo.h"
@@ -24,6 +26,27 @@ class ApplicationE2ETest : public test::ApplicationTest {
     void SetUp() override {
         ApplicationTest::SetUp();
         control(R"({"gameMode":"scripted"})");
+    }
+    // From a first launch to a seated game on the catalogue's first playlist.
+    LiveGame* joinAGame() {
+        launch();
+        EXPECT_TRUE(runUntil([] { return Navigation::currentPageName() == LoginPage::NAME; }));
+        auto login = std::dynamic_pointer_cast<LoginPage>(Navigation::page(LoginPage::NAME));
+        if (!login) {
+            return nullptr;
+        }
+        tap(login->findChild<rt::DisplayObject>("btnGuest"));
+        EXPECT_TRUE(runUntil(atHome)) << Navigation::currentPageName();
+        PlaylistManager::load();
+        EXPECT_TRUE(runUntil([] { return PlaylistManager::playlists().has_value(); }));
+        auto entry =
+            PlaylistManager::findBestPlaylistData(PlaylistManager::playlists()->begin()->first);
+        if (!entry || !PlaylistManager::action(entry)) {
+            return nullptr;
+        }
+        EXPECT_TRUE(runUntil([] { return LiveGame::instance() && SFSGame::loggedIn(); }))
+            << logTail();
+        return LiveGame::instance();
     }
     static bool atHome() {
         auto* home = HomePage::instance();
@@ -119,6 +142,85 @@ TEST_F(ApplicationE2ETest, AGuestPlaysAWholePublicGameAndComesBackHome) {
     EXPECT_EQ(Player::me()->AMFUserId, account);
     EXPECT_GE(Player::me()->nbTokens, 0);
     EXPECT_LE(Player::me()->nbTokens, tokensBefore);
+}
+
+// The local player plays through the screen only: the buzzer by a tap and by the space key,
+// the typed answer by key events, a choice by a tap, at the places the screen shows them.
+TEST_F(ApplicationE2ETest, ThePlayerBuzzesTypesAndPicksThroughTheGameScreen) {
+    LiveGame* game = joinAGame();
+    ASSERT_TRUE(game);
+    auto page = std::dynamic_pointer_cast<GamePage>(Navigation::page(GamePage::NAME));
+    ASSERT_TRUE(page);
+    std::shared_ptr<GameView> view = page->gameView();
+    ASSERT_TRUE(view);
+    QuestionBox& box = *view->questionBox();
+
+    int buzzes = 0, typed = 0, picked = 0, questionsSeen = 0;
+    std::string lastQuestion;
+    bool answeredThis = false;
+    std::vector<std::string> sent;
+    for (int turn = 0; turn < 600; ++turn) {
+        const std::string s = game->state();
+        if (s == LiveGame::STATE_WIN || s == LiveGame::STATE_LOSE ||
+            s == LiveGame::STATE_END_GAME || game->isEnded()) {
+            break;
+        }
+        std::string question =
+            std::to_string(game->round()) + "." + std::to_string(game->questOrder());
+        if (question != lastQuestion) {
+            lastQuestion = question;
+            answeredThis = false;
+            ++questionsSeen;
+        }
+        if (s == LiveGame::STATE_BUZZ_TIME && !answeredThis && box.btnBuzz()->visible()) {
+            // Past MIN_BUZZ_TIME, then a tap on the buzzer or the space key.
+            for (int i = 0; i < 15; ++i) {
+                frame();
+            }
+            if (buzzes % 2 == 0) {
+                tap(box.btnBuzz());
+            } else {
+                host.stage().keyDown(32);
+                frame();
+                host.stage().keyUp(32);
+            }
+            ++buzzes;
+            answeredThis = true;
+            ASSERT_TRUE(runUntil([&] { return game->state() != LiveGame::STATE_BUZZ_TIME; }, 60));
+            continue;
+        }
+        if (s == LiveGame::STATE_ANSWER_TIME && box.answerBox()->btnSend()->visible()) {
+            tap(box.answerBox()->txtInput());
+            host.stage().textInput("Queen");
+            frame();
+            host.stage().keyDown(13);
+            host.stage().keyUp(13);
+            frame();
+            EXPECT_EQ(box.answerBox()->clip()->currentLabel(), "ANSWERED");
+            ++typed;
+            continue;
+        }
+        if (s == LiveGame::STATE_SQUARE_TIME && box.squareAnswerBox()->visible() &&
+            box.squareAnswerBox()->selectedId() < 0) {
+            for (int i = 0; i < 15; ++i) {
+                frame();
+            }
+            tap(box.squareAnswerBox()->button(2));
+            EXPECT_EQ(box.squareAnswerBox()->button(2)->currentLabel(), "ANSWERED");
+            ++picked;
+            answeredThis = true;
+            continue;
+        }
+        control(R"({"gameSteps":1})");
+        for (int i = 0; i < 8; ++i) {
+            frame();
+        }
+    }
+    EXPECT_GT(questionsSeen, 1);
+    EXPECT_GT(buzzes, 1) << "both the tap and the key buzzed";
+    EXPECT_GT(typed, 0) << "a typed answer went out";
+    EXPECT_GT(picked, 0) << "a choice was picked";
+    EXPECT_TRUE(game->isEnded()) << game->state() << "\n" << logTail();
 }
 
 }  // namespace

@@ -87,6 +87,14 @@ std::vector<std::string> dynamicIds() {
     for (int n = 1; n <= 6; ++n) {
         ids.push_back("QUALIFIED_MESSAGE_P" + std::to_string(n));
     }
+    // A question is of type 1 (the artist), 2 or 3 (the title), announced large then small.
+    for (int type = 1; type <= 3; ++type) {
+        for (const char* size : {"BIG_", "SMALL_", "INPUT_"}) {
+            ids.push_back(std::string("QUESTION_TYPE_") + size + std::to_string(type));
+        }
+    }
+    ids.push_back("QUESTION_COUNTER_BIG");
+    ids.push_back("QUESTION_COUNTER_SMALL");
     // Levels run from 1 to one more than the development server's 14 experience thresholds.
     for (int n = 1; n <= 15; ++n) {
         ids.push_back("LEVEL" + std::to_string(n));

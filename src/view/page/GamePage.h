@@ -8,6 +8,7 @@
 
 namespace velto {
 
+class GameView;
 class LiveGame;
 
 // The page that hosts one live game: each arrival makes a new game from the request; the game
@@ -25,9 +26,13 @@ class GamePage : public rt::SymbolClip, public IPage {
     rt::DisplayObjectPtr display() override { return shared_from_this(); }
 
     LiveGame* liveGame() const { return game_.get(); }
+    const std::shared_ptr<GameView>& gameView() const { return view_; }
 
   private:
+    void removeView();
+
     std::unique_ptr<LiveGame> game_;
+    std::shared_ptr<GameView> view_;
     BackHandle quit_;
 };
 

@@ -1,0 +1,261 @@
+#include "view/game/CashAnswerBox.h"
+
+#include "classes/LiveGame.h"
+#include "classes/Player.h"
+#include "platform/display/KeyboardEvent.h"
+#include "platform/display/MouseEvent.h"
+#include "platform/display/Stage.h"
+#include "platform/symbols/SymbolLibrary.h"
+#include "remoting/ServiceManager.h"
+#include "remoting/events/RemoteEvent.h"
+#include "utils/Config.h"
+#include "utils/Device.h"
+#include "utils/Log.h"
+#include "utils/Texts.h"
+#include "utils/Tools.h"
+#include "utils/Updater.h"
+
+namespace velto {
+
+namespace {
+constexpr std::uint32_t KEY_ENTER = 13;
+
+void eraseAll(std::string& text, std::string_view what) {
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at)) {
+        text.erase(at, what.size());
+    }
+}
+}  // namespace
+
+std::shared_ptr<CashAnswerBox> CashAnswerBox::create() {
+    return std::shared_ptr<CashAnswerBox>(new CashAnswerBox());
+}
+
+CashAnswerBox::CashAnswerBox() {
+    clip_ = rt::SymbolLibrary::shared().createClip(Device::isMobile() ? "mcCashAnswerBoxMobile"
+                                                                      : "mcCashAnswerBox");
+    addChild(clip_);
+    auto find = [this](const char* path) {
+        auto o = clip_->findPath(path);
+        if (!o) {
+            throw std::runtime_error(std::string("mcCashAnswerBox: no child '") + path + "'");
+        }
+        return o;
+    };
+    txtInput_ = std::dynamic_pointer_cast<rt::TextField>(find("txtInput"));
+    focusShape_ = find("focusShape");
+    btnSend_ = std::dynamic_pointer_cast<rt::MovieClip>(find("btnSend"));
+    btnShare_ = std::dynamic_pointer_cast<rt::MovieClip>(find("btnShare"));
+    Tools::setAsButton(btnSend_, "SEND_ANSWER", false);
+    btnSend_->setButtonMode(true);
+    listeners_.emplace_back(btnSend_->on<rt::MouseEvent>(
+        rt::MouseEvent::CLICK, [this](rt::MouseEvent&) { sendAnswer("click"); }, false, 0, this));
+    listeners_.emplace_back(txtInput_->on<rt::MouseEvent>(
+        rt::MouseEvent::CLICK, [this](rt::MouseEvent&) { onFieldClicked(); }, false, 0, this));
+    listeners_.emplace_back(focusShape_->on<rt::MouseEvent>(
+        rt::MouseEvent::CLICK,
+        [this](rt::MouseEvent&) {
+            if (auto* s = stage()) {
+                s->setFocus(txtInput_);
+            }
+            onFieldClicked();
+        },
+        false, 0, this));
+    // Enter in the field is its completion: the same as the send button.
+    listeners_.emplace_back(txtInput_->on<rt::KeyboardEvent>(
+        rt::KeyboardEvent::KEY_DOWN,
+        [this](rt::KeyboardEvent& e) {
+            if (e.keyCode == KEY_ENTER) {
+                sendAnswer("click");
+            }
+        },
+        false, 0, this));
+    reset();
+    setVisible(false);
+}
+
+CashAnswerBox::~CashAnswerBox() {
+    dispose();
+}
+
+void CashAnswerBox::reset() {
+    Log::info("[CashAnswerBox::reset]");
+    ++generation_;
+    clip_->gotoAndStop("NORMAL");
+    LiveGame* game = LiveGame::instance();
+    defaultText_.clear();
+    if (!Device::isMobile() && game && game->currentExtract()) {
+        defaultText_ =
+            Texts::get("QUESTION_TYPE_INPUT_" + std::to_string(game->currentExtract()->questType));
+    }
+    btnShare_->gotoAndStop("OUT");
+    btnShare_->setVisible(false);
+    txtInput_->setMaxChars(MAX_CHARS);
+    txtInput_->setText(defaultText_);
+    disableInput();
+    setVisible(false);
+    btnSend_->setVisible(false);
+    Updater::timer().clearEvent(checkTempAnswerTOID_);
+    checkTempAnswerTOID_ = 0;
+}
+
+void CashAnswerBox::startAnswer() {
+    reset();
+    setVisible(true);
+    checkCount_ = 0;
+    scheduleCheck();
+    inputAnswer();
+}
+
+bool CashAnswerBox::inputAnswer() {
+    if (clip_->currentLabel() != "NORMAL") {
+        return true;
+    }
+    btnSend_->setVisible(true);
+    enableInput();
+    txtInput_->setSelection(0, static_cast<int>(txtInput_->text().size()));
+    if (auto* s = stage()) {
+        s->setFocus(txtInput_);
+    }
+    return false;
+}
+
+void CashAnswerBox::onFieldClicked() {
+    if (!txtInput_->mouseEnabled()) {
+        return;
+    }
+    if (!defaultText_.empty() && txtInput_->text() == defaultText_) {
+        txtInput_->setText("");
+    }
+    inputAnswer();
+}
+
+void CashAnswerBox::scheduleCheck() {
+    Updater::timer().clearEvent(checkTempAnswerTOID_);
+    checkTempAnswerTOID_ = Updater::timer().addEventFromNow(
+        Config::getNum("CHECK_ANSWER_INTERVAL"), [this] { checkTempAnswer(); }, this);
+}
+
+void CashAnswerBox::checkTempAnswer() {
+    checkTempAnswerTOID_ = 0;
+    ++checkCount_;
+    Log::info("[CashAnswerBox::checkTempAnswer]", "count=" + std::to_string(checkCount_));
+    if (checkCount_ >= Config::getNum("MAX_CHECK_ANSWER")) {
+        sendAnswer("auto");
+        return;
+    }
+    std::string text = getCurrentAnswer();
+    if (!Config::getBoolean("CHECK_ANSWER_AMF")) {
+        if (text.empty()) {
+            sendAnswer("auto");
+        } else {
+            scheduleCheck();
+        }
+        return;
+    }
+    LiveGame* game = LiveGame::instance();
+    auto me = Player::me();
+    rt::Array args{rt::Value(me ? me->AMFUserId : 0),
+                   rt::Value(game && game->currentExtract() ? game->currentExtract()->id : 0),
+                   rt::Value(text), rt::Value(checkCount_)};
+    std::weak_ptr<int> life = life_;
+    const std::uint32_t generation = generation_;
+    ServiceManager::call("QBELL_SVC.checkTempAnswer", std::move(args),
+                         [this, life, generation](const RemoteEvent& e) {
+                             if (life.expired() || generation != generation_) {
+                                 return;
+                             }
+                             Log::info("[CashAnswerBox::checkTempAnswer]",
+                                       "result=" + e.data().toJson());
+                             if (e.data().isBoolean() && !e.data().toBoolean()) {
+                                 sendAnswer("auto");
+                             } else {
+                                 scheduleCheck();
+                             }
+                         });
+}
+
+void CashAnswerBox::onSendAnswerKeyPressed(std::uint32_t keyCode) {
+    sendAnswer("keyboard:" + std::to_string(keyCode));
+}
+
+void CashAnswerBox::sendAnswer(const std::string& requestType) {
+    if (disposed_) {
+        return;
+    }
+    std::string text = getCurrentAnswer();
+    bool automatic = requestType == "auto";
+    if (!automatic && (text.empty() || !btnSend_->visible())) {
+        return;
+    }
+    Log::info("[CashAnswerBox::sendAnswer] requestType=" + requestType, "answer=" + text);
+    waitResult();
+    if (LiveGame* game = LiveGame::instance()) {
+        game->answer(text);
+    }
+}
+
+void CashAnswerBox::waitResult() {
+    ++generation_;
+    Updater::timer().clearEvent(checkTempAnswerTOID_);
+    checkTempAnswerTOID_ = 0;
+    std::string text = getCurrentAnswer();
+    clip_->gotoAndStop("ANSWERED");
+    disableInput();
+    if (LiveGame* game = LiveGame::instance()) {
+        game->onTextInput.dispatch(false);
+    }
+    txtInput_->setText(text);
+    if (auto* s = stage()) {
+        s->setFocus(nullptr);
+    }
+    btnSend_->setVisible(false);
+}
+
+void CashAnswerBox::reveal(const std::string& correctAnswer, bool isCorrect) {
+    clip_->gotoAndStop(isCorrect ? "CORRECT" : "WRONG");
+    // The correct answer is shown as it is, never as markup.
+    txtInput_->setText(correctAnswer);
+    disableInput();
+}
+
+std::string CashAnswerBox::getCurrentAnswer() const {
+    std::string text = txtInput_->text();
+    if (!defaultText_.empty()) {
+        if (auto at = text.find(defaultText_); at != std::string::npos) {
+            text.erase(at, defaultText_.size());
+        }
+    }
+    for (const char* c : {"\\r", "<", ">", "\\", "/"}) {
+        eraseAll(text, c);
+    }
+    return Tools::trim(text);
+}
+
+void CashAnswerBox::enableInput() {
+    Log::info("[CashAnswerBox::enableInput]");
+    txtInput_->setType(rt::TextFieldType::INPUT);
+    txtInput_->setMouseEnabled(true);
+    focusShape_->setMouseEnabled(true);
+}
+
+void CashAnswerBox::disableInput() {
+    txtInput_->setType(rt::TextFieldType::DYNAMIC);
+    txtInput_->setMouseEnabled(false);
+    focusShape_->setMouseEnabled(false);
+}
+
+void CashAnswerBox::dispose() {
+    if (disposed_) {
+        return;
+    }
+    Log::info("[CashAnswerBox::dispose]");
+    disposed_ = true;
+    ++generation_;
+    listeners_.clear();
+    Updater::timer().clearEvents(this);
+    checkTempAnswerTOID_ = 0;
+    life_.reset();
+}
+
+}  // namespace velto

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Signal.h"
+#include "platform/display/MovieClip.h"
+#include "platform/display/Sprite.h"
+#include "platform/text/TextField.h"
+
+namespace velto {
+
+// The typed answer: a field opened after the local player's own strong buzz, sent by the
+// player (send button, Enter, an answer key) or by itself when the player stalls.
+class CashAnswerBox : public rt::Sprite {
+  public:
+    static constexpr int MAX_CHARS = 45;
+
+    static std::shared_ptr<CashAnswerBox> create();
+    ~CashAnswerBox() override;
+
+    void reset();
+    void startAnswer();
+    void onSendAnswerKeyPressed(std::uint32_t keyCode);
+    void sendAnswer(const std::string& requestType);
+    void waitResult();
+    void reveal(const std::string& correctAnswer, bool isCorrect);
+    void dispose();
+
+    // The field's text cleaned of the placeholder, markup characters and outer blanks.
+    std::string getCurrentAnswer() const;
+
+    const std::shared_ptr<rt::MovieClip>& clip() const { return clip_; }
+    const std::shared_ptr<rt::TextField>& txtInput() const { return txtInput_; }
+    const std::shared_ptr<rt::MovieClip>& btnSend() const { return btnSend_; }
+    const std::string& defaultText() const { return defaultText_; }
+    int checkCount() const { return checkCount_; }
+
+  private:
+    CashAnswerBox();
+    bool inputAnswer();
+    void onFieldClicked();
+    void checkTempAnswer();
+    void scheduleCheck();
+    void enableInput();
+    void disableInput();
+
+    std::shared_ptr<rt::MovieClip> clip_;
+    std::shared_ptr<rt::TextField> txtInput_;
+    std::shared_ptr<rt::DisplayObject> focusShape_;
+    std::shared_ptr<rt::MovieClip> btnSend_;
+    std::shared_ptr<rt::MovieClip> btnShare_;
+    std::vector<rt::ScopedConnection> listeners_;
+    std::string defaultText_;
+    int checkCount_ = 0;
+    std::uint32_t checkTempAnswerTOID_ = 0;
+    // Bumped by every reset, send and disposal: a check reply from an older input is dropped.
+    std::uint32_t generation_ = 0;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    bool disposed_ = false;
+};
+
+}  // namespace velto

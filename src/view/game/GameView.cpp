@@ -1,0 +1,199 @@
+#include "view/game/GameView.h"
+
+#include "classes/LiveGame.h"
+#include "classes/StreamPlayer.h"
+#include "platform/display/Stage.h"
+#include "platform/symbols/SymbolLibrary.h"
+#include "platform/tween/Tweener.h"
+#include "utils/Config.h"
+#include "utils/Updater.h"
+
+namespace velto {
+
+namespace {
+constexpr double BANNER_DURATION = 6000;
+}  // namespace
+
+std::shared_ptr<GameView> GameView::create(LiveGame* game) {
+    return std::shared_ptr<GameView>(new GameView(game));
+}
+
+GameView::GameView(LiveGame* game) : SymbolClip("mcGameView"), game_(game) {
+    containerPupitres_ = bind<rt::DisplayObjectContainer>("container_pupitres");
+    questionBox_ = QuestionBox::create();
+    bind<rt::DisplayObjectContainer>("container_questionbox")->addChild(questionBox_);
+    chronoView_ = ChronoView::create(game_ ? game_->chrono() : nullptr);
+    bind<rt::DisplayObjectContainer>("container_chrono")->addChild(chronoView_);
+    messager_ = GameMessager::create();
+    auto top = bind<rt::DisplayObjectContainer>("container_messager_top");
+    top->addChild(messager_);
+    messager_->setPlaces(top, bind<rt::DisplayObjectContainer>("container_messager_bottom"));
+    // The phase buttons of the debug tools are not offered on this screen yet.
+    bind<rt::DisplayObject>("clipDebug")->setVisible(false);
+
+    bg1_ = rt::SymbolLibrary::shared().createClip("mcBGGame");
+    bind<rt::DisplayObjectContainer>("container_bg")->addChild(bg1_);
+    setAmbiance("DARK", 0, true);
+
+    if (game_) {
+        listeners_.emplace_back(
+            game_->onStateChanged.add([this](const std::string& s) { onStateChanged(s); }));
+        listeners_.emplace_back(game_->onMessageReceived.add(
+            [this](const std::string& m, const PlayerPtr& p, std::optional<double> d,
+                   const std::string& t) { onMessageReceived(m, p, d, t); }));
+        listeners_.emplace_back(game_->onQuestionStart.add([this] {
+            if (!disposed_) {
+                questionBox_->startQuestion();
+            }
+        }));
+        listeners_.emplace_back(game_->onQuestionInit.add([this] { onQuestionInit(); }));
+    }
+    onMessageReceived("", nullptr, std::nullopt, "");
+}
+
+GameView::~GameView() {
+    dispose();
+}
+
+void GameView::onStageChanged(rt::Stage* stage) {
+    if (!stage || desksMade_ || disposed_ || !game_) {
+        return;
+    }
+    desksMade_ = true;
+    for (const PupitrePtr& p : game_->pupitres()) {
+        addPupitre(p);
+    }
+    stage->setFocus(nullptr);
+}
+
+std::string GameView::ambiance() const {
+    return bg1_ ? bg1_->currentLabel() : std::string();
+}
+
+void GameView::setAmbiance(const std::string& ambiance, double, bool force) {
+    // One lighting layer, switched at once: the look of every quality below the highest.
+    if (!force && bg1_->currentLabel() == ambiance) {
+        return;
+    }
+    if (!bg1_->gotoAndStop(ambiance)) {
+        bg1_->gotoAndStop(1);
+    }
+    bg1_->setVisible(true);
+    bg1_->setAlpha(1);
+}
+
+void GameView::addPupitre(const PupitrePtr& pupitre) {
+    auto view = PupitreView::create(pupitre);
+    pupitres_.push_back(view);
+    containerPupitres_->addChild(view);
+}
+
+std::shared_ptr<PupitreView> GameView::myPupitreView() const {
+    auto me = Player::me();
+    return me ? getPupitreView(me->AMFUserId) : nullptr;
+}
+
+std::shared_ptr<PupitreView> GameView::getPupitreView(std::int32_t userId) const {
+    for (const auto& v : pupitres_) {
+        const PlayerPtr& p = v->pupitre()->player();
+        if (p && p->AMFUserId == userId) {
+            return v;
+        }
+    }
+    return nullptr;
+}
+
+void GameView::onStateChanged(const std::string& state) {
+    if (disposed_) {
+        return;
+    }
+    if (state == LiveGame::STATE_INITIALIZED) {
+        setAmbiance("DARK");
+        for (const auto& v : pupitres_) {
+            const PlayerPtr& p = v->pupitre()->player();
+            if (p && !p->isMe()) {
+                v->setVisible(true);
+            }
+        }
+    } else if (state == LiveGame::STATE_WAITING_QUESTION) {
+        setAmbiance("DARK");
+    } else if (state == LiveGame::STATE_BUZZ_TIME) {
+        setAmbiance("NORMALE", 300);
+        messager_->hide();
+        questionBox_->resumeQuestion();
+    } else if (state == LiveGame::STATE_SQUARE_TIME) {
+        questionBox_->startSquareTime();
+    } else if (state == LiveGame::STATE_ANSWER_TIME) {
+        setAmbiance("NORMALE");
+        questionBox_->startAnswer();
+    } else if (state == LiveGame::STATE_WAITING_RESULT) {
+        setAmbiance("DARK");
+        questionBox_->waitResult();
+    } else if (state == LiveGame::STATE_INACTIVE) {
+        setAmbiance("DARK");
+        questionBox_->setInactive();
+    } else if (state == LiveGame::STATE_REVEAL) {
+        setAmbiance("LIGHT");
+        questionBox_->reveal();
+    } else if (state == LiveGame::STATE_QUALIF || state == LiveGame::STATE_LOSE ||
+               state == LiveGame::STATE_WIN) {
+        setAmbiance("LIGHT");
+    } else if (state == LiveGame::STATE_DISCONNECTED) {
+        setAmbiance("DARK");
+    } else if (state == LiveGame::STATE_CLOSED) {
+        dispose();
+    }
+}
+
+void GameView::onMessageReceived(const std::string& message, const PlayerPtr& player,
+                                 std::optional<double> duration, const std::string& type) {
+    if (disposed_) {
+        return;
+    }
+    std::string kind = type.empty() ? "NORMAL" : type;
+    if (!player) {
+        if (message.empty()) {
+            messager_->hide();
+        } else {
+            messager_->setMessage(message, duration.value_or(BANNER_DURATION), kind);
+        }
+        return;
+    }
+    if (auto desk = getPupitreView(player->AMFUserId)) {
+        desk->say(message, kind, duration.value_or(Config::getNum("CHAT_MESSAGE_DISPLAY_TIME")));
+    }
+}
+
+void GameView::onQuestionInit() {
+    if (disposed_) {
+        return;
+    }
+    questionBox_->initQuestion();
+    for (const auto& v : pupitres_) {
+        v->updateScore();
+    }
+    if (auto* s = stage()) {
+        s->setFocus(nullptr);
+    }
+}
+
+void GameView::dispose() {
+    if (disposed_) {
+        return;
+    }
+    disposed_ = true;
+    questionBox_->dispose();
+    chronoView_->dispose();
+    messager_->dispose();
+    for (const auto& v : pupitres_) {
+        v->dispose();
+    }
+    listeners_.clear();
+    pupitres_.clear();
+    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
+    Updater::timer().clearEvents(this);
+    game_ = nullptr;
+    StreamPlayer::reset();
+}
+
+}  // namespace velto

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "classes/Player.h"
+#include "classes/Pupitre.h"
+#include "platform/core/Signal.h"
+#include "platform/symbols/SymbolClip.h"
+#include "view/game/ChronoView.h"
+#include "view/game/GameMessager.h"
+#include "view/game/PupitreView.h"
+#include "view/game/QuestionBox.h"
+
+namespace velto {
+
+class LiveGame;
+
+// The screen of one live game: its desks, question box, countdown and message banner in the
+// layers of its clip, following the live game's signals until the game closes.
+class GameView : public rt::SymbolClip {
+  public:
+    static std::shared_ptr<GameView> create(LiveGame* game);
+    ~GameView() override;
+
+    void setAmbiance(const std::string& ambiance = "NORMALE", double transition = 1000,
+                     bool force = false);
+    void addPupitre(const PupitrePtr& pupitre);
+    std::shared_ptr<PupitreView> myPupitreView() const;
+    std::shared_ptr<PupitreView> getPupitreView(std::int32_t userId) const;
+    void dispose();
+
+    LiveGame* game() const { return game_; }
+    bool isDisposed() const { return disposed_; }
+    const std::vector<std::shared_ptr<PupitreView>>& pupitres() const { return pupitres_; }
+    const std::shared_ptr<QuestionBox>& questionBox() const { return questionBox_; }
+    const std::shared_ptr<ChronoView>& chronoView() const { return chronoView_; }
+    const std::shared_ptr<GameMessager>& messager() const { return messager_; }
+    std::string ambiance() const;
+
+  protected:
+    void onStageChanged(rt::Stage* stage) override;
+
+  private:
+    explicit GameView(LiveGame* game);
+    void onStateChanged(const std::string& state);
+    void onMessageReceived(const std::string& message, const PlayerPtr& player,
+                           std::optional<double> duration, const std::string& type);
+    void onQuestionInit();
+
+    LiveGame* game_;
+    std::vector<std::shared_ptr<PupitreView>> pupitres_;
+    std::shared_ptr<QuestionBox> questionBox_;
+    std::shared_ptr<ChronoView> chronoView_;
+    std::shared_ptr<GameMessager> messager_;
+    std::shared_ptr<rt::MovieClip> bg1_;
+    std::shared_ptr<rt::DisplayObjectContainer> containerPupitres_;
+    std::vector<rt::ScopedConnection> listeners_;
+    bool desksMade_ = false;
+    bool disposed_ = false;
+};
+
+}  // namespace velto
