@@ -44,9 +44,32 @@ class ApplicationE2ETest : public test::ApplicationTest {
         if (!entry || !PlaylistManager::action(entry)) {
             return nullptr;
         }
+        passTheWayIn();
         EXPECT_TRUE(runUntil([] { return LiveGame::instance() && SFSGame::loggedIn(); }))
             << logTail();
         return LiveGame::instance();
+    }
+    // The network check and, on a first game, the nickname entry, answered as a player does.
+    void passTheWayIn() {
+        ASSERT_TRUE(runUntil([] {
+            return hasPopup("popup_save_pseudo") || hasPopup("popup_network") ||
+                   LiveGame::instance();
+        })) << logTail();
+        passNetworkCheck();
+        ASSERT_TRUE(runUntil([] { return hasPopup("popup_save_pseudo") || LiveGame::instance(); }))
+            << logTail();
+        if (auto entryPopup = popupOf<PopupSavePseudo>("popup_save_pseudo")) {
+            for (int i = 0; i < 20; ++i) {
+                frame();
+            }
+            // The field takes input when pressed.
+            tap(entryPopup->txtPseudo());
+            for (int i = 0; i < 10; ++i) {
+                frame();
+            }
+            typeText("guesty");
+            confirmEntry(entryPopup->btnOK());
+        }
     }
     static bool atHome() {
         auto* home = HomePage::instance();
@@ -80,25 +103,7 @@ TEST_F(ApplicationE2ETest, AGuestPlaysAWholePublicGameAndComesBackHome) {
         PlaylistManager::findBestPlaylistData(PlaylistManager::playlists()->begin()->first);
     ASSERT_TRUE(entry);
     ASSERT_TRUE(PlaylistManager::action(entry));
-    // A first game asks for a nickname: typed and confirmed as a player does.
-    ASSERT_TRUE(runUntil([] {
-        return hasPopup("popup_save_pseudo") || hasPopup("popup_network") || LiveGame::instance();
-    })) << logTail();
-    passNetworkCheck();
-    ASSERT_TRUE(runUntil([] { return hasPopup("popup_save_pseudo") || LiveGame::instance(); }))
-        << logTail();
-    if (auto entryPopup = popupOf<PopupSavePseudo>("popup_save_pseudo")) {
-        for (int i = 0; i < 20; ++i) {
-            frame();
-        }
-        // The field takes input when pressed.
-        tap(entryPopup->txtPseudo());
-        for (int i = 0; i < 10; ++i) {
-            frame();
-        }
-        typeText("guesty");
-        confirmEntry(entryPopup->btnOK());
-    }
+    passTheWayIn();
     ASSERT_TRUE(runUntil([] { return LiveGame::instance() && SFSGame::loggedIn(); }))
         << "the game server was not joined\n"
         << logTail();
