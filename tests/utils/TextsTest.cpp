@@ -119,7 +119,9 @@ TEST_F(TextsTest, TextsFullOfTagsConvertLikeShortOnes) {
     EXPECT_EQ(out.size(), nested.size() - 10 + 22 - 4 + 7);
     std::string quotes;
     for (int i = 0; i < 200000; ++i) {
-        quotes += "l\xE2\x80\x99" "a";
+        quotes +=
+            "l\xE2\x80\x99"
+            "a";
     }
     Texts::processFile("big.xml",
                        "<datas><texts><text id=\"Q\" en=\"" + quotes + "\"/></texts></datas>");
