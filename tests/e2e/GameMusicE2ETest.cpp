@@ -26,7 +26,7 @@
 #include "platform/sound/SoundManager.h"
 #include "platform/store/PersistentStore.h"
 #include "remoting/CallManager.h"
-#include "support/DevServerProcess.h"
+#include "support/DevServerTest.h"
 #include "support/RecordingServices.h"
 #include "utils/Config.h"
 #include "utils/LocalStorage.h"
@@ -38,31 +38,18 @@ namespace {
 
 constexpr double ME = 1234;
 
-class GameMusicE2ETest : public ::testing::Test {
+class GameMusicE2ETest : public test::DevServerTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(server.start()) << "set VELTO_DEVSERVER to the development server";
+        DevServerTest::SetUp();
+        // Games run in scripted mode: each step of the director on request.
         control(rt::Value::object({{"gameMode", "scripted"}}));
-        folder = std::filesystem::temp_directory_path() /
-                 ("velto-e2e-music-" + std::to_string(getpid()));
-        std::filesystem::remove_all(folder);
-        rt::PersistentStore::setDataFolder(folder.string());
-        LocalStorage::close();
         LocalStorage::setup("VELTO");
         LocalStorage::reset();
-        rt::HttpTransport::install(&transport);
         transport.attachToFramePumps();
-        rt::WallTimers::reset();
-        Updater::reset();
         Updater::init({}, false);
-        Config::reset();
-        CallManager::reset();
         CallManager::setup(server.baseUrl(), 2, 10000);
         rt::SoundManager::resetShared();
-        SoundLoader::reset();
-        StreamPlayer::resetForTests();
-        SFSGame::reset();
-        test::RecordingServices::uninstall();
         control(rt::Value::object(
             {{"addSession", rt::Value::object({{"key", "E2E-BOB"}, {"uid", ME}})}}));
         loadConfig();
@@ -76,29 +63,11 @@ class GameMusicE2ETest : public ::testing::Test {
         Player::setMe(player);
     }
     void TearDown() override {
-        StreamPlayer::resetForTests();
-        SoundLoader::reset();
         game.reset();
-        SFSGame::reset();
-        test::RecordingServices::uninstall();
-        Player::resetForTests();
-        CallManager::reset();
-        Config::reset();
-        Updater::reset();
-        rt::WallTimers::reset();
-        rt::HttpTransport::install(nullptr);
+        DevServerTest::TearDown();
         rt::SoundManager::resetShared();
-        LocalStorage::close();
-        rt::PersistentStore::setDataFolder("");
-        std::filesystem::remove_all(folder);
     }
 
-    void control(const rt::Value& command) {
-        httplib::Client c("127.0.0.1", server.port());
-        auto r = c.Post("/__control", command.toJson(), "application/json");
-        ASSERT_TRUE(r);
-        ASSERT_EQ(r->status, 200) << r->body;
-    }
     void loadConfig() {
         bool complete = false;
         std::string error;
@@ -143,10 +112,6 @@ class GameMusicE2ETest : public ::testing::Test {
         }
     }
 
-    rt::ScopedManualClock clock;
-    test::DevServerProcess server;
-    rt::CurlTransport transport;
-    std::filesystem::path folder;
     std::unique_ptr<LiveGame> game;
 };
 

@@ -24,7 +24,7 @@
 #include "platform/realtime/RealtimeClient.h"
 #include "platform/store/PersistentStore.h"
 #include "remoting/CallManager.h"
-#include "support/DevServerProcess.h"
+#include "support/DevServerTest.h"
 #include "support/HostileLoop.h"
 #include "support/RecordingServices.h"
 #include "utils/Config.h"
@@ -37,29 +37,16 @@ namespace {
 constexpr double ME = 1234;
 constexpr double ANN = 2002;
 
-class LiveGameE2ETest : public ::testing::Test {
+class LiveGameE2ETest : public test::DevServerTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(server.start()) << "set VELTO_DEVSERVER to the development server";
+        DevServerTest::SetUp();
         // Games run in scripted mode: each step of the director on request.
         control(rt::Value::object({{"gameMode", "scripted"}}));
-        folder = std::filesystem::temp_directory_path() /
-                 ("velto-e2e-livegame-" + std::to_string(getpid()));
-        std::filesystem::remove_all(folder);
-        rt::PersistentStore::setDataFolder(folder.string());
-        LocalStorage::close();
         LocalStorage::setup("VELTO");
         LocalStorage::reset();
-        rt::HttpTransport::install(&transport);
-        rt::WallTimers::reset();
-        Updater::reset();
         Updater::init({}, false);
-        Config::reset();
-        CallManager::reset();
         CallManager::setup(server.baseUrl(), 2, 10000);
-        SFSGame::reset();
-        SFSBuddy::reset();
-        test::RecordingServices::uninstall();
 
         control(rt::Value::object(
             {{"addSession", rt::Value::object({{"key", "E2E-BOB"}, {"uid", ME}})}}));
@@ -80,25 +67,8 @@ class LiveGameE2ETest : public ::testing::Test {
     }
     void TearDown() override {
         game.reset();
-        SFSGame::reset();
-        SFSBuddy::reset();
-        test::RecordingServices::uninstall();
-        Player::resetForTests();
-        CallManager::reset();
-        Config::reset();
-        Updater::reset();
-        rt::WallTimers::reset();
-        rt::HttpTransport::install(nullptr);
-        LocalStorage::close();
-        rt::PersistentStore::setDataFolder("");
-        std::filesystem::remove_all(folder);
-    }
-
-    void control(const rt::Value& command) {
-        httplib::Client c("127.0.0.1", server.port());
-        auto r = c.Post("/__control", command.toJson(), "application/json");
-        ASSERT_TRUE(r);
-        ASSERT_EQ(r->status, 200) << r->body;
+        peer.reset();
+        DevServerTest::TearDown();
     }
 
     void loadConfig() {
@@ -275,10 +245,6 @@ class LiveGameE2ETest : public ::testing::Test {
         EXPECT_EQ(LiveGame::instance(), nullptr);
     }
 
-    rt::ScopedManualClock clock;
-    test::DevServerProcess server;
-    rt::CurlTransport transport;
-    std::filesystem::path folder;
     std::unique_ptr<LiveGame> game;
     std::unique_ptr<rt::RealtimeClient> peer;
 };

@@ -25,7 +25,7 @@
 #include "platform/render/HeadlessHost.h"
 #include "platform/store/PersistentStore.h"
 #include "support/AppStatics.h"
-#include "support/DevServerProcess.h"
+#include "support/DevServerTest.h"
 #include "utils/Log.h"
 #include "utils/keyboard/VBoard.h"
 #include "utils/keyboard/VKeyboard.h"
@@ -38,31 +38,11 @@ namespace velto::test {
 // The whole client in this process over a headless stage, against the development server, on
 // the test's clock: launched as `velto` launches it, driven by pointer and key events on the
 // stage. A run can end and the next one start on the same store and device.
-class ApplicationTest : public ::testing::Test {
+class ApplicationTest : public DevServerTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.start()) << "set VELTO_DEVSERVER to the development server";
-        folder = std::filesystem::temp_directory_path() /
-                 ("velto-e2e-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        rt::PersistentStore::setDataFolder(folder.string());
-        resetAppStatics();
-        rt::HttpTransport::install(&transport);
-    }
     void TearDown() override {
         quit();
-        rt::HttpTransport::install(nullptr);
-        rt::DeviceFacts::install(nullptr);
-        rt::PersistentStore::setDataFolder("");
-        std::filesystem::remove_all(folder);
-    }
-
-    // A request to the development server's control endpoint.
-    void control(const std::string& json) {
-        httplib::Client client("127.0.0.1", server.port());
-        auto res = client.Post("/__control", json, "application/json");
-        ASSERT_TRUE(res && res->status == 200) << json;
+        DevServerTest::TearDown();
     }
 
     // `beforeStart` runs once the application object exists, before it starts.
@@ -203,13 +183,9 @@ class ApplicationTest : public ::testing::Test {
         return pos == std::string::npos ? log : log.substr(pos);
     }
 
-    rt::ScopedManualClock clock;
-    DevServerProcess server;
-    rt::CurlTransport transport;
     rt::HeadlessHost host;
     rt::SimulatedDevice device;
     std::shared_ptr<Main> app;
-    std::filesystem::path folder;
     int quits = 0;
 };
 

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/core/Clock.h"
+#include "platform/core/Value.h"
+#include "platform/device/DeviceFacts.h"
+#include "platform/net/CurlTransport.h"
+#include "platform/store/PersistentStore.h"
+#include "support/AppStatics.h"
+#include "support/DevServerProcess.h"
+
+namespace velto::test {
+
+// A test against the development server on loopback, on the test's clock, over the real
+// HTTP transport and a store of its own; every static facade starts afresh and is reset after.
+class DevServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start()) << "set VELTO_DEVSERVER to the development server";
+        folder = std::filesystem::temp_directory_path() /
+                 ("velto-e2e-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        rt::PersistentStore::setDataFolder(folder.string());
+        resetAppStatics();
+        rt::HttpTransport::install(&transport);
+    }
+    void TearDown() override {
+        resetAppStatics();
+        rt::HttpTransport::install(nullptr);
+        rt::DeviceFacts::install(nullptr);
+        rt::PersistentStore::setDataFolder("");
+        std::filesystem::remove_all(folder);
+    }
+
+    // A request to the development server's control endpoint.
+    void control(const std::string& json) {
+        httplib::Client client("127.0.0.1", server.port());
+        auto res = client.Post("/__control", json, "application/json");
+        ASSERT_TRUE(res && res->status == 200) << json << (res ? " " + res->body : "");
+    }
+    void control(const char* json) { control(std::string(json)); }
+    void control(const rt::Value& command) { control(command.toJson()); }
+
+    rt::ScopedManualClock clock;
+    DevServerProcess server;
+    rt::CurlTransport transport;
+    std::filesystem::path folder;
+};
+
+}  // namespace velto::test
