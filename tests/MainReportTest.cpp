@@ -12,7 +12,7 @@
 #include "platform/net/WallTimers.h"
 #include "platform/store/PersistentStore.h"
 #include "remoting/CallManager.h"
-#include "support/FakeHttpService.h"
+#include "support/ScriptedHttpTest.h"
 #include "utils/Config.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
@@ -21,47 +21,21 @@
 namespace velto {
 namespace {
 
-class MainReportTest : public ::testing::Test {
+class MainReportTest : public test::ScriptedHttpTest {
   protected:
     void SetUp() override {
-        rt::FramePumps::clear();
-        rt::WallTimers::reset();
-        CallManager::reset();
-        Config::reset();
-        Log::reset();
-        Updater::reset();
-        Updater::init({}, false);
-        rt::HttpTransport::install(&http);
-        dir = std::filesystem::temp_directory_path() /
-              ("mainreport-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-        LocalStorage::close();
-        rt::PersistentStore::setDataFolder(dir.string());
-        LocalStorage::setup("VELTO");
+        ScriptedHttpTest::SetUp();
         main = std::make_unique<Main>(MainSettings{});
         CallManager::setBaseUrl("http://svc.test/api/");
     }
     void TearDown() override {
         main.reset();
-        CallManager::reset();
-        rt::WallTimers::reset();
-        rt::HttpTransport::install(nullptr);
-        Updater::reset();
-        Config::reset();
-        LocalStorage::close();
-        rt::PersistentStore::setDataFolder("");
-        std::filesystem::remove_all(dir);
+        ScriptedHttpTest::TearDown();
     }
     void loadConfig(double limit = 2, double cooldown = 60000) {
         Config::setValues(rt::Value::object({{"SEND_FLASH_LOGS", true},
                                              {"SEND_FLASH_LOGS_LIMIT", limit},
                                              {"SEND_FLASH_LOGS_COOLDOWN", cooldown}}));
-    }
-    void frame(double ms) {
-        clock.advance(ms);
-        rt::WallTimers::run();
-        Updater::update();
     }
     std::vector<const test::FakeHttpService::Sent*> reports() const {
         std::vector<const test::FakeHttpService::Sent*> out;
@@ -88,9 +62,6 @@ class MainReportTest : public ::testing::Test {
         return std::string(bytes.value().begin(), bytes.value().end());
     }
 
-    rt::ScopedManualClock clock;
-    test::FakeHttpService http;
-    std::filesystem::path dir;
     std::unique_ptr<Main> main;
 };
 

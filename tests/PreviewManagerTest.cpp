@@ -11,7 +11,7 @@
 #include "platform/net/WallTimers.h"
 #include "platform/store/PersistentStore.h"
 #include "remoting/CallManager.h"
-#include "support/FakeHttpService.h"
+#include "support/ScriptedHttpTest.h"
 #include "utils/Config.h"
 #include "utils/LocalStorage.h"
 #include "utils/Updater.h"
@@ -19,44 +19,7 @@
 namespace velto {
 namespace {
 
-class PreviewManagerTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        rt::FramePumps::clear();
-        rt::WallTimers::reset();
-        CallManager::reset();
-        Config::reset();
-        Updater::reset();
-        Updater::init({}, false);
-        rt::HttpTransport::install(&http);
-        dir = std::filesystem::temp_directory_path() /
-              ("preview-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-        LocalStorage::close();
-        rt::PersistentStore::setDataFolder(dir.string());
-        LocalStorage::setup("VELTO");
-    }
-    void TearDown() override {
-        CallManager::reset();
-        rt::WallTimers::reset();
-        rt::HttpTransport::install(nullptr);
-        Updater::reset();
-        Config::reset();
-        LocalStorage::close();
-        rt::PersistentStore::setDataFolder("");
-        std::filesystem::remove_all(dir);
-    }
-    void frame(double ms) {
-        clock.advance(ms);
-        rt::WallTimers::run();
-        Updater::update();
-    }
-
-    rt::ScopedManualClock clock;
-    test::FakeHttpService http;
-    std::filesystem::path dir;
-};
+using PreviewManagerTest = test::ScriptedHttpTest;
 
 TEST_F(PreviewManagerTest, AddressFillsTheWordsEncodedAndKeepsToHttp) {
     Config::setValue("SITE_URL", "http://svc.test/api/");

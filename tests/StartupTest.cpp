@@ -15,7 +15,7 @@
 #include "platform/net/WallTimers.h"
 #include "platform/store/PersistentStore.h"
 #include "remoting/CallManager.h"
-#include "support/FakeHttpService.h"
+#include "support/ScriptedHttpTest.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
 #include "utils/IApplication.h"
@@ -28,25 +28,10 @@ namespace velto {
 namespace {
 
 // The language switch against a scripted HTTP service, from a client showing English.
-class StartupTest : public ::testing::Test {
+class StartupTest : public test::ScriptedHttpTest {
   protected:
     void SetUp() override {
-        rt::FramePumps::clear();
-        rt::WallTimers::reset();
-        CallManager::reset();
-        Config::reset();
-        Log::reset();
-        Texts::reset();
-        Updater::reset();
-        Updater::init({}, false);
-        rt::HttpTransport::install(&http);
-        dir = std::filesystem::temp_directory_path() /
-              ("startup-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-        LocalStorage::close();
-        rt::PersistentStore::setDataFolder(dir.string());
-        LocalStorage::setup("VELTO");
+        ScriptedHttpTest::SetUp();
         main = std::make_unique<Main>(MainSettings{});
         CallManager::setBaseUrl("http://svc.test/");
         Config::setValues(configTable());
@@ -60,15 +45,7 @@ class StartupTest : public ::testing::Test {
         Device::reset();
         TrackerAPI::reset();
         Player::setMe(nullptr);
-        CallManager::reset();
-        rt::WallTimers::reset();
-        rt::HttpTransport::install(nullptr);
-        Updater::reset();
-        Config::reset();
-        Texts::reset();
-        LocalStorage::close();
-        rt::PersistentStore::setDataFolder("");
-        std::filesystem::remove_all(dir);
+        ScriptedHttpTest::TearDown();
     }
     static rt::Value configTable() {
         return rt::Value::object({{"SITE_URL", "http://svc.test/"},
@@ -84,15 +61,6 @@ class StartupTest : public ::testing::Test {
         }
         return false;
     }
-    void frame() {
-        clock.advance(40);
-        rt::WallTimers::run();
-        Updater::update();
-    }
-
-    rt::ScopedManualClock clock;
-    test::FakeHttpService http;
-    std::filesystem::path dir;
     std::unique_ptr<Main> main;
 };
 

@@ -7,9 +7,12 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include "DevServer.h"
+#include "RemotingGateway.h"
+#include "platform/amf/RemotingEnvelope.h"
 
 namespace devtest {
 
@@ -50,6 +53,34 @@ struct RunningServer {
         httplib::Client c("127.0.0.1", server->port());
         c.set_read_timeout(10, 0);
         return c;
+    }
+    // One remoting call with the session key `key`: the result, or the fault record with
+    // "fault" set.
+    rt::Value remoting(const std::string& method, rt::Array args, const std::string& key) const {
+        using rt::amf::RemotingEnvelope;
+        auto bytes = RemotingEnvelope::request("QBELL_SVC." + method, "/1", std::move(args),
+                                               {{"authKey", false, rt::Value(key)}})
+                         .encode();
+        auto r = client().Post(std::string(devserver::RemotingGateway::PATH),
+                               std::string(bytes.begin(), bytes.end()),
+                               std::string(RemotingEnvelope::CONTENT_TYPE));
+        EXPECT_TRUE(r);
+        if (!r) {
+            return {};
+        }
+        auto env = RemotingEnvelope::decode(reinterpret_cast<const std::uint8_t*>(r->body.data()),
+                                            r->body.size());
+        EXPECT_TRUE(env.ok());
+        const auto* reply = env.ok() ? env.value().replyTo("/1") : nullptr;
+        EXPECT_NE(reply, nullptr);
+        if (!reply) {
+            return {};
+        }
+        rt::Value out = reply->body;
+        if (reply->isStatus()) {
+            out.set("fault", true);
+        }
+        return out;
     }
 };
 

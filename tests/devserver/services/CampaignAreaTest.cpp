@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "devserver/DevServerTestSupport.h"
-#include "platform/amf/RemotingEnvelope.h"
 
 using devserver::CampaignArea;
 using rt::Value;
-using rt::amf::RemotingEnvelope;
 
 namespace {
 
@@ -32,26 +30,7 @@ class CampaignAreaTest : public ::testing::Test {
         return r ? r->status : 0;
     }
     Value call(const std::string& method, rt::Array args, const std::string& key) {
-        auto bytes = RemotingEnvelope::request("QBELL_SVC." + method, "/1", std::move(args),
-                                               {{"authKey", false, Value(key)}})
-                         .encode();
-        auto c = running.client();
-        auto r = c.Post(std::string(devserver::RemotingGateway::PATH),
-                        std::string(bytes.begin(), bytes.end()),
-                        std::string(RemotingEnvelope::CONTENT_TYPE));
-        EXPECT_TRUE(r);
-        if (!r) {
-            return {};
-        }
-        auto env = RemotingEnvelope::decode(reinterpret_cast<const std::uint8_t*>(r->body.data()),
-                                            r->body.size());
-        EXPECT_TRUE(env.ok());
-        const auto* reply = env.value().replyTo("/1");
-        Value out = reply->body;
-        if (reply->isStatus()) {
-            out.set("fault", true);
-        }
-        return out;
+        return running.remoting(method, std::move(args), key);
     }
 
     devtest::RunningServer running;

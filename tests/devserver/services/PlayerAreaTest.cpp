@@ -5,11 +5,9 @@
 #include <pugixml.hpp>
 
 #include "devserver/DevServerTestSupport.h"
-#include "platform/amf/RemotingEnvelope.h"
 
 using devserver::PlayerArea;
 using rt::Value;
-using rt::amf::RemotingEnvelope;
 
 namespace {
 
@@ -26,28 +24,8 @@ class PlayerAreaTest : public ::testing::Test {
         auto v = r ? Value::parseJson(r->body) : std::nullopt;
         return v ? *v : Value();
     }
-    // One remoting call; the result, or the fault record with "fault" set.
     Value call(const std::string& method, rt::Array args, const std::string& key) {
-        auto bytes = RemotingEnvelope::request("QBELL_SVC." + method, "/1", std::move(args),
-                                               {{"authKey", false, Value(key)}})
-                         .encode();
-        auto c = running.client();
-        auto r = c.Post(std::string(devserver::RemotingGateway::PATH),
-                        std::string(bytes.begin(), bytes.end()),
-                        std::string(RemotingEnvelope::CONTENT_TYPE));
-        EXPECT_TRUE(r);
-        if (!r) {
-            return {};
-        }
-        auto env = RemotingEnvelope::decode(reinterpret_cast<const std::uint8_t*>(r->body.data()),
-                                            r->body.size());
-        EXPECT_TRUE(env.ok());
-        const auto* reply = env.value().replyTo("/1");
-        Value out = reply->body;
-        if (reply->isStatus()) {
-            out.set("fault", true);
-        }
-        return out;
+        return running.remoting(method, std::move(args), key);
     }
 
     devtest::RunningServer running;
