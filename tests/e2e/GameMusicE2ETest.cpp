@@ -68,19 +68,6 @@ class GameMusicE2ETest : public test::DevServerTest {
         rt::SoundManager::resetShared();
     }
 
-    void loadConfig() {
-        bool complete = false;
-        std::string error;
-        Config::loadFromUrl(
-            server.baseUrl(),
-            rt::Value::object({{"locale", "en-GB"},
-                               {"provider", "Google"},
-                               {"platform", "ANDROID"},
-                               {"version", "1.0.0"}}),
-            [&] { complete = true; }, [&](const std::string& e) { error = e; });
-        ASSERT_TRUE(runUntil([&] { return complete || !error.empty(); })) << error;
-        ASSERT_TRUE(complete) << error;
-    }
     // One display frame of `ms`: the network, the decoding threads, the frame loop, the mixer.
     void frame(double ms) {
         clock.advance(ms);
@@ -90,20 +77,14 @@ class GameMusicE2ETest : public test::DevServerTest {
         Updater::update();
         rt::SoundManager::shared().update(clock.now());
     }
-    bool runUntil(const std::function<bool()>& done, int maxFrames = 3000) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) {
-                return true;
-            }
-            std::vector<pollfd> fds;
-            if (auto* c = SFSGame::sfs(); c && c->nativeHandle() >= 0) {
-                fds.push_back({c->nativeHandle(), POLLIN, 0});
-            }
-            poll(fds.data(), fds.size(), 2);
-            transport.pump(0);
-            frame(0);
+    void step() override {
+        std::vector<pollfd> fds;
+        if (auto* c = SFSGame::sfs(); c && c->nativeHandle() >= 0) {
+            fds.push_back({c->nativeHandle(), POLLIN, 0});
         }
-        return done();
+        poll(fds.data(), fds.size(), 2);
+        transport.pump(0);
+        frame(0);
     }
     void wait(double ms) {
         for (; ms > 0; ms -= 20) {

@@ -72,51 +72,31 @@ class LiveGameE2ETest : public test::DevServerTest {
     }
 
     void loadConfig() {
-        bool complete = false;
-        std::string error;
-        Config::loadFromUrl(
-            server.baseUrl(),
-            rt::Value::object({{"locale", "en-GB"},
-                               {"provider", "Google"},
-                               {"platform", "ANDROID"},
-                               {"version", "1.0.0"}}),
-            [&] { complete = true; }, [&](const std::string& e) { error = e; });
-        for (int i = 0; i < 2000 && !complete && error.empty(); ++i) {
-            transport.pump(10);
-            clock.advance(10);
-            rt::WallTimers::run();
-            Updater::update();
-        }
-        ASSERT_TRUE(complete) << error;
+        DevServerTest::loadConfig();
         ASSERT_GT(Config::getInt("SFS_PORT"), 0);
         ASSERT_GT(Config::getInt("SFS_BUDDY_PORT"), 0);
     }
 
     // Frames that stand still on the clock while the network works: each waits on the
     // real-time sockets (it wakes as soon as bytes come), then runs the pumps and the update.
-    bool runUntil(const std::function<bool()>& done, int maxFrames = 2000) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) {
-                return true;
+    void step() override {
+        std::vector<pollfd> fds;
+        for (rt::RealtimeClient* c : {SFSGame::sfs(), SFSBuddy::client(), peer.get()}) {
+            if (c && c->nativeHandle() >= 0) {
+                fds.push_back({c->nativeHandle(), POLLIN, 0});
             }
-            std::vector<pollfd> fds;
-            for (rt::RealtimeClient* c : {SFSGame::sfs(), SFSBuddy::client(), peer.get()}) {
-                if (c && c->nativeHandle() >= 0) {
-                    fds.push_back({c->nativeHandle(), POLLIN, 0});
-                }
-            }
-            poll(fds.data(), fds.size(), 5);
-            rt::FramePumps::runAll();
-            Updater::update();
         }
-        return done();
+        poll(fds.data(), fds.size(), 5);
+        transport.pump(0);
+        rt::FramePumps::runAll();
+        Updater::update();
     }
     // Time passes in display frames of 50 ms.
     void wait(double ms) {
         while (ms > 0) {
-            double step = std::min(50.0, ms);
-            clock.advance(step);
-            ms -= step;
+            double dt = std::min(50.0, ms);
+            clock.advance(dt);
+            ms -= dt;
             rt::FramePumps::runAll();
             Updater::update();
         }

@@ -17,7 +17,7 @@
 #include "remoting/CallManager.h"
 #include "remoting/ISessionRenewal.h"
 #include "remoting/ServiceManager.h"
-#include "support/DevServerProcess.h"
+#include "support/DevServerTest.h"
 #include "support/LoopbackHttpServer.h"
 #include "utils/AssetManager.h"
 #include "utils/Config.h"
@@ -29,72 +29,14 @@
 namespace velto {
 namespace {
 
-using test::DevServerProcess;
-
-class NetworkE2ETest : public ::testing::Test {
+class NetworkE2ETest : public test::DevServerTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(server.start()) << "set VELTO_DEVSERVER to the development server";
-        folder = std::filesystem::temp_directory_path() /
-                 ("velto-e2e-network-" + std::to_string(getpid()));
-        std::filesystem::remove_all(folder);
-        rt::PersistentStore::setDataFolder(folder.string());
-        LocalStorage::close();
+        DevServerTest::SetUp();
         LocalStorage::setup("VELTO");
         LocalStorage::reset();
-        rt::HttpTransport::install(&transport);
-        rt::WallTimers::reset();
-        Updater::reset();
         Updater::init({}, false);
-        Config::reset();
-        AssetManager::reset();
-        Texts::resetForTests();
-        CallManager::reset();
         CallManager::setup(server.baseUrl(), 2, 10000);
-        ServiceManager::reset();
-    }
-    void TearDown() override {
-        SessionRenewal::reset();
-        Reports::reset();
-        ServiceManager::reset();
-        CallManager::reset();
-        AssetManager::reset();
-        Texts::resetForTests();
-        Config::reset();
-        Updater::reset();
-        rt::WallTimers::reset();
-        rt::HttpTransport::install(nullptr);
-        LocalStorage::close();
-        rt::PersistentStore::setDataFolder("");
-        std::filesystem::remove_all(folder);
-    }
-
-    // Frames of 10 ms on the test's clock while the network works, until `done` or a bound.
-    bool runUntil(const std::function<bool()>& done, int maxFrames = 3000) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) {
-                return true;
-            }
-            transport.pump(10);
-            clock.advance(10);
-            rt::WallTimers::run();
-            Updater::update();
-        }
-        return done();
-    }
-
-    void loadConfig() {
-        bool complete = false;
-        std::string error;
-        Config::loadFromUrl(
-            server.baseUrl(),
-            rt::Value::object({{"locale", "en-GB"},
-                               {"provider", "Google"},
-                               {"platform", "ANDROID"},
-                               {"version", "1.0.0"}}),
-            [&] { complete = true; }, [&](const std::string& e) { error = e; });
-        ASSERT_TRUE(runUntil([&] { return complete || !error.empty(); }));
-        ASSERT_TRUE(complete) << error;
     }
 
     void addSession(const std::string& key, double uid) {
@@ -107,11 +49,6 @@ class NetworkE2ETest : public ::testing::Test {
             [&](const CallError&) { done = true; });
         ASSERT_TRUE(runUntil([&] { return done; }));
     }
-
-    rt::ScopedManualClock clock;
-    DevServerProcess server;
-    rt::CurlTransport transport;
-    std::filesystem::path folder;
 };
 
 TEST_F(NetworkE2ETest, ConfigurationThenShippedTextsInBothLanguages) {

@@ -3,11 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "classes/Player.h"
 #include "classes/RankingManager.h"
@@ -21,7 +19,7 @@
 #include "platform/store/PersistentStore.h"
 #include "remoting/CallManager.h"
 #include "remoting/ServiceManager.h"
-#include "support/DevServerProcess.h"
+#include "support/DevServerTest.h"
 #include "support/RecordingServices.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
@@ -35,30 +33,14 @@ namespace {
 
 // A guest's life against the development server: login, profile, balances, friends and
 // rankings, over the real HTTP layer.
-class PlayerE2ETest : public ::testing::Test {
+class PlayerE2ETest : public test::DevServerTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(server.start()) << "set VELTO_DEVSERVER to the development server";
-        folder = std::filesystem::temp_directory_path() /
-                 ("velto-e2e-player-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        rt::PersistentStore::setDataFolder(folder.string());
-        LocalStorage::close();
+        DevServerTest::SetUp();
         LocalStorage::setup("VELTO");
-        Log::reset();
-        rt::HttpTransport::install(&transport);
         transport.attachToFramePumps();
-        rt::WallTimers::reset();
-        Updater::reset();
         Updater::init({}, false);
-        Config::reset();
-        Texts::resetForTests();
         Texts::setLang("en");
-        Device::reset();
-        resetPlayer();
-        CallManager::reset();
-        ServiceManager::reset();
         CallManager::setup(server.baseUrl(), 2, 10000);
         services.version = "1.3.300";
         services.platform = "ANDROID";
@@ -68,58 +50,14 @@ class PlayerE2ETest : public ::testing::Test {
         Device::deviceID = "e2e-device-" + std::to_string(getpid()) + "-" +
                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
     }
-    void TearDown() override {
-        resetPlayer();
-        ServiceManager::reset();
-        CallManager::reset();
-        Device::reset();
-        Texts::resetForTests();
-        Config::reset();
-        Updater::reset();
-        rt::WallTimers::reset();
-        rt::HttpTransport::install(nullptr);
-        LocalStorage::close();
-        rt::PersistentStore::setDataFolder("");
-        std::filesystem::remove_all(folder);
-    }
-    static void resetPlayer() {
-        SocialAPI::reset();
-        FriendsManager::resetForTests();
-        RankingManager::reset();
-        Player::resetForTests();
-        test::RecordingServices::uninstall();
-        TrackerAPI::reset();
-    }
     // An expired key logs in again as the application does.
     struct SocialRenewal : ISessionRenewal {
         bool renew() override { return SocialAPI::resync(); }
     };
     test::RecordingServices services;
 
-    // Frames until `done`, each waiting briefly on the network first (a retry waits seconds
-    // with nothing in flight, hence the short poll wait of its own).
-    bool runUntil(const std::function<bool()>& done, int maxFrames = 4000) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) {
-                return true;
-            }
-            transport.pump(2);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            rt::FramePumps::runAll();
-            Updater::update();
-        }
-        return done();
-    }
-
     void start() {
-        bool complete = false;
-        Config::loadFromUrl(server.baseUrl(),
-                            rt::Value::object({{"locale", "en-GB"},
-                                               {"provider", "Google"},
-                                               {"platform", "ANDROID"},
-                                               {"version", "1.3.300"}}),
-                            [&] { complete = true; });
-        ASSERT_TRUE(runUntil([&] { return complete; }));
+        loadConfig("1.3.300");
         CallManager::setBaseUrl(*Config::getStr("SITE_URL"));
         ServiceManager::init(*Config::getStr("AMFPHP_HOST") + *Config::getStr("AMFPHP_GATEWAY"),
                              Config::getNum("CALL_TIMEOUT"), 0,
@@ -142,18 +80,6 @@ class PlayerE2ETest : public ::testing::Test {
     }
 
     std::string storedKey() { return LocalStorage::getGlobalOption("authKey").toString(); }
-
-    void control(const rt::Value& command) {
-        bool done = false;
-        CallManager::postData(
-            "__control", command.toJson(), std::string("application/json"),
-            [&](const rt::Value&) { done = true; }, [&](const CallError&) { done = true; });
-        ASSERT_TRUE(runUntil([&] { return done; }));
-    }
-
-    test::DevServerProcess server;
-    rt::CurlTransport transport;
-    std::filesystem::path folder;
 };
 
 TEST_F(PlayerE2ETest, FreshStoreLogsInAsGuestAndLoadsProfileTokensFriendsAndRankings) {

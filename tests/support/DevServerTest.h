@@ -5,15 +5,20 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/core/Clock.h"
+#include "platform/core/FramePumps.h"
 #include "platform/core/Value.h"
 #include "platform/device/DeviceFacts.h"
 #include "platform/net/CurlTransport.h"
+#include "platform/net/WallTimers.h"
 #include "platform/store/PersistentStore.h"
 #include "support/AppStatics.h"
 #include "support/DevServerProcess.h"
+#include "utils/Config.h"
+#include "utils/Updater.h"
 
 namespace velto::test {
 
@@ -47,6 +52,39 @@ class DevServerTest : public ::testing::Test {
     }
     void control(const char* json) { control(std::string(json)); }
     void control(const rt::Value& command) { control(command.toJson()); }
+
+    // One frame: the network, then 10 ms of the clock and the frame loop. A test that waits on
+    // other sockets or feeds the mixer frames its own way.
+    virtual void step() {
+        transport.pump(10);
+        clock.advance(10);
+        rt::WallTimers::run();
+        rt::FramePumps::runAll();
+        Updater::update();
+    }
+    bool runUntil(const std::function<bool()>& done, int maxFrames = 3000) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) {
+                return true;
+            }
+            step();
+        }
+        return done();
+    }
+    // The configuration from the development server, as the start-up asks for it.
+    void loadConfig(const std::string& version = "1.0.0") {
+        bool complete = false;
+        std::string error;
+        Config::loadFromUrl(
+            server.baseUrl(),
+            rt::Value::object({{"locale", "en-GB"},
+                               {"provider", "Google"},
+                               {"platform", "ANDROID"},
+                               {"version", version}}),
+            [&] { complete = true; }, [&](const std::string& e) { error = e; });
+        ASSERT_TRUE(runUntil([&] { return complete || !error.empty(); })) << "no configuration";
+        ASSERT_TRUE(complete) << error;
+    }
 
     rt::ScopedManualClock clock;
     DevServerProcess server;
