@@ -10,12 +10,13 @@ std::function<double()>& globalScaleFn() {
     return fn;
 }
 
-double globalScale() {
+}  // namespace
+
+double Dock::globalScale() {
     double s = globalScaleFn() ? globalScaleFn()() : 1;
     // A scale of 0 would send the object to infinity.
     return s != 0 ? s : 1;
 }
-}  // namespace
 
 void Dock::attach(rt::DisplayObject* object, const std::string& side, double marginX,
                   double marginY) {

@@ -25,6 +25,8 @@ class Dock {
                        double marginX = 0, double marginY = 0);
     // Where the application's global scale is read (1 until the application installs it).
     static void setGlobalScale(std::function<double()> globalScale);
+    // The application's global scale as views read it (never 0).
+    static double globalScale();
 };
 
 }  // namespace velto

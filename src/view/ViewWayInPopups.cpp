@@ -1,6 +1,7 @@
 #include "view/ViewWayInPopups.h"
 
 #include "classes/popup/PopupManager.h"
+#include "view/popup/PopupAllPlaylists.h"
 #include "view/popup/PopupNetwork.h"
 #include "view/popup/PopupPlaylists.h"
 #include "view/popup/PopupSavePseudo.h"
@@ -9,6 +10,11 @@ namespace velto {
 
 void ViewWayInPopups::showPlaylists() {
     PopupManager::add(PopupPlaylists::create(), "popup_gamemodes");
+}
+
+void ViewWayInPopups::showAllPlaylists(bool isPrivate) {
+    PopupManager::show(PopupAllPlaylists::create(isPrivate),
+                       isPrivate ? "popup_gamemodes" : "popup_all_playlists");
 }
 
 void ViewWayInPopups::showNetwork(Answer done) {

@@ -1,13 +1,21 @@
 #include "view/carousel/PlaylistView2.h"
 
+#include <cmath>
 #include <ctime>
 #include <string>
 
 #include "classes/Player.h"
+#include "classes/StreamPlayer.h"
 #include "classes/playlist/PlaylistManager.h"
 #include "platform/display/MouseEvent.h"
+#include "platform/display/Stage.h"
+#include "utils/Config.h"
+#include "utils/Device.h"
+#include "utils/Dock.h"
+#include "utils/Log.h"
 #include "utils/Texts.h"
 #include "utils/Tools.h"
+#include "view/Tooltip.h"
 
 namespace velto {
 
@@ -18,21 +26,23 @@ struct TypeRow {
     const char* info;  // "" for none
     const char* label;
     bool active;
+    bool preview;
+    const char* tooltip;  // "" by playlist id, nullptr for none
 };
 
 const TypeRow ROWS[] = {
-    {PlaylistEntry::FEATURED, "FEATURED_INFO", "PLAY", true},
-    {PlaylistEntry::TEMP, "CLOSE_AT", "PLAY", true},
-    {PlaylistEntry::NEXT, "OPEN_AT", "GET_PLAYLIST", true},
-    {PlaylistEntry::LOCKED, "", "GET_PLAYLIST", true},
-    {PlaylistEntry::MASTER, "CLOSE_AT", "PLAY_FREE", true},
-    {PlaylistEntry::MASTER_OFF, "OPEN_AT", "MASTER_OFF", false},
-    {PlaylistEntry::MASTER_NEXT, "OPEN_AT", "PLAY_FREE", false},
-    {PlaylistEntry::UNLOCKED, "UNTIL", "PLAY", true},
-    {PlaylistEntry::ALL, "", "ALL_PLAYLISTS", true},
-    {PlaylistEntry::PRIVATE, "", "PRIVATE_GAMES", true},
+    {PlaylistEntry::FEATURED, "FEATURED_INFO", "PLAY", true, true, ""},
+    {PlaylistEntry::TEMP, "CLOSE_AT", "PLAY", true, true, ""},
+    {PlaylistEntry::NEXT, "OPEN_AT", "GET_PLAYLIST", true, true, ""},
+    {PlaylistEntry::LOCKED, "", "GET_PLAYLIST", true, true, ""},
+    {PlaylistEntry::MASTER, "CLOSE_AT", "PLAY_FREE", true, false, "MASTER_TOOLTIP"},
+    {PlaylistEntry::MASTER_OFF, "OPEN_AT", "MASTER_OFF", false, false, "MASTER_TOOLTIP"},
+    {PlaylistEntry::MASTER_NEXT, "OPEN_AT", "PLAY_FREE", false, false, "MASTER_TOOLTIP"},
+    {PlaylistEntry::UNLOCKED, "UNTIL", "PLAY", true, true, ""},
+    {PlaylistEntry::ALL, "", "ALL_PLAYLISTS", true, false, nullptr},
+    {PlaylistEntry::PRIVATE, "", "PRIVATE_GAMES", true, false, nullptr},
 };
-const TypeRow OTHER = {PlaylistEntry::OPENED, "PERMANENT", "PLAY", true};
+const TypeRow OTHER = {PlaylistEntry::OPENED, "PERMANENT", "PLAY", true, true, ""};
 
 const TypeRow& rowOf(const std::string& type) {
     for (const TypeRow& row : ROWS) {
@@ -64,27 +74,39 @@ std::shared_ptr<PlaylistView2> PlaylistView2::create(const PlaylistEntryPtr& ent
 
 PlaylistView2::PlaylistView2(bool isPrivate)
     : rt::SymbolClip("mcPlaylistView"), isPrivate_(isPrivate) {
+    bindChildren();
+    iconPlay_->setVisible(false);
+    clipInfo_->setVisible(false);
+}
+
+PlaylistView2::~PlaylistView2() {
+    dispose();
+}
+
+void PlaylistView2::bindChildren() {
     btnAction_ = bind<rt::MovieClip>("btnAction");
     priceIcon_ = bind<rt::MovieClip>("btnAction.icon");
     txtLabel_ = bind<rt::TextField>("btnAction.__label");
     txtTitle_ = bind<rt::TextField>("txtTitle");
     txtInfo_ = bind<rt::TextField>("txtInfo");
-    bind<rt::DisplayObject>("icon_play")->setVisible(false);
-    bind<rt::DisplayObject>("clipInfo")->setVisible(false);
-}
-
-PlaylistView2::~PlaylistView2() {
-    action_.disconnect();
+    btnOver_ = bind<rt::MovieClip>("btnOver");
+    clipInfo_ = bind<rt::MovieClip>("clipInfo");
+    iconPlay_ = bind<rt::MovieClip>("icon_play");
+    xpBadge_ = bind<rt::MovieClip>("icon");
+    containerPreview_ = bind<rt::MovieClip>("container_preview");
 }
 
 void PlaylistView2::setup(const PlaylistEntryPtr& entry) {
+    stopped_.disconnect();
+    unlistenTouch();
     data_ = entry;
+    previewOk_ = false;
+    playing_ = false;
+    Tools::removeChildren(containerPreview_.get());
     const TypeRow& row = rowOf(entry->type);
     gotoAndStop(row.type);
     // A frame change may bring other instances of the named children.
-    btnAction_ = bind<rt::MovieClip>("btnAction");
-    txtTitle_ = bind<rt::TextField>("txtTitle");
-    txtInfo_ = bind<rt::TextField>("txtInfo");
+    bindChildren();
 
     std::string label = row.label;
     rt::Array labelArgs;
@@ -105,7 +127,23 @@ void PlaylistView2::setup(const PlaylistEntryPtr& entry) {
     btnAction_->setMouseChildren(row.active);
     action_.disconnect();
     action_ = btnAction_->addEventListener(
-        rt::MouseEvent::CLICK, [this](rt::Event&) { onAction(); }, false, 0, this);
+        rt::MouseEvent::CLICK,
+        [this](rt::Event& e) { onAction(static_cast<rt::MouseEvent&>(e).ctrlKey); }, false, 0,
+        this);
+
+    std::string tooltip;
+    if (row.tooltip && *row.tooltip) {
+        tooltip = row.tooltip;
+    } else if (row.tooltip && entry->playlist &&
+               Texts::exists("PLAYLIST_TOOLTIP_" + entry->playlist->id)) {
+        tooltip = "PLAYLIST_TOOLTIP_" + entry->playlist->id;
+    }
+    clipInfo_->setVisible(!tooltip.empty());
+    if (tooltip.empty()) {
+        Tooltip::removeTooltip(clipInfo_);
+    } else {
+        Tooltip::addTooltip(clipInfo_, tooltip);
+    }
 
     std::string info = row.info;
     double bound = info == "OPEN_AT" ? entry->tStart : entry->tEnd;
@@ -123,6 +161,36 @@ void PlaylistView2::setup(const PlaylistEntryPtr& entry) {
     txtTitle_->setText(Texts::exists(title) ? Texts::get(title) : title);
     Tools::verticalCenterText(txtTitle_);
 
+    Tools::setAsButton(btnOver_, "", false);
+    overClick_.disconnect();
+    overDown_.disconnect();
+    overUp_.disconnect();
+    if (Device::isDesktop()) {
+        overClick_ = btnOver_->addEventListener(
+            rt::MouseEvent::CLICK, [this](rt::Event&) { togglePreview(); }, false, 0, this);
+    } else {
+        overDown_ = btnOver_->addEventListener(
+            rt::MouseEvent::MOUSE_DOWN,
+            [this](rt::Event& e) {
+                auto& m = static_cast<rt::MouseEvent&>(e);
+                onTouchDown(m.stageX, m.stageY);
+            },
+            false, 0, this);
+        overUp_ = btnOver_->addEventListener(
+            rt::MouseEvent::MOUSE_UP, [this](rt::Event&) { onTouchUp(); }, false, 0, this);
+    }
+    btnOver_->setVisible(row.preview);
+    btnOver_->setAlpha(1);
+    iconPlay_->setVisible(false);
+    iconPlay_->stop();
+
+    double boost = entry->xpBoost.value_or(0);
+    if (boost == 0 && entry->playlist) {
+        boost = entry->playlist->xpBoost;
+    }
+    xpBadge_->gotoAndStop(boost >= 1 ? static_cast<int>(boost) : 1);
+    xpBadge_->setVisible(true);
+
     bool priced = entry->price != 0 && !entry->priceType.empty() && nbFree == 0;
     priceIcon_->setVisible(priced);
     if (priced) {
@@ -135,14 +203,126 @@ void PlaylistView2::setup(const PlaylistEntryPtr& entry) {
         txtLabel_->setX(44);
         txtLabel_->setWidth(90);
     }
+    StreamPlayer::stop();
 }
 
-void PlaylistView2::onAction() {
+void PlaylistView2::onAction(bool ctrlKey) {
+    if (Config::DEBUG() && ctrlKey) {
+        Log::info("[PlaylistView2::onAction]", data_ && data_->playlist ? data_->playlist->id : "",
+                  data_ ? data_->type : "", isPrivate_);
+        return;
+    }
     PlaylistManager::action(data_, isPrivate_);
+}
+
+void PlaylistView2::togglePreview() {
+    if (StreamPlayer::isPlaying() && playing_) {
+        stopExtract();
+    } else {
+        playExtract();
+    }
+}
+
+void PlaylistView2::onTouchDown(double stageX, double stageY) {
+    moved_ = false;
+    pressed_ = true;
+    pressX_ = stageX;
+    pressY_ = stageY;
+    stageMove_.disconnect();
+    if (rt::DisplayObject* s = stage()) {
+        stageMove_ = s->addEventListener(
+            rt::MouseEvent::MOUSE_MOVE,
+            [this](rt::Event& e) {
+                auto& m = static_cast<rt::MouseEvent&>(e);
+                if (std::hypot(m.stageX - pressX_, m.stageY - pressY_) > TAP_SLOP) {
+                    moved_ = true;
+                }
+            },
+            false, 0, this);
+    }
+}
+
+void PlaylistView2::onTouchUp() {
+    bool tap = pressed_ && !moved_;
+    unlistenTouch();
+    if (tap) {
+        togglePreview();
+    }
+}
+
+void PlaylistView2::unlistenTouch() {
+    pressed_ = false;
+    stageMove_.disconnect();
+}
+
+void PlaylistView2::playExtract() {
+    const PlaylistInfo* info = playlist();
+    if (!info || info->extracts.empty()) {
+        return;
+    }
+    // This card's own stop must not end the preview it is starting.
+    stopped_.disconnect();
+    playing_ = true;
+    btnOver_->setAlpha(0);
+    iconPlay_->setVisible(true);
+    iconPlay_->gotoAndPlay(2);
+    StreamPlayer::stop(0);
+    StreamSettings settings;
+    settings.loop = true;
+    settings.autoSkipTime = 20000;
+    settings.fadeOut = 2000;
+    StreamPlayer::setPlayList(info->extracts, settings);
+    StreamPlayer::play(1500);
+    stopped_ = StreamPlayer::onStopped().add([this] { onExtractStopped(); }, this);
+}
+
+void PlaylistView2::stopExtract() {
+    StreamPlayer::stop(500);
+}
+
+void PlaylistView2::onExtractStopped() {
+    btnOver_->setAlpha(1);
+    iconPlay_->setVisible(false);
+    iconPlay_->stop();
+    playing_ = false;
+    stopped_.disconnect();
+}
+
+void PlaylistView2::loadPreview() {
+    const PlaylistInfo* info = playlist();
+    if (previewOk_ || !info || info->imgUrl.empty()) {
+        return;
+    }
+    previewOk_ = true;
+    containerPreview_->addChild(Tools::loadBitmap(info->imgUrl, PICTURE_SIZE, PICTURE_SIZE));
+}
+
+void PlaylistView2::checkVisibility() {
+    bool wasVisible = visible();
+    if (Device::isDesktop()) {
+        setVisible(true);
+    } else if (!parent()) {
+        setVisible(false);
+    } else {
+        double p = parent()->x() + x();
+        double w = (stage() ? stage()->stageWidth() : 800) / Dock::globalScale();
+        setVisible(p > -VISIBLE_MARGIN && p < w + VISIBLE_MARGIN);
+    }
+    if (visible() && !wasVisible) {
+        loadPreview();
+    }
 }
 
 void PlaylistView2::dispose() {
     action_.disconnect();
+    overClick_.disconnect();
+    overDown_.disconnect();
+    overUp_.disconnect();
+    stopped_.disconnect();
+    unlistenTouch();
+    if (clipInfo_) {
+        Tooltip::removeTooltip(clipInfo_);
+    }
     if (auto* p = parent()) {
         p->removeChild(this);
     }

@@ -17,18 +17,33 @@ std::shared_ptr<PopupPlaylists> PopupPlaylists::create() {
 
 PopupPlaylists::PopupPlaylists() : BasePopup("mcPopupPlaylists") {
     carousel_ = bind<rt::DisplayObjectContainer>("container_carousel");
-    btnClose_ = bind<rt::MovieClip>("btnClose");
-    Tools::setText(bind<rt::TextField>("txtTitle"), std::string("PLAYLIST_SELECTOR_TITLE"));
+    selector_ = PlaylistSelector::create();
+    carousel_->addChild(selector_);
 }
 
 PopupPlaylists::~PopupPlaylists() {
-    clearCards();
+    if (selector_) {
+        selector_->dispose();
+    }
+}
+
+std::vector<std::shared_ptr<PlaylistView2>> PopupPlaylists::cards() const {
+    std::vector<std::shared_ptr<PlaylistView2>> out;
+    if (selector_) {
+        out = selector_->topCards();
+        out.insert(out.end(), selector_->bottomCards().begin(), selector_->bottomCards().end());
+    }
+    return out;
+}
+
+std::shared_ptr<rt::MovieClip> PopupPlaylists::btnClose() const {
+    return selector_ ? selector_->btnClose() : nullptr;
 }
 
 void PopupPlaylists::onOpening() {
     registerBackAction([this] { close(); });
-    Tools::setAsButton(btnClose_);
-    hookButton(btnClose_, [this] { close({rt::Value::null()}); });
+    Tools::setAsButton(selector_->btnClose());
+    hookButton(selector_->btnClose(), [this] { close({rt::Value::null()}); });
     loaded_ = PlaylistManager::onLoaded().add([this] { refresh(); }, this);
     failed_ = PlaylistManager::onError().add([this] { onLoadError(); }, this);
     profile_ = Player::updated().add([this] { refresh(); }, this);
@@ -37,39 +52,11 @@ void PopupPlaylists::onOpening() {
 }
 
 void PopupPlaylists::refresh() {
-    if (!PlaylistManager::programming()) {
+    if (!PlaylistManager::programming() || !selector_) {
         return;
     }
     Interface::stopWait();
-    clearCards();
-    std::vector<PlaylistEntryPtr> entries;
-    for (const auto* list : {&PlaylistManager::featured(), &PlaylistManager::unlocked(),
-                             &PlaylistManager::programming(), &PlaylistManager::masters(),
-                             &PlaylistManager::jukebox()}) {
-        if (!*list) {
-            continue;
-        }
-        for (const auto& entry : **list) {
-            // A programmed playlist whose window has ended has no type.
-            if (entries.size() < MAX_CARDS && entry && entry->playlist && !entry->type.empty()) {
-                entries.push_back(entry);
-            }
-        }
-    }
-    auto all = std::make_shared<PlaylistEntry>();
-    all->type = PlaylistEntry::ALL;
-    all->playlist = std::make_shared<PlaylistInfo>();
-    all->playlist->playlistLbl = " ";
-    entries.push_back(all);
-    double x = -CARD_SPACING * static_cast<double>(entries.size()) / 2 + (CARD_SPACING - 170) / 2;
-    for (const auto& entry : entries) {
-        auto card = PlaylistView2::create(entry);
-        card->setX(x);
-        card->setY(-120);
-        x += CARD_SPACING;
-        carousel_->addChild(card);
-        cards_.push_back(card);
-    }
+    selector_->update();
     if (PlaylistManager::nextLoadTs() > 0) {
         Updater::timer().addEvent(
             PlaylistManager::nextLoadTs(), [] { PlaylistManager::load(); }, 0, 0, {},
@@ -93,14 +80,11 @@ void PopupPlaylists::onClosing() {
 }
 
 void PopupPlaylists::onClosed() {
-    clearCards();
-}
-
-void PopupPlaylists::clearCards() {
-    for (auto& card : cards_) {
-        card->dispose();
+    if (selector_) {
+        selector_->dispose();
+        carousel_->removeChild(selector_.get());
+        selector_.reset();
     }
-    cards_.clear();
 }
 
 }  // namespace velto

@@ -69,16 +69,19 @@ TEST_F(PopupPlaylistsTest, OpeningLoadsTheCatalogueUnderTheSpinnerAndShowsItsCar
     http.replyHttp("getmusic/playlists", catalogue());
     settle(50);
     EXPECT_FALSE(ui->isWaiting());
-    EXPECT_EQ(titles(*popup), (std::vector<std::string>{"FEATURED:Hits 1", "LOCKED:Hits 2",
-                                                        "LOCKED:Hits 3", "ALL: "}));
-    auto& cards = popup->cards();
+    EXPECT_EQ(titles(*popup),
+              (std::vector<std::string>{"FEATURED:Hits 1", "LOCKED:Hits 2", "LOCKED:Hits 3",
+                                        "LOCKED:Hits 4", "ALL: "}));
+    auto cards = popup->cards();
     EXPECT_EQ(Tools::buttonRecord(cards[0]->btnAction())->text, "FREE!");
-    EXPECT_EQ(Tools::buttonRecord(cards[3]->btnAction())->text, "ALL_PLAYLISTS");
-    // The cards stand side by side, inside the popup.
-    for (std::size_t i = 1; i < cards.size(); ++i) {
-        EXPECT_GT(cards[i]->x(), cards[i - 1]->x() + 170);
+    EXPECT_EQ(Tools::buttonRecord(cards[4]->btnAction())->text, "ALL_PLAYLISTS");
+    // Each strip places its cards from x 100, 200 apart.
+    const auto& selector = *popup->selector();
+    EXPECT_EQ(selector.topCards().front()->x(), 100);
+    for (std::size_t k = 0; k < selector.bottomCards().size(); ++k) {
+        EXPECT_EQ(selector.bottomCards()[k]->x(), 100 + 200 * static_cast<double>(k));
     }
-    click(cards[3]->btnAction());
+    click(cards[4]->btnAction());
     EXPECT_NE(std::find(seen.begin(), seen.end(), "all"), seen.end());
     click(cards[0]->btnAction());
     ASSERT_TRUE(GameMode::gameData());
@@ -92,7 +95,7 @@ TEST_F(PopupPlaylistsTest, AProfileChangeRebuildsTheCards) {
     settle(50);
     auto first = popup->cards().front();
     Player::updated().dispatch();
-    ASSERT_EQ(popup->cards().size(), 4u);
+    ASSERT_EQ(popup->cards().size(), 5u);
     EXPECT_NE(popup->cards().front(), first);
     EXPECT_EQ(first->parent(), nullptr);
 }

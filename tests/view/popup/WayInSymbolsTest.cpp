@@ -1,5 +1,6 @@
-// The symbols of the home page, the play chooser, the playlist card, the nickname entry and the
-// network meter against the children and labels their views drive, and how they look.
+// The symbols of the home page, the play chooser, the playlist card and list, the end-of-game
+// track previews, the nickname entry and the network meter against the children and labels
+// their views drive, and how they look.
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,23 @@ TEST_F(WayInSymbolsTest, EverySymbolHasWhatItsViewDrives) {
          {}},
         {"mcHomePlayButton", button, states},
         {"mcHomeEditButton", button, states},
-        {"mcPopupPlaylists", {"container_carousel", "btnClose", "txtTitle"}, {}},
+        {"mcPopupPlaylists", {"container_carousel"}, {}},
+        {"mcPlaylistSelector",
+         {"scroller.container_playlists", "scroller.leftArrow", "scroller.rightArrow",
+          "scroller.the_mask", "jukebox.container_playlists", "jukebox.leftArrow",
+          "jukebox.rightArrow", "jukebox.the_mask", "container_equalizer", "btnAll", "btnPrivate",
+          "btnClose", "txtTitle", "txtMaintenance", "container_hud"},
+         {}},
+        {"mcScrollArrowLeft", {}, {"OUT", "OVER", "DOWN"}},
+        {"mcScrollArrowRight", {}, {"OUT", "OVER", "DOWN"}},
+        {"mcPopupAllPlaylists",
+         {"txtTitle", "txtInput", "btnClose", "txtLoading", "txtPlaylistDefault",
+          "scroller.container_lines", "scrollBtn", "container_playlist"},
+         {}},
+        {"mcItemPickerLine", {"txtPseudo", "icon", "icon.tf", "container_pic"}, {}},
+        {"mcPlaylistPriceIcon", {"tf"}, {"FREE", "TOKEN", "COIN", "MASTER"}},
+        {"mcTrackPreviewScroller", {"container_items", "the_mask", "leftArrow", "rightArrow"}, {}},
+        {"mcTrackPreview", {"over", "container_preview"}, {"ITUNES", "SPOTIFY", "DEEZER"}},
         {"mcPlaylistView",
          {"btnAction", "btnAction.__label", "btnAction.icon", "btnAction.icon.tf", "clipInfo",
           "txtTitle", "txtInfo", "btnOver", "icon_play", "icon", "container_preview"},

@@ -1,0 +1,145 @@
+#include "view/game/TrackPreviewScroller.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "classes/StreamPlayer.h"
+#include "classes/StreamTrack.h"
+#include "utils/IApplication.h"
+#include "view/popup/WayInWorld.h"
+
+namespace velto {
+namespace {
+
+struct RecordingApplication : NullApplication {
+    void openURL(const std::string& url, const rt::Value&, bool external) override {
+        opened.push_back(url + (external ? " outside" : ""));
+    }
+    std::vector<std::string> opened;
+};
+
+// The strip at the bottom centre of the stage, as the game screen places it.
+class TrackPreviewScrollerTest : public test::WayInWorld {
+  protected:
+    void SetUp() override {
+        WayInWorld::SetUp();
+        StreamPlayer::resetForTests();
+        app = std::make_shared<RecordingApplication>();
+        Application::install(app);
+        holder = rt::Sprite::create();
+        holder->setPosition(400, 255);
+        stage->addChild(holder);
+        strip = TrackPreviewScroller::create();
+        holder->addChild(strip);
+    }
+    void TearDown() override {
+        strip->dispose();
+        StreamPlayer::resetForTests();
+        Application::reset();
+        WayInWorld::TearDown();
+    }
+    void setup(int n) {
+        std::vector<std::shared_ptr<Extract>> questions;
+        for (int i = 0; i < n; ++i) {
+            auto e = std::make_shared<Extract>();
+            ExtractSource s;
+            s.previewData = "http://cdn.test/" + std::to_string(i) + ".mp3";
+            s.providerId = 1;
+            s.storePageUrl = "https://store.test/" + std::to_string(i);
+            e->extracts = std::vector<ExtractSource>{s};
+            questions.push_back(e);
+        }
+        strip->setup(questions);
+    }
+    static std::string playing() {
+        return StreamPlayer::isPlaying() && StreamPlayer::currentTrack()
+                   ? StreamPlayer::currentTrack()->data().previewData
+                   : "";
+    }
+
+    std::shared_ptr<RecordingApplication> app;
+    std::shared_ptr<rt::Sprite> holder;
+    std::shared_ptr<TrackPreviewScroller> strip;
+};
+
+TEST_F(TrackPreviewScrollerTest, FiveCardsStandInQuestionOrderCentredAndStill) {
+    setup(5);
+    ASSERT_EQ(strip->items().size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(strip->items()[i]->x(), 70 + 140 * static_cast<double>(i));
+    }
+    EXPECT_EQ(strip->x(), -400);
+    double rowWidth = strip->containerItems()->width();
+    EXPECT_DOUBLE_EQ(strip->containerItems()->x(), 400 - rowWidth / 2);
+    EXPECT_FALSE(strip->scroll()->started());
+    // Nothing drags it, and clicks always count.
+    double x = strip->containerItems()->x();
+    stage->pointerDown(300, 330);
+    stage->pointerMove(100, 330);
+    frame();
+    stage->pointerUp(100, 330);
+    frame();
+    EXPECT_EQ(strip->containerItems()->x(), x);
+    click(strip->items()[0]->over());
+    EXPECT_EQ(playing(), "http://cdn.test/0.mp3");
+}
+
+TEST_F(TrackPreviewScrollerTest, OneClickPlaysASecondStopsAndAnotherCardReplacesIt) {
+    setup(5);
+    const auto& items = strip->items();
+    click(items[1]->over());
+    EXPECT_EQ(playing(), "http://cdn.test/1.mp3");
+    EXPECT_FALSE(StreamPlayer::settings());
+    click(items[2]->over());
+    EXPECT_EQ(playing(), "http://cdn.test/2.mp3");
+    EXPECT_EQ(StreamPlayer::remainingSources(), 0u);
+    click(items[2]->over());
+    EXPECT_EQ(playing(), "");
+    // A preview that was stopped plays again on the next click.
+    click(items[2]->over());
+    EXPECT_EQ(playing(), "http://cdn.test/2.mp3");
+}
+
+TEST_F(TrackPreviewScrollerTest, TwelveCardsDragBounceShowTheArrowsAndADragIsNoClick) {
+    setup(12);
+    EXPECT_TRUE(strip->scroll()->started());
+    auto right = strip->findChild<rt::MovieClip>("rightArrow");
+    auto left = strip->findChild<rt::MovieClip>("leftArrow");
+    EXPECT_TRUE(right->visible());
+    EXPECT_FALSE(left->visible());
+    // A press on the first card, dragged to the left and released over another card.
+    stage->pointerDown(70, 330);
+    for (int i = 1; i <= 8; ++i) {
+        stage->pointerMove(70 + 40 * i, 330);
+        frame();
+    }
+    stage->pointerUp(390, 330);
+    click(strip->items()[0]->over());
+    click(strip->items()[0]->badge());
+    EXPECT_EQ(playing(), "");
+    EXPECT_TRUE(app->opened.empty());
+    // Dragged right past its start, it springs back to 0.
+    for (int i = 0; i < 120; ++i) {
+        frame();
+    }
+    EXPECT_NEAR(strip->containerItems()->x(), 0, 0.5);
+    // A press without movement makes clicks count again.
+    stage->pointerDown(200, 330);
+    stage->pointerUp(200, 330);
+    click(strip->items()[3]->badge());
+    EXPECT_EQ(app->opened, std::vector<std::string>{"https://store.test/3 outside"});
+}
+
+TEST_F(TrackPreviewScrollerTest, DisposeEmptiesTheStrip) {
+    setup(3);
+    auto first = strip->items()[0];
+    strip->dispose();
+    EXPECT_TRUE(strip->items().empty());
+    EXPECT_EQ(strip->containerItems()->numChildren(), 0);
+    EXPECT_FALSE(first->data());
+}
+
+}  // namespace
+}  // namespace velto
