@@ -105,6 +105,8 @@ std::vector<std::string> dynamicIds() {
 // Built from data that this application never receives (the achievement registry stays
 // empty): their texts wait for the screens that show them.
 const std::vector<std::string> UNREACHED_PREFIXES = {"THEME_", "THEME_LEVEL_"};
+// Looked up only when a text with the built id exists: without one the view shows nothing.
+const std::vector<std::string> OPTIONAL_PREFIXES = {"PLAYLIST_TOOLTIP_"};
 
 struct Use {
     std::string id;
@@ -478,6 +480,8 @@ TEST_F(TextsCatalogueTest, EveryIdThatTheSourcesAndSymbolsUseHasATextInEveryLang
             std::any_of(dynamic.begin(), dynamic.end(),
                         [&](const std::string& id) { return id.rfind(start, 0) == 0; }) ||
             std::any_of(UNREACHED_PREFIXES.begin(), UNREACHED_PREFIXES.end(),
+                        [&](const std::string& u) { return u == p.id; }) ||
+            std::any_of(OPTIONAL_PREFIXES.begin(), OPTIONAL_PREFIXES.end(),
                         [&](const std::string& u) { return u == p.id; });
         EXPECT_TRUE(covered) << "the id built from \"" << p.id << "\" + ... (" << p.where
                              << ") is in no list of built ids";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "classes/GameMode.h"
+#include "classes/StreamPlayer.h"
 #include "classes/playlist/PlaylistManager.h"
 #include "support/RecordingPage.h"
 #include "support/WayInRecorder.h"
@@ -30,6 +31,7 @@ class PopupPlaylistsTest : public test::WayInWorld {
         Navigation::go("home");
     }
     void TearDown() override {
+        StreamPlayer::resetForTests();
         PlaylistManager::reset();
         GameMode::reset();
         WayInWorld::TearDown();
@@ -98,6 +100,40 @@ TEST_F(PopupPlaylistsTest, AProfileChangeRebuildsTheCards) {
     ASSERT_EQ(popup->cards().size(), 5u);
     EXPECT_NE(popup->cards().front(), first);
     EXPECT_EQ(first->parent(), nullptr);
+}
+
+TEST_F(PopupPlaylistsTest, AChangeOfTokensRebuildsTheCardsAndStopsAPlayingPreview) {
+    auto popup = openChooser();
+    std::string withExtracts = catalogue();
+    const std::string from = R"("playlistLbl":"Hits 2",)";
+    withExtracts.replace(withExtracts.find(from), from.size(),
+                         from + R"("extracts":[{"previewData":"http://cdn.test/2.mp3"}],)");
+    http.replyHttp("getmusic/playlists", withExtracts);
+    settle(50);
+    auto card = popup->cards()[1];
+    click(card->btnOver());
+    ASSERT_TRUE(card->isPlaying());
+    ASSERT_TRUE(StreamPlayer::isPlaying());
+    Player::me()->nbTokens = 3;
+    Player::updated().dispatch();
+    EXPECT_FALSE(StreamPlayer::isPlaying());
+    EXPECT_EQ(card->parent(), nullptr);
+    EXPECT_NE(popup->cards()[1], card);
+    EXPECT_FALSE(popup->cards()[1]->isPlaying());
+}
+
+TEST_F(PopupPlaylistsTest, InMaintenanceItShowsTheMessageAndAsksAgainLater) {
+    auto popup = openChooser();
+    http.replyHttp("getmusic/playlists", catalogue(R"(,"maintenance":1)"));
+    settle(50);
+    EXPECT_TRUE(popup->cards().empty());
+    EXPECT_FALSE(popup->selector()->txtMaintenance()->text().empty());
+    ASSERT_GT(PlaylistManager::nextLoadTs(), 0);
+    http.pending.clear();
+    clock.advance(PlaylistManager::MAINTENANCE_RELOAD_MS + 1000);
+    settle(50);
+    EXPECT_GE(http.findRequest("getmusic/playlists"), 0);
+    EXPECT_TRUE(results.empty());
 }
 
 TEST_F(PopupPlaylistsTest, ALoadFailureOpensTheErrorBoxAndClosesWithNull) {
