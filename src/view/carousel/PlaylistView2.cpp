@@ -80,7 +80,8 @@ PlaylistView2::PlaylistView2(bool isPrivate)
 }
 
 PlaylistView2::~PlaylistView2() {
-    dispose();
+    // A parent that is going away may be what drops the card: leave the tree alone.
+    unlisten();
 }
 
 void PlaylistView2::bindChildren() {
@@ -314,6 +315,13 @@ void PlaylistView2::checkVisibility() {
 }
 
 void PlaylistView2::dispose() {
+    unlisten();
+    if (auto* p = parent()) {
+        p->removeChild(this);
+    }
+}
+
+void PlaylistView2::unlisten() {
     action_.disconnect();
     overClick_.disconnect();
     overDown_.disconnect();
@@ -322,9 +330,6 @@ void PlaylistView2::dispose() {
     unlistenTouch();
     if (clipInfo_) {
         Tooltip::removeTooltip(clipInfo_);
-    }
-    if (auto* p = parent()) {
-        p->removeChild(this);
     }
 }
 

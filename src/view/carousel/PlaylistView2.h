@@ -53,6 +53,7 @@ class PlaylistView2 : public rt::SymbolClip {
   private:
     PlaylistView2(bool isPrivate);
     void bindChildren();
+    void unlisten();
     void onAction(bool ctrlKey);
     void togglePreview();
     void onTouchDown(double stageX, double stageY);
