@@ -207,7 +207,7 @@ def selector():
         {"name": "btnAll", "symbol": "mcSelectorAllButton", "x": 320, "y": -219},
         {"name": "btnPrivate", "symbol": "mcSelectorPrivateButton", "x": 240, "y": -219},
         {"name": "btnClose", "symbol": "mcPopupCloseButton", "x": 376, "y": -219},
-        {"name": "container_hud", "x": -390, "y": -232, "children": []},
+        {"name": "container_hud", "x": -394, "y": -238, "children": []},
     ]}
 
 

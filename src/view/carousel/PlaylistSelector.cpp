@@ -9,6 +9,7 @@
 #include "utils/Device.h"
 #include "utils/Dock.h"
 #include "utils/Tools.h"
+#include "view/Interface.h"
 #include "view/Tooltip.h"
 
 namespace velto {
@@ -36,6 +37,7 @@ PlaylistSelector::PlaylistSelector() : rt::SymbolClip("mcPlaylistSelector") {
     btnPrivate_ = bind<rt::MovieClip>("btnPrivate");
     txtTitle_ = bind<rt::TextField>("txtTitle");
     txtMaintenance_ = bind<rt::TextField>("txtMaintenance");
+    containerHud_ = bind<rt::MovieClip>("container_hud");
     Tools::setAsButton(btnAll_);
     Tools::setAsButton(btnPrivate_);
     Tooltip::addTooltip(btnAll_, "TOOLTIP_ALL_PLAYLISTS");
@@ -128,6 +130,27 @@ void PlaylistSelector::update() {
     for (Strip* s : {&top_, &bottom_}) {
         Device::isDesktop() ? s->scroll->startDesktop() : s->scroll->start();
     }
+    carryHeaderWidgets();
+}
+
+void PlaylistSelector::carryHeaderWidgets() {
+    Interface* ui = Interface::instance();
+    if (!ui) {
+        return;
+    }
+    const struct {
+        const char* key;
+        double x;
+    } widgets[] = {{"credits", 0}, {"coins", 60}};
+    for (const auto& w : widgets) {
+        auto it = ui->hudItems().find(w.key);
+        if (it != ui->hudItems().end() && it->second) {
+            containerHud_->addChild(it->second);
+            it->second->setPosition(w.x, 0);
+            carried_ = true;
+        }
+    }
+    Dock::attach(containerHud_.get(), Dock::LEFT, 6);
 }
 
 void PlaylistSelector::fill(Strip& strip, const std::vector<PlaylistEntryPtr>& entries) {
@@ -166,6 +189,14 @@ void PlaylistSelector::dispose() {
     allClick_.disconnect();
     privateClick_.disconnect();
     StreamPlayer::reset();
+    // The header takes its widgets back.
+    if (carried_) {
+        carried_ = false;
+        containerHud_->removeChildren();
+        if (Interface::instance()) {
+            Interface::instance()->updateHeader();
+        }
+    }
 }
 
 }  // namespace velto

@@ -46,6 +46,7 @@ class PlaylistSelector : public rt::SymbolClip {
     const std::shared_ptr<rt::TextField>& txtMaintenance() const { return txtMaintenance_; }
     const std::shared_ptr<rt::MovieClip>& topStrip() const { return top_.clip; }
     const std::shared_ptr<rt::MovieClip>& bottomStrip() const { return bottom_.clip; }
+    const std::shared_ptr<rt::MovieClip>& containerHud() const { return containerHud_; }
 
   private:
     struct Strip {
@@ -60,9 +61,12 @@ class PlaylistSelector : public rt::SymbolClip {
     void fill(Strip& strip, const std::vector<PlaylistEntryPtr>& entries);
     void showContent(bool on);
     void dock();
+    // The header's credits and coins widgets stand in the selector's corner while it is built.
+    void carryHeaderWidgets();
 
     double stripWidth_ = 800;
     bool docked_ = false;
+    bool carried_ = false;
     Strip top_;
     Strip bottom_;
     std::shared_ptr<rt::MovieClip> btnClose_;
@@ -70,6 +74,7 @@ class PlaylistSelector : public rt::SymbolClip {
     std::shared_ptr<rt::MovieClip> btnPrivate_;
     std::shared_ptr<rt::TextField> txtTitle_;
     std::shared_ptr<rt::TextField> txtMaintenance_;
+    std::shared_ptr<rt::MovieClip> containerHud_;
     rt::Connection allClick_;
     rt::Connection privateClick_;
 };

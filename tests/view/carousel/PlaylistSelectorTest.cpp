@@ -118,6 +118,25 @@ TEST_F(PlaylistSelectorTest, InMaintenanceOnlyTheMessageShows) {
     EXPECT_NE(selector->txtMaintenance()->text().find("5"), std::string::npos);
 }
 
+TEST_F(PlaylistSelectorTest, TheCreditsAndCoinsStandInTheSelectorUntilItGoes) {
+    auto credits = ui->hudItems().at("credits");
+    auto coins = ui->hudItems().at("coins");
+    auto header = credits->parent();
+    // A first update in maintenance leaves them in the header.
+    catalogue(3, R"(,"maintenance":5)");
+    selector->update();
+    EXPECT_EQ(credits->parent(), header);
+    PlaylistManager::reset();
+    catalogue(3);
+    selector->update();
+    EXPECT_EQ(credits->parent(), selector->containerHud().get());
+    EXPECT_EQ(coins->parent(), selector->containerHud().get());
+    EXPECT_EQ(coins->x(), 60);
+    selector->dispose();
+    EXPECT_NE(credits->parent(), selector->containerHud().get());
+    EXPECT_NE(coins->parent(), selector->containerHud().get());
+}
+
 TEST_F(PlaylistSelectorTest, EveryUpdateBuildsNewCardsAndDropsTheOldOnes) {
     catalogue(3);
     selector->update();

@@ -150,6 +150,9 @@ class ListsScreenshotTest : public test::WayInWorld {
 };
 
 TEST_F(ListsScreenshotTest, TheChooserTheListAndThePreviewsInEnglishAndInFrench) {
+    // The header's widgets have looks of their own: the pictures show the lists alone.
+    ui->hudItems().erase("credits");
+    ui->hudItems().erase("coins");
     // The popups at the centre of the screen, as the root layer has them once laid out.
     auto layer = rt::Sprite::create();
     layer->setPosition(400, 240);
