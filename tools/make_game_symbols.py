@@ -106,15 +106,122 @@ time_clip = {"name": "timeClip", "labels": {"CORRECT": 2, "WRONG": 3}, "stops": 
                   "shape": rect(-52, 0, 104, 30, fill, None, 8)}
                  for f, fill in [(1, "#1a1238"), (2, "#1f7a36"), (3, "#9e2a1f")]
              ] + [text("txtChrono", [-52, 2, 104, 26], 18, bold=True)], "y": 38}
+def bubble(name, x, y, side):
+    """A speech bubble, one frame per message type; its tail points to the player."""
+    looks = [("NORMAL", "#ffffff", "#1a1238"), ("WRITING", "#e9ecf5", "#1a1238"),
+             ("CORRECT", "#d3f9d8", "#2f9e44"), ("WRONG", "#ffe3e3", "#c0392b")]
+    tail = {0: [-9, 14, 9, 14, 0, 28], 1: [30, 14, 46, 14, 56, 28],
+            -1: [-46, 14, -30, 14, -56, 28]}[side]
+    children = []
+    for i, (_, fill, line) in enumerate(looks, 1):
+        children.append({"name": "art", "from": i, "to": i, "shape": [
+            {"polygon": tail, "fill": fill, "line": {"width": 2, "color": line}},
+            rect(-56, -20, 112, 36, fill, {"width": 2.5, "color": line}, 12),
+            {"polygon": [tail[0] + 1, 14, tail[2] - 1, 14, (tail[0] + tail[2]) / 2, 16],
+             "fill": fill}]})
+    icon_art = [
+        {"name": "art", "from": 2, "to": 2, "shape": [
+            {"circle": [cx, 0, 5], "fill": "#1a1238"} for cx in (-16, 0, 16)]},
+        {"name": "art", "from": 3, "to": 3, "shape": [
+            {"circle": [0, 0, 13], "fill": "#2f9e44"},
+            {"polygon": [-7, 0, -2, 6, 8, -6, 5, -8, -2, 2, -4, -2], "fill": "#ffffff"}]},
+    ]
+    children.append({"name": "icon", "labels": {t: i for i, (t, _, _) in enumerate(looks, 1)},
+                     "stops": [1, 2, 3, 4], "frames": 4, "y": -2, "children": icon_art})
+    children.append(text("txtLabel", [-53, -18, 106, 32], 16, "#1a1238", bold=True,
+                         multiline=True, wordWrap=True))
+    return {"name": name, "x": x, "y": y, "visible": False,
+            "labels": {t: i for i, (t, _, _) in enumerate(looks, 1)}, "stops": [1, 2, 3, 4],
+            "frames": 4, "children": children}
+
+
+def emotion(name, colour, face):
+    """A small face that pops beside the bubble."""
+    mouth = {"angry": {"polygon": [-8, 9, 8, 9, 6, 5, -6, 5], "fill": "#1a1238"},
+             "happy": {"polygon": [-9, 3, 9, 3, 5, 10, -5, 10], "fill": "#1a1238"},
+             "clap": {"polygon": [-9, 3, 9, 3, 5, 10, -5, 10], "fill": "#1a1238"},
+             "shame": {"ellipse": [-4, 4, 8, 6], "fill": "#1a1238"}}[face]
+    brows = [{"polygon": [-11, -9, -3, -5, -3, -3, -11, -7], "fill": "#1a1238"},
+             {"polygon": [11, -9, 3, -5, 3, -3, 11, -7], "fill": "#1a1238"}] \
+        if face == "angry" else []
+    art = [{"circle": [0, 0, 17], "fill": colour, "line": {"width": 2, "color": "#ffffff"}},
+           {"circle": [-6, -3, 2.5], "fill": "#1a1238"}, {"circle": [6, -3, 2.5], "fill": "#1a1238"},
+           mouth] + brows
+    if face == "clap":
+        art += [{"ellipse": [-30, -4, 12, 18], "fill": "#ffe0b3"},
+                {"ellipse": [18, -4, 12, 18], "fill": "#ffe0b3"}]
+    if face == "shame":
+        art += [{"ellipse": [-14, 2, 7, 4], "fill": "#e64980"},
+                {"ellipse": [7, 2, 7, 4], "fill": "#e64980"}]
+    return {"name": name, "visible": False, "x": 50, "y": -206, "children": [
+        {"name": "art", "shape": art}]}
+
+
+def star(cx, cy, r1, r2, n=8, rot=0.0):
+    import math
+    pts = []
+    for i in range(2 * n):
+        r = r1 if i % 2 == 0 else r2
+        a = math.pi * i / n + rot
+        pts += [round(cx + r * math.cos(a), 2), round(cy + r * math.sin(a), 2)]
+    return pts
+
+
+point_looks = [("FLASH", "FLASH!", "#ffd43b"), ("FAST", "FAST!", "#74c0fc"),
+               ("PLUS1", "+1", "#69db7c"), ("PLUS2", "+2", "#69db7c"), ("PLUS3", "+3", "#69db7c"),
+               ("MOINS1", "-1", "#ff8787"), ("MOINS2", "-2", "#ff8787"),
+               ("MOINS3", "-3", "#ff8787")]
+points_children = []
+for i, (_, caption, colour) in enumerate(point_looks, 1):
+    points_children.append({"name": "art", "from": i, "to": i, "shape": [
+        {"polygon": star(0, 0, 46, 32, 10), "fill": colour,
+         "line": {"width": 3, "color": "#1a1238"}}]})
+    points_children.append(dict(text("txtValue", [-46, -20, 92, 36], 28 if len(caption) < 4 else 17,
+                                     "#1a1238", bold=True, text=caption), **{"from": i, "to": i}))
+points_children.append(text("txtCombo", [-70, 30, 140, 24], 15, "#ffffff", bold=True,
+                            ))
+points_children[-1]["filters"] = [{"type": "glow", "color": "#1a1238", "blur": 4,
+                                   "strength": 6}]
+points_anim = {"name": "pointsAnim", "visible": False, "y": -150,
+               "labels": {l: i for i, (l, _, _) in enumerate(point_looks, 1)},
+               "stops": list(range(1, len(point_looks) + 1)), "frames": len(point_looks),
+               "children": points_children}
+anim_punch = {"name": "animPunch", "visible": False, "y": -120, "children": [
+    {"name": "hit", "x": 30, "children": [
+        {"name": "art", "shape": {"polygon": star(0, 0, 40, 16, 9), "fill": "#ffd43b",
+                                  "line": {"width": 2, "color": "#e8590c"}}}]},
+    {"name": "punch", "children": [
+        {"name": "art", "shape": [
+            rect(-60, -12, 34, 24, "#c92a2a", None, 6),
+            {"ellipse": [-30, -22, 46, 44], "fill": "#e03131",
+             "line": {"width": 3, "color": "#7a1010"}},
+            {"ellipse": [-18, -14, 18, 10], "fill": {"color": "#ffffff", "alpha": 0.4}}]}]}]}
+electro_frames = 6
+anim_electro = {"name": "animElectro", "visible": False, "y": -120, "frames": electro_frames,
+                "children": [
+                    {"name": "art", "from": f, "to": f, "shape": [
+                        {"polygon": [x0 + dx for dx in (0,)] and
+                         [x0, -70, x0 + 14, -20, x0 - 4, -16, x0 + 10, 40, x0 - 12, -8,
+                          x0 + 4, -12, x0 - 8, -70],
+                         "fill": "#fff3bf" if f % 2 else "#74c0fc",
+                         "line": {"width": 2, "color": "#1c7ed6"}}
+                        for x0 in (-40 + 6 * f, 10 - 4 * f, 40 - 3 * f)]}
+                    for f in range(1, electro_frames + 1)]}
+lightyear = {"name": "lightyear", "visible": False, "y": -110, "frames": 6, "children": [
+    {"name": "art", "from": f, "to": f, "shape": [
+        {"ellipse": [-20 - 10 * f, -40 - 8 * f, 40 + 20 * f, 80 + 16 * f],
+         "fill": {"color": "#ff6b6b", "alpha": round(0.5 - 0.07 * f, 2)}},
+        {"polygon": star(0, 0, 20 + 6 * f, 8 + 3 * f, 7, f * 0.3), "fill": {
+            "color": "#ffe066", "alpha": round(0.9 - 0.12 * f, 2)}}]}
+    for f in range(1, 7)]}
+
+
 symbols["mcPupitreView"] = {
     "labels": {"PC": 1, "MOBILE": 2}, "stops": [1, 2], "frames": 2,
     "children": [
         {"name": "light", "shape": rect(-80, -28, 160, 116, {"color": "#fff3a0", "alpha": 0.55},
                                         None, 20)},
-        {"name": "player_container", "children": [
-            {"name": "silhouette", "shape": [
-                {"ellipse": [-58, 44, 116, 90], "fill": "#7c84a8"},
-                {"circle": [0, 14, 36], "fill": "#9aa3c8"}]}]},
+        {"name": "player_container", "children": []},
         desk_bg,
         buzzer,
         text("txtPseudo", [-68, -6, 136, 24], 16, "#000000", bold=True),
@@ -148,17 +255,61 @@ symbols["mcPupitreView"] = {
                      rect(4, 8, 10, 2, "#ffffff"), rect(8, 4, 2, 10, "#ffffff")]},
                  {"name": "art", "from": 2, "to": 2, "shape": [
                      {"circle": [9, 9, 9], "fill": "#8d90a0"}]}]}]},
-        {"name": "pointsAnim", "visible": False, "children": [
-            text("txtPoints", [-60, -60, 120, 30], 22, "#ffe14a", bold=True)]},
-        {"name": "animPunch", "visible": False, "children": []},
-        {"name": "animElectro", "visible": False, "children": []},
-        {"name": "lightyear", "visible": False, "children": []},
-        {"name": "bubble_default", "visible": False, "y": -126, "children": [
-            {"name": "art", "shape": [
-                rect(-70, -30, 140, 40, "#ffffff", {"width": 2, "color": "#1a1238"}, 14),
-                {"polygon": [-8, 9, 8, 9, 0, 20], "fill": "#ffffff"}]},
-            text("txtBubble", [-66, -24, 132, 30], 17, "#1a1238", bold=True)]},
+        points_anim,
+        anim_punch,
+        anim_electro,
+        lightyear,
+        bubble("bubble_default", 0, -192, 0),
+        bubble("bubble_left", -56, -180, 1),
+        bubble("bubble_right", 56, -180, -1),
+    ] + [emotion(n, colour, face) for n, colour, face in [
+        ("emotAngry", "#e03131", "angry"), ("emotHappy", "#f5c518", "happy"),
+        ("emotClap", "#4dabf7", "clap"), ("emotShame", "#f783ac", "shame")]]}
+
+# The avatar view: the holder stands at x 0, y 75; the art grows upwards from its origin.
+symbols["mcPlayerView"] = {"children": [
+    {"name": "container_avatar", "x": 0, "y": 75, "children": []},
+    dict(text("txtProgress", [-40, -20, 80, 20], 12, "#ffffff"), visible=False),
+]}
+
+# The picture a desk shows for a player without a picture of their own.
+symbols["mcAvatarDefault"] = {"children": [
+    {"name": "art", "shape": [
+        {"ellipse": [-56, -14, 112, 130], "fill": {"linear": ["#5c7cfa", "#364fc7"],
+                                                    "box": [-56, -14, 112, 130, 90]},
+         "line": {"width": 3, "color": "#1a1238"}},
+        {"circle": [0, -50, 40], "fill": {"linear": ["#ffe0c2", "#f4b183"],
+                                          "box": [-40, -90, 80, 80, 90]},
+         "line": {"width": 3, "color": "#1a1238"}},
+        {"ellipse": [-42, -98, 84, 40], "fill": "#5c3d2e"},
+        {"circle": [-14, -52, 5], "fill": "#1a1238"}, {"circle": [14, -52, 5], "fill": "#1a1238"},
+        {"polygon": [-13, -34, 13, -34, 7, -26, -7, -26], "fill": "#c2255c"}]}]}
+
+# The frame around a player's own picture.
+symbols["mcAvatarFrame"] = {"children": [
+    {"name": "art", "shape": [
+        {"ellipse": [-56, -14, 112, 130], "fill": "#364fc7",
+         "line": {"width": 3, "color": "#1a1238"}},
+        rect(-46, -100, 92, 92, "#ffffff", {"width": 3, "color": "#1a1238"}, 14)]},
+    {"name": "container_pic", "x": 0, "y": -54, "children": []},
+]}
+
+# The duel's energy bars, one per lower corner; the mask's vertical scale is the energy left.
+def energy_bar(name, colour):
+    return {"name": name, "children": [
+        {"name": "frame", "shape": [
+            rect(-26, -236, 52, 244, {"color": "#1a1238", "alpha": 0.85},
+                 {"width": 3, "color": "#ffffff"}, 14)]},
+        {"name": "energy", "y": -4, "mask": "the_mask", "shape": [
+            rect(-20, -200, 40, 200, {"linear": ["#ffe066", colour],
+                                      "box": [-20, -200, 40, 200, 90]})]},
+        {"name": "the_mask", "y": -4, "shape": rect(-20, -200, 40, 200, "#ffffff")},
+        text("txtScore", [-26, -234, 52, 28], 18, bold=True),
     ]}
+
+
+symbols["mcFightBar"] = {"children": [energy_bar("bar1", "#e03131"),
+                                      energy_bar("bar2", "#1c7ed6")]}
 
 # The countdown: seconds left over a sweep of twelve frames.
 sweep = []
@@ -264,7 +415,7 @@ symbols["mcQuestionBox"] = {"labels": {"PC": 1, "MOBILE": 2}, "stops": [1, 2], "
                             "children": box_children}
 
 # The screen's layers, bottom first; the origin is the screen's centre.
-layers = [("container_bg", 0, 0), ("container_pupitres", 0, 200),
+layers = [("container_bg", 0, 0), ("container_pupitres", 0, 190),
           ("container_questionbox", 0, -190), ("container_chrono", 340, -190),
           ("container_messager_top", 0, -152), ("container_messager_bottom", 0, 150),
           ("container_chatbox", -395, -240), ("container_masterboard", 0, 240),

@@ -7,6 +7,7 @@
 #include "platform/tween/Tweener.h"
 #include "utils/Config.h"
 #include "utils/Updater.h"
+#include "view/game/PictureAvatarRenderer.h"
 
 namespace velto {
 
@@ -34,6 +35,8 @@ GameView::GameView(LiveGame* game) : SymbolClip("mcGameView"), game_(game) {
     bg1_ = rt::SymbolLibrary::shared().createClip("mcBGGame");
     bind<rt::DisplayObjectContainer>("container_bg")->addChild(bg1_);
     setAmbiance("DARK", 0, true);
+    // Avatar renderings still queued by the previous page are dropped.
+    AvatarRenderer::get().reset();
 
     if (game_) {
         listeners_.emplace_back(
@@ -182,6 +185,7 @@ void GameView::dispose() {
         return;
     }
     disposed_ = true;
+    AvatarRenderer::get().reset(true);
     questionBox_->dispose();
     chronoView_->dispose();
     messager_->dispose();

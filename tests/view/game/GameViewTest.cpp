@@ -196,7 +196,8 @@ TEST_F(GameViewTest, MessagesGoToTheBannerOrToTheSendersDeskAsPlainText) {
     auto desk = view->getPupitreView(2001);
     EXPECT_EQ(desk->txtBubble()->text(), "<i>hi</i> &amp;");
     EXPECT_TRUE(desk->findChild<rt::DisplayObject>("bubble_default")->visible());
-    run(4100);
+    // Closed after 4 s, then shrinks away in 0.2 s.
+    run(4300);
     EXPECT_FALSE(desk->findChild<rt::DisplayObject>("bubble_default")->visible());
 }
 

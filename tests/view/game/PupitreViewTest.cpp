@@ -2,7 +2,12 @@
 
 #include <string>
 
+#include "classes/SFSGame.h"
+#include "platform/sound/SoundManager.h"
+#include "utils/DynProps.h"
+#include "view/game/FightBar.h"
 #include "view/game/GameScreenWorld.h"
+#include "view/game/PlayerView.h"
 
 namespace velto {
 namespace {
@@ -14,6 +19,21 @@ class PupitreViewTest : public test::GameScreenWorld {
     std::shared_ptr<PupitreView> desk(int userId) { return view->getPupitreView(userId); }
     static std::string frame(const std::shared_ptr<PupitreView>& d, const char* child) {
         return d->findChild<rt::MovieClip>(child)->currentLabel();
+    }
+    static bool showing(const std::shared_ptr<PupitreView>& d, const char* child) {
+        return d->findPath(child)->visible();
+    }
+    static std::string score(const std::shared_ptr<PupitreView>& d) {
+        return d->findChild<rt::TextField>("txtScore")->text();
+    }
+    static int played(const char* sound) { return rt::SoundManager::shared().playCount(sound); }
+    void SetUp() override {
+        test::GameScreenWorld::SetUp();
+        rt::SoundManager::resetShared();
+    }
+    void TearDown() override {
+        SFSGame::blackList() = rt::Value::object();
+        test::GameScreenWorld::TearDown();
     }
 };
 
@@ -92,6 +112,334 @@ TEST_F(PupitreViewTest, ADeskWithoutPlayerHidesOnItsNextStateChange) {
     ASSERT_NE(d, view->pupitres().end());
     (*d)->pupitre()->setState(Pupitre::STATE_ACTIVE);
     EXPECT_FALSE((*d)->visible());
+}
+
+// What one message does to a desk's bubble: shown text, frame, icon, emotion and sound.
+TEST_F(PupitreViewTest, ABubbleShowsTheTextLessItsTagsWithTheEmotionOfTheLastTag) {
+    seatSix();
+    run(500);
+    struct Case {
+        const char* msg;
+        const char* type;
+        int userId;
+        const char* filter;  // null: the sender is not reported
+        bool open;
+        const char* text;
+        const char* frame;
+        bool icon;
+        const char* emotion;  // emotion clip shown, or ""
+        int chatSounds;
+    };
+    const Case cases[] = {
+        {"hello", "NORMAL", 2001, nullptr, true, "hello", "NORMAL", false, "", 1},
+        {"[happy]", "NORMAL", 2001, nullptr, false, "", "", false, "emotHappy", 1},
+        {"bravo [CLAP] my [friend]", "NORMAL", 2001, nullptr, true, "bravo ", "NORMAL", false,
+         "emotClap", 0},
+        {"[happy] and [ko]", "NORMAL", 2001, nullptr, false, "", "", false, "", 0},
+        {"x", "NORMAL", 2001, nullptr, true, "x", "NORMAL", false, "", 0},
+        {"[CORRECT]", "CORRECT", 2001, nullptr, true, "", "CORRECT", true, "", 0},
+        {"Abba", "WRONG", 2001, nullptr, true, "Abba", "WRONG", false, "", 0},
+        {"[WRITING]", "NORMAL", 2001, nullptr, true, "", "WRITING", true, "", 0},
+        {"[WRITING]", "NORMAL", ME, nullptr, false, "", "", false, "", 0},
+        {"<b>hi</b> yo", "NORMAL", 2001, "*", true, "********* **", "NORMAL", false, "", 1},
+        {"[angry] ab", "NORMAL", 2001, "*", true, " **", "NORMAL", false, "", 0},
+        {"Abba", "WRONG", 2001, "*", true, "Abba", "WRONG", false, "", 0},
+        {"go away", "NORMAL", 2001, "", false, "", "", false, "", 1},
+        {"go away", "NORMAL", 2001, "N", true, "go away", "NORMAL", false, "", 1},
+        {"[WRITING]", "NORMAL", 2001, "#", true, "#########", "WRITING", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.msg + std::string(" ") + std::to_string(c.userId) + " " +
+                     (c.filter ? c.filter : "-"));
+        SFSGame::blackList() = rt::Value::object();
+        if (c.filter) {
+            SFSGame::blackList().set(std::to_string(c.userId), true);
+            Config::setValue("BLACKLIST_FILTER", c.filter);
+        }
+        auto d = desk(c.userId);
+        d->say();
+        run(1000);
+        rt::SoundManager::resetShared();
+        d->say(std::string(c.msg), c.type, 0);
+        run(300);
+        EXPECT_EQ(d->bubble()->visible(), c.open);
+        if (c.open) {
+            EXPECT_EQ(d->txtBubble()->text(), c.text);
+            EXPECT_EQ(d->bubble()->currentLabel(), c.frame);
+            EXPECT_EQ(showing(d, "bubble_default.icon"), c.icon);
+            EXPECT_DOUBLE_EQ(d->bubble()->scaleX(), 1 / 0.8) << "the same size at every desk";
+        }
+        for (const char* clip : {"emotAngry", "emotHappy", "emotClap", "emotShame"}) {
+            EXPECT_EQ(showing(d, clip), std::string(c.emotion) == clip) << clip;
+        }
+        EXPECT_EQ(played("chat"), c.chatSounds);
+    }
+}
+
+TEST_F(PupitreViewTest, ATypingNoticeOpensOnlyAClosedBubbleAndANewLineRestartsTheClose) {
+    seatSix();
+    run(500);
+    auto d = desk(2001);
+    d->say(std::string("first"), "NORMAL", 1000);
+    run(700);
+    d->say(std::string("second"), "NORMAL", 1000);
+    run(700);
+    EXPECT_EQ(d->txtBubble()->text(), "second") << "the second line replaced the first";
+    EXPECT_TRUE(d->bubble()->visible());
+    run(600);
+    EXPECT_FALSE(d->bubble()->visible()) << "closed on the second line's time";
+    d->say(std::string("[WRITING]"), "WRITING", 0);
+    run(300);
+    EXPECT_TRUE(d->bubble()->visible());
+    d->say(std::string("[WRITING]"), "WRITING", 0);
+    run(300);
+    EXPECT_FALSE(d->bubble()->visible()) << "a notice closes an open bubble";
+    // The KO emotion lasts 8 s before the avatar waits again.
+    d->setEmotion("ko");
+    EXPECT_EQ(d->playerView()->currentAnim(), "angry");
+    run(7900);
+    EXPECT_EQ(d->playerView()->currentAnim(), "angry");
+    run(200);
+    EXPECT_EQ(d->playerView()->currentAnim(), "wait");
+}
+
+// A gain counts up point by point within 500 ms: the score shown at each moment.
+TEST_F(PupitreViewTest, AGainCountsUpPointByPointAndADropCountsDown) {
+    toBuzzTime();
+    struct Case {
+        double from, to;
+        std::vector<std::pair<double, const char*>> shown;  // ms after the update, text
+        int scoreUps;
+    };
+    const Case cases[] = {
+        {0, 1, {{50, "1"}}, 1},
+        {1, 3, {{50, "2"}, {450, "2"}, {550, "3"}}, 2},
+        {3, 8, {{50, "4"}, {150, "5"}, {300, "6"}, {400, "7"}, {550, "8"}}, 5},
+        {8, 8, {{0, "8"}}, 0},
+    };
+    auto d = view->myPupitreView();
+    ASSERT_TRUE(d);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        d->pupitre()->score = c.from;
+        d->updateScore();
+        run(1000);
+        rt::SoundManager::resetShared();
+        d->pupitre()->score = c.to;
+        d->updateScore();
+        double at = 0;
+        for (const auto& [ms, text] : c.shown) {
+            run(ms - at);
+            at = ms;
+            EXPECT_EQ(score(d), text) << ms;
+        }
+        run(600);
+        EXPECT_EQ(played("score_up"), c.scoreUps) << "only on the local desk";
+    }
+    // Another player's gain counts up silently.
+    auto other = desk(2001);
+    other->pupitre()->score = 3;
+    other->updateScore();
+    run(600);
+    EXPECT_EQ(score(other), "3");
+    EXPECT_EQ(played("score_up"), 0);
+
+    // A drop from 7 to 4: 6 at once, down to 4 in 1 s, the avatar away during the effect.
+    other->pupitre()->score = 7;
+    other->updateScore();
+    run(1000);
+    rt::SoundManager::resetShared();
+    other->pupitre()->score = 4;
+    other->updateScore();
+    EXPECT_EQ(score(other), "6");
+    EXPECT_EQ(played("banqueroute"), 1);
+    EXPECT_TRUE(showing(other, "lightyear"));
+    run(300);
+    EXPECT_FALSE(other->playerView()->visible());
+    run(300);
+    EXPECT_EQ(played("electrocution"), 1);
+    run(500);
+    EXPECT_EQ(score(other), "4");
+    run(300);
+    EXPECT_FALSE(showing(other, "lightyear"));
+    EXPECT_TRUE(other->playerView()->visible());
+    EXPECT_EQ(other->playerView()->currentAnim(), "angry");
+    run(1100);
+    EXPECT_EQ(other->playerView()->currentAnim(), "wait");
+}
+
+// Answers and the reveal reach the desks through the server's commands.
+TEST_F(PupitreViewTest, AnAnswerShowsInTheBubbleAndItsPointsPlayTheirClip) {
+    toBuzzTime();
+    server("onBuzz", J(R"({"AMFUserId":2002,"buzzType":"strong","time":2500,"timeLeft":17000})"));
+    run(100);
+    auto cid = desk(2002);
+    EXPECT_TRUE(cid->bubble()->visible());
+    EXPECT_EQ(cid->bubble()->currentLabel(), "WRITING") << "another player types";
+    server("onAnswer",
+           J(R"({"AMFUserId":2002,"label":"<b>Abba</b>","success":false,"time":2500,"score":0})"));
+    run(300);
+    EXPECT_EQ(cid->bubble()->currentLabel(), "WRONG");
+    EXPECT_EQ(cid->txtBubble()->text(), "<b>Abba</b>");
+    server("onAnswer",
+           J(R"({"AMFUserId":2001,"label":"[CORRECT]","success":true,"time":1500,"score":3})"));
+    run(300);
+    auto ann = desk(2001);
+    EXPECT_EQ(ann->bubble()->currentLabel(), "CORRECT");
+    EXPECT_TRUE(showing(ann, "bubble_default.icon"));
+    EXPECT_EQ(ann->playerView()->currentAnim(), "happy");
+
+    // A points entry of 3 without a label: "PLUS3", then the score 1.6 s later.
+    ann->pupitre()->score = 3;
+    ann->pupitre()->pointsAdded.dispatch(PointsEvent{3, 0, std::nullopt});
+    run(100);
+    EXPECT_TRUE(showing(ann, "pointsAnim"));
+    EXPECT_EQ(frame(ann, "pointsAnim"), "PLUS3");
+    run(200);
+    EXPECT_FALSE(ann->bubble()->visible()) << "the points clip closes the bubble";
+    run(1400);
+    EXPECT_FALSE(showing(ann, "pointsAnim"));
+    run(600);
+    EXPECT_EQ(score(ann), "3");
+
+    struct Clip {
+        double value;
+        const char* label;
+        const char* frame;  // "" for no clip
+        bool caption;
+    };
+    const Clip clips[] = {{0, "FLASH", "FLASH", true},
+                          {0, "FAST", "FAST", true},
+                          {-2, nullptr, "MOINS2", false},
+                          {4, nullptr, "", false},
+                          {1, nullptr, "PLUS1", false}};
+    for (const Clip& c : clips) {
+        SCOPED_TRACE(c.frame);
+        ann->showPoints(c.value, c.label ? std::optional<std::string>(c.label) : std::nullopt);
+        run(100);
+        EXPECT_EQ(showing(ann, "pointsAnim"), *c.frame != 0);
+        if (*c.frame) {
+            EXPECT_EQ(frame(ann, "pointsAnim"), c.frame);
+            EXPECT_EQ(showing(ann, "pointsAnim.txtCombo"), c.caption);
+        }
+        run(2000);
+    }
+}
+
+// The duel: each finalist's energy drains on its bar; a fall to 0 knocks out once.
+TEST_F(PupitreViewTest, DuelHitsDrainTheBarsAndAFallToZeroKnocksOutOnce) {
+    seatSix();
+    run(500);
+    auto left = desk(2001), right = desk(2002);
+    auto bars = FightBar::create();
+    view->findChild<rt::DisplayObjectContainer>("container_fightbars")->addChild(bars);
+    bars->assignPupitres(left, nullptr);
+    bars->show();
+    left->pupitre()->score = FightBar::MAX_ENERGY;
+    EXPECT_EQ(bars->bar(2)->findChild<rt::TextField>("txtScore")->text(), "100")
+        << "a side without finalist keeps its full bar";
+    EXPECT_FALSE(left->findChild<rt::DisplayObject>("txtScore")->visible());
+    EXPECT_EQ(left->bubble()->name(), "bubble_right");
+    int knockOuts = 0;
+    left->playerKO.add([&](PupitreView* v) { knockOuts += v == left.get(); });
+    auto mask = bars->bar(1)->findChild<rt::DisplayObject>("the_mask");
+    auto text = bars->bar(1)->findChild<rt::TextField>("txtScore");
+
+    struct Hit {
+        double score;
+        const char* label;
+        double damage;
+        double wait;  // ms before the bar moves
+        const char* shown;
+        bool punch, electro;
+    };
+    const Hit hits[] = {
+        {80, "PUNCH", 20, 1000, "80", true, false},  {75, "PUNCH", 5, 500, "75", true, false},
+        {69, "SLOW", 6, 1000, "69", false, true},    {69, "PUNCH", 0, 0, "69", false, false},
+        {80, "WRONG", -11, 1000, "80", false, true}, {10, "PUNCH", 70, 1000, "10", true, false},
+        {-15, "PUNCH", 10, 1000, "0", true, false},  {-30, "PUNCH", 0, 0, "0", false, false},
+    };
+    for (const Hit& h : hits) {
+        SCOPED_TRACE(h.score);
+        rt::SoundManager::resetShared();
+        double before = DynProps::get(left->pupitre(), "energy").toNumber();
+        left->pupitre()->score = h.score;
+        double after = h.score > 0 ? h.score : 0;
+        EXPECT_EQ(before - after, h.damage);
+        left->updateScore(false, h.label);
+        EXPECT_EQ(showing(left, "animPunch"), h.punch);
+        EXPECT_EQ(showing(left, "animElectro"), h.electro);
+        if (h.wait > 0) {
+            run(h.wait - 50);
+            EXPECT_EQ(played("score_down"), 0);
+            EXPECT_DOUBLE_EQ(mask->scaleY(), (before) / 100);
+            run(100);
+            EXPECT_EQ(played("score_down"), 1);
+        }
+        run(700);
+        EXPECT_DOUBLE_EQ(mask->scaleY(), after / 100);
+        EXPECT_EQ(text->text(), h.shown);
+        EXPECT_EQ(score(left), "") << "the bars show the energy";
+        run(2500);
+    }
+    EXPECT_EQ(knockOuts, 1);
+    EXPECT_EQ(bars->update(*right->pupitre()), 0) << "not a finalist";
+    // The desk view takes its bars with it.
+    left->dispose();
+    EXPECT_FALSE(DynProps::get(left->pupitre(), "energy").isNumber());
+}
+
+// Six desks at the answer, at the reveal with its points, and two in the duel, in English and
+// French: written for a person to look at.
+TEST_F(PupitreViewTest, TheDesksAtAnswerRevealAndDuel) {
+    for (const char* language : {"en", "fr"}) {
+        SCOPED_TRACE(language);
+        if (std::string(language) == "fr") {
+            TearDown();
+            lang = language;
+            SetUp();
+        }
+        toBuzzTime();
+        server("onBuzz",
+               J(R"({"AMFUserId":2004,"buzzType":"strong","time":2500,"timeLeft":17000})"));
+        desk(2003)->say(std::string("Trop facile [happy]"), "NORMAL", 0);
+        desk(2005)->say(std::string("[angry]"), "NORMAL", 0);
+        run(300);
+        shot(std::string("desks-answer-") + language);
+        server("onAnswer",
+               J(R"({"AMFUserId":2004,"label":"Queen","success":true,"time":2500,"score":3})"));
+        server("onAnswer",
+               J(R"({"AMFUserId":2002,"label":"Abba","success":false,"time":2900,"score":-1})"));
+        run(300);
+        server("reveal", J(R"({"correctAnswer":"Queen","correctAnswerId":0})"));
+        desk(2004)->showPoints(3);
+        desk(2002)->showPoints(-1);
+        run(700);
+        EXPECT_TRUE(desk(2004)->playerView()->visible());
+        shot(std::string("desks-reveal-") + language);
+        EXPECT_TRUE(showing(desk(2004), "pointsAnim"));
+
+        TearDown();
+        SetUp();
+        server("initGame", J(R"({"gameId":6,"players":[
+            {"AMFUserId":1234,"pseudo":"1234Bob","level":7,"country":"FR"},
+            {"AMFUserId":2001,"pseudo":"2001Ann","level":4,"country":"GB"}]})"));
+        run(200);
+        server("startGame");
+        server("startRound", rt::Value(3));
+        run(1500);
+        auto bars = FightBar::create();
+        view->findChild<rt::DisplayObjectContainer>("container_fightbars")->addChild(bars);
+        bars->assignPupitres(view->myPupitreView(), desk(2001));
+        bars->show();
+        desk(2001)->pupitre()->score = 35;
+        desk(2001)->updateScore(false, "PUNCH");
+        desk(2001)->say(std::string("Ouch!"), "NORMAL", 0);
+        run(800);
+        shot(std::string("desks-duel-") + language);
+        run(900);
+        EXPECT_EQ(bars->bar(2)->findChild<rt::TextField>("txtScore")->text(), "35");
+    }
 }
 
 }  // namespace
