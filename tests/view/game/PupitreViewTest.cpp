@@ -442,5 +442,33 @@ TEST_F(PupitreViewTest, TheDesksAtAnswerRevealAndDuel) {
     }
 }
 
+// A desk disposed in the middle of its count-up, points clip, punch, emotion and bubble leaves
+// nothing scheduled and no tween running.
+TEST_F(PupitreViewTest, ADisposedDeskLeavesNothingScheduled) {
+    toBuzzTime();
+    run(5000);
+    std::size_t timers = Updater::timer().numEvents();
+    std::size_t tweens = rt::Tweener::engine().count();
+    auto bars = FightBar::create();
+    auto d = desk(2001);
+    d->pupitre()->score = 9;
+    d->updateScore();
+    d->pupitre()->pointsAdded.dispatch(PointsEvent{2, 300, std::nullopt});
+    d->showPoints(3);
+    d->say(std::string("[clap] hey"), "NORMAL", 4000);
+    d->pupitre()->score = 2;
+    d->updateScore();
+    bars->assignPupitres(d, nullptr);
+    d->pupitre()->score = 50;
+    d->updateScore(false, "PUNCH");
+    run(50);
+    ASSERT_GT(Updater::timer().numEvents(), timers);
+    ASSERT_GT(rt::Tweener::engine().count(), tweens);
+    d->dispose();
+    EXPECT_EQ(Updater::timer().numEvents(), timers);
+    EXPECT_EQ(rt::Tweener::engine().count(), tweens);
+    run(10000);
+}
+
 }  // namespace
 }  // namespace velto
