@@ -82,6 +82,9 @@ std::vector<std::string> dynamicIds() {
         "MSG_ERROR_SFS_MAINTENANCE",
         "MSG_ERROR_JOIN_PRIVATE_FAILED",
         "MSG_ERROR_USER_ALREADY_CONNECTED",
+        // The caption of a desk's points clip: only the two bonuses have one.
+        "BONUS_FLASH",
+        "BONUS_FAST",
     };
     // A qualification announces one to six qualified players by name.
     for (int n = 1; n <= 6; ++n) {

@@ -12,8 +12,9 @@ namespace velto {
 
 namespace {
 
+// The motions only need to differ from desk to desk; a fixed seed keeps screens reproducible.
 double random01() {
-    static std::mt19937 engine(std::random_device{}());
+    static std::mt19937 engine(5489u);
     return std::uniform_real_distribution<double>(0, 1)(engine);
 }
 

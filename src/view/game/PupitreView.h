@@ -52,7 +52,7 @@ class PupitreView : public rt::SymbolClip {
     void setEmotion(const std::string& emotion);
 
     // The desk's current score, or in the duel the hit of `hitLabel`.
-    void updateScore(bool bSound = false, const std::string& hitLabel = "PUNCH");
+    void updateScore(bool bSound = false, const std::string& hit = "PUNCH");
     void showPoints(double nbPoints, const std::optional<std::string>& label = std::nullopt);
     void initFight(const std::shared_ptr<FightBar>& fightBar, int side);
     rt::Signal<PupitreView*> playerKO;
