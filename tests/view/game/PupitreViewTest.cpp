@@ -2,12 +2,15 @@
 
 #include <string>
 
+#include "classes/SFSBuddy.h"
 #include "classes/SFSGame.h"
+#include "classes/popup/PopupManager.h"
 #include "platform/sound/SoundManager.h"
 #include "utils/DynProps.h"
 #include "view/game/FightBar.h"
 #include "view/game/GameScreenWorld.h"
 #include "view/game/PlayerView.h"
+#include "view/popup/PopupYesNo.h"
 
 namespace velto {
 namespace {
@@ -468,6 +471,47 @@ TEST_F(PupitreViewTest, ADisposedDeskLeavesNothingScheduled) {
     EXPECT_EQ(Updater::timer().numEvents(), timers);
     EXPECT_EQ(rt::Tweener::engine().count(), tweens);
     run(10000);
+}
+
+// The add-buddy button: offered on other players' desks, at rest for one already invited; its
+// question names the player as plain text.
+TEST_F(PupitreViewTest, TheAddBuddyButtonAsksOnlyForAPlayerNotYetInvited) {
+    PopupManager::reset();
+    auto layer = rt::Sprite::create();
+    host->stage().addChild(layer);
+    PopupManager::setLayer(layer);
+    seatSix();
+    run(500);
+    SFSBuddy::getBuddy(2003).invited = true;
+    struct Case {
+        int userId;
+        bool shown;
+        int frame;
+        bool asks;
+    };
+    for (const Case& c :
+         {Case{ME, false, 1, false}, Case{2003, true, 2, false}, Case{2002, true, 1, true}}) {
+        SCOPED_TRACE(c.userId);
+        auto d = desk(c.userId);
+        auto buddy = d->findChild<rt::MovieClip>("clipBuddy");
+        auto button =
+            std::dynamic_pointer_cast<rt::MovieClip>(d->findPath("clipBuddy.btnAddBuddy"));
+        rt::MouseEvent over(rt::MouseEvent::ROLL_OVER, false);
+        buddy->dispatchEvent(over);
+        EXPECT_EQ(button->visible(), c.shown);
+        EXPECT_EQ(button->currentFrame(), c.frame);
+        click(button);
+        run(500);
+        EXPECT_EQ(PopupManager::isOpened("popup_add_buddy"), c.asks);
+        if (c.asks) {
+            auto popup = std::dynamic_pointer_cast<PopupYesNo>(
+                PopupManager::openContainers().back()->popup()->iPopup);
+            ASSERT_TRUE(popup);
+            EXPECT_NE(popup->txtMessage()->text().find("<b>Cid</b>"), std::string::npos)
+                << popup->txtMessage()->htmlText();
+        }
+    }
+    PopupManager::reset();
 }
 
 }  // namespace
