@@ -10,16 +10,6 @@
 
 namespace velto {
 
-namespace {
-
-// The motions only need to differ from desk to desk; a fixed seed keeps screens reproducible.
-double random01() {
-    static std::mt19937 engine(5489u);
-    return std::uniform_real_distribution<double>(0, 1)(engine);
-}
-
-}  // namespace
-
 std::shared_ptr<PlayerView> PlayerView::create() {
     return std::shared_ptr<PlayerView>(new PlayerView());
 }
@@ -37,6 +27,11 @@ void PlayerView::setPlayer(PlayerPtr player, double rotation, double zOffset) {
     release();
     ++generation_;
     player_ = std::move(player);
+    // The motions only need to differ from player to player; seeding from the player keeps
+    // every showing of a screen the same.
+    if (player_) {
+        random_.seed(static_cast<std::uint32_t>(player_->AMFUserId));
+    }
     rotation_ = rotation;
     zOffset_ = zOffset;
     loaded_ = false;
@@ -129,6 +124,10 @@ void PlayerView::fadeIn(const std::shared_ptr<Avatar2D>& shown) {
     } else {
         shown->setAlpha(1);
     }
+}
+
+double PlayerView::random01() {
+    return std::uniform_real_distribution<double>(0, 1)(random_);
 }
 
 void PlayerView::wait() {

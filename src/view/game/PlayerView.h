@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "classes/Player.h"
@@ -61,6 +62,7 @@ class PlayerView : public rt::SymbolClip {
     void cycle(const std::string& motion);
     bool atRestForQuestion();
     void toRest();
+    double random01();
 
     PlayerPtr player_;
     double rotation_ = 0, zOffset_ = 0;
@@ -72,6 +74,7 @@ class PlayerView : public rt::SymbolClip {
     // generation finds it changed and does nothing.
     std::uint64_t generation_ = 0;
     bool loaded_ = false;
+    std::mt19937 random_;
 };
 
 }  // namespace velto
