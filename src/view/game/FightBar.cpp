@@ -103,7 +103,7 @@ void FightBar::dispose() {
     for (Side& side : sides_) {
         rt::Tweener::killTweensOf(side.mask.get());
         if (PupitrePtr desk = side.desk.lock()) {
-            DynProps::clear(desk);
+            DynProps::clear(desk, ENERGY);
         }
         side.desk.reset();
     }
