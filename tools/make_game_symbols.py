@@ -263,6 +263,43 @@ box_children = [
 symbols["mcQuestionBox"] = {"labels": {"PC": 1, "MOBILE": 2}, "stops": [1, 2], "frames": 2,
                             "children": box_children}
 
+# Particle art: the star of the bursts and the tear drop (its head leads along +x).
+def star_points(outer, inner, n=5):
+    import math
+    pts = []
+    for i in range(2 * n):
+        r = outer if i % 2 == 0 else inner
+        a = -math.pi / 2 + i * math.pi / n
+        pts += [round(r * math.cos(a), 3), round(r * math.sin(a), 3)]
+    return pts
+
+
+symbols["SimpleStar"] = {"children": [{"name": "art", "shape": [
+    {"polygon": star_points(9.5, 4.2), "fill": "#ffd84a",
+     "line": {"width": 1, "color": "#fff7c8"}}]}]}
+symbols["Tear"] = {"children": [{"name": "art", "shape": [
+    {"polygon": [1, -3.6, -9, 0, 1, 3.6], "fill": {"color": "#9fdcff", "alpha": 0.9}},
+    {"circle": [2.5, 0, 4], "fill": {"color": "#9fdcff", "alpha": 0.9}},
+    {"circle": [3.5, -1.2, 1.2], "fill": "#ffffff"}]}]}
+
+# The night-club wall: ten columns of tiles with four looks, each shown up to its mask.
+NC_TILES, NC_TILE_W, NC_TILE_H, NC_GAP = 8, 18, 12, 3
+nc_looks = ["#ff2fa0", "#2fd0ff", "#b04bff", "#ffe14b"]
+nc_tile = {"labels": {}, "stops": [1, 2, 3, 4], "frames": 4, "children": [
+    {"name": "art", "from": f, "to": f,
+     "shape": rect(-NC_TILE_W / 2, -NC_TILE_H, NC_TILE_W, NC_TILE_H, c, None, 3)}
+    for f, c in enumerate(nc_looks, 1)]}
+symbols["mcEqualizerNCTile"] = nc_tile
+nc_height = NC_TILES * (NC_TILE_H + NC_GAP)
+nc_columns = []
+for k in range(10):
+    col = [{"name": "tile%d" % t, "symbol": "mcEqualizerNCTile", "y": -t * (NC_TILE_H + NC_GAP),
+            "mask": "theMask"} for t in range(NC_TILES)]
+    col.append({"name": "theMask", "shape": rect(-NC_TILE_W, -nc_height, 2 * NC_TILE_W,
+                                                   nc_height, "#ffffff")})
+    nc_columns.append({"name": "f%d" % k, "x": (k - 4.5) * (NC_TILE_W + 6), "children": col})
+symbols["mcEqualizerNC"] = {"children": nc_columns}
+
 # The screen's layers, bottom first; the origin is the screen's centre.
 layers = [("container_bg", 0, 0), ("container_pupitres", 0, 200),
           ("container_questionbox", 0, -190), ("container_chrono", 340, -190),
