@@ -278,12 +278,12 @@ symbols["SimpleStar"] = {"children": [{"name": "art", "shape": [
     {"polygon": star_points(9.5, 4.2), "fill": "#ffd84a",
      "line": {"width": 1, "color": "#fff7c8"}}]}]}
 symbols["Tear"] = {"children": [{"name": "art", "shape": [
-    {"polygon": [1, -3.6, -9, 0, 1, 3.6], "fill": {"color": "#9fdcff", "alpha": 0.9}},
-    {"circle": [2.5, 0, 4], "fill": {"color": "#9fdcff", "alpha": 0.9}},
-    {"circle": [3.5, -1.2, 1.2], "fill": "#ffffff"}]}]}
+    {"polygon": [2, -7, -18, 0, 2, 7], "fill": {"color": "#9fdcff", "alpha": 0.9}},
+    {"circle": [5, 0, 8], "fill": {"color": "#9fdcff", "alpha": 0.9}},
+    {"circle": [7, -2.5, 2.4], "fill": "#ffffff"}]}]}
 
 # The night-club wall: ten columns of tiles with four looks, each shown up to its mask.
-NC_TILES, NC_TILE_W, NC_TILE_H, NC_GAP = 8, 18, 12, 3
+NC_TILES, NC_TILE_W, NC_TILE_H, NC_GAP = 8, 34, 40, 6
 nc_looks = ["#ff2fa0", "#2fd0ff", "#b04bff", "#ffe14b"]
 nc_tile = {"labels": {}, "stops": [1, 2, 3, 4], "frames": 4, "children": [
     {"name": "art", "from": f, "to": f,
@@ -291,13 +291,15 @@ nc_tile = {"labels": {}, "stops": [1, 2, 3, 4], "frames": 4, "children": [
     for f, c in enumerate(nc_looks, 1)]}
 symbols["mcEqualizerNCTile"] = nc_tile
 nc_height = NC_TILES * (NC_TILE_H + NC_GAP)
+# The wall stands on the floor line of the tilted clip, so that it rises in front of the viewer.
+NC_BASE = 150
 nc_columns = []
 for k in range(10):
-    col = [{"name": "tile%d" % t, "symbol": "mcEqualizerNCTile", "y": -t * (NC_TILE_H + NC_GAP),
+    col = [{"name": "tile%d" % t, "symbol": "mcEqualizerNCTile", "y": NC_BASE - t * (NC_TILE_H + NC_GAP),
             "mask": "theMask"} for t in range(NC_TILES)]
-    col.append({"name": "theMask", "shape": rect(-NC_TILE_W, -nc_height, 2 * NC_TILE_W,
-                                                   nc_height, "#ffffff")})
-    nc_columns.append({"name": "f%d" % k, "x": (k - 4.5) * (NC_TILE_W + 6), "children": col})
+    col.append({"name": "theMask", "y": NC_BASE, "shape": rect(-NC_TILE_W, -nc_height,
+                                                            2 * NC_TILE_W, nc_height, "#ffffff")})
+    nc_columns.append({"name": "f%d" % k, "x": (k - 4.5) * (NC_TILE_W + 8), "children": col})
 symbols["mcEqualizerNC"] = {"children": nc_columns}
 
 # The screen's layers, bottom first; the origin is the screen's centre.

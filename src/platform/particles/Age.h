@@ -17,7 +17,8 @@ class Age : public Action {
             return;
         }
         p.age += s;
-        if (p.age >= p.lifetime) {
+        // Steps summed in floating point fall a hair short of the lifetime they add up to.
+        if (p.age >= p.lifetime - 1e-9) {
             p.energy = 0;
             p.isDead = true;
             return;

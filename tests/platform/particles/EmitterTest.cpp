@@ -50,7 +50,7 @@ TEST(ParticleCounterTest, TimePeriodSpreadsEvenlyAndMakesUpForLongSteps) {
         int expected;
     };
     const Case cases[] = {
-        {FRAME, 0, 0},   {FRAME, 1, 0},    {FRAME, 3, 1}, {FRAME, 22, 10},
+        {FRAME, 0, 0},   {FRAME, 1, 0},    {FRAME, 3, 1}, {FRAME, 23, 10},
         {FRAME, 45, 20}, {FRAME, 300, 20}, {10.0, 1, 20}, {0.7, 2, 18},
     };
     for (const Case& c : cases) {

@@ -72,8 +72,11 @@ TEST_F(EffectScreensTest, EachVisualiserDrawsTheMusic) {
         EqualizerRandom::seed(42);
         auto shown = look.make();
         auto* eq = dynamic_cast<IEqualizer*>(shown.get());
-        shown->setPosition(shown->x() + 400, shown->y() + 240);
-        host.stage().addChild(shown);
+        // Where the game screen's background layer puts its host: the screen's centre.
+        auto place = rt::Sprite::create();
+        place->setPosition(400, 240);
+        place->addChild(shown);
+        host.stage().addChild(place);
         eq->init();
         host.step();
         const std::uint64_t blank = rt::DisplayObject::changeSerial();
@@ -88,7 +91,7 @@ TEST_F(EffectScreensTest, EachVisualiserDrawsTheMusic) {
             EXPECT_TRUE(matchesGolden(host.surface(), std::string("gEqualizer-") + look.name));
         }
         eq->dispose();
-        host.stage().removeChild(shown);
+        host.stage().removeChild(place);
     }
 }
 

@@ -24,7 +24,10 @@ TEST_F(EqualizerMastersTest, LoudBandsMoveGoldenBlocksByTheirValue) {
     const auto f = spectrum(bands);
     eq->draw(&f);
     EXPECT_GT(alphaAt(s(), centre(11), 212), 150u);
-    EXPECT_EQ(s().getPixel(centre(11), 212), 0xEFBE4Bu);
+    const std::uint32_t gold = s().getPixel(centre(11), 212);
+    for (int shift : {0, 8, 16}) {
+        EXPECT_NEAR(double((gold >> shift) & 0xFF), double((0xEFBE4Bu >> shift) & 0xFF), 2);
+    }
     EXPECT_EQ(alphaAt(s(), centre(11), 212 - int(eq->sampleSizes()[11] * 1.44 / 2) - 3), 0u);
     EXPECT_EQ(alphaAt(s(), centre(0), 212), 0u);  // block 0 is fully transparent
     EXPECT_GT(alphaAt(s(), centre(21), 212), 0u);

@@ -10,13 +10,14 @@ class EqualizerNCTest : public EqualizerWorld {
   protected:
     void SetUp() override {
         EqualizerWorld::SetUp();
+        eq = EqualizerNC::create();
         eq->init();
     }
     void TearDown() override {
         eq->dispose();
         EqualizerWorld::TearDown();
     }
-    std::shared_ptr<EqualizerNC> eq = EqualizerNC::create();
+    std::shared_ptr<EqualizerNC> eq;
     // Band k of 10 at level s (s * 384 / 3 summed over the band).
     static std::vector<double> levels(const std::vector<double>& s) {
         std::vector<double> sums;

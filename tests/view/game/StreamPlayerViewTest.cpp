@@ -29,6 +29,7 @@ class StreamPlayerViewTest : public EqualizerWorld {
     void SetUp() override {
         EqualizerWorld::SetUp();
         StreamPlayer::resetForTests();
+        host = StreamPlayerView::create(eq);
     }
     void TearDown() override {
         host->dispose();
@@ -39,7 +40,7 @@ class StreamPlayerViewTest : public EqualizerWorld {
     static void stopped() { StreamPlayer::onStopped().dispatch(); }
 
     std::shared_ptr<RecordingEqualizer> eq = std::make_shared<RecordingEqualizer>();
-    std::shared_ptr<StreamPlayerView> host = StreamPlayerView::create(eq);
+    std::shared_ptr<StreamPlayerView> host;
 };
 
 TEST_F(StreamPlayerViewTest, InitOnceAsAChildThenIdleUntilPlayed) {
