@@ -34,9 +34,12 @@ class BitmapEqualizer : public rt::Sprite, public IEqualizer {
     void clearSurface();
     // The surface composited over itself: alpha a becomes a(2 - a), colours stay.
     void compositeOverItself();
+    // Multiplies the alpha of the pixels of a rectangle (colours stay).
+    void fadeRect(const rt::Rect& r, double factor);
 
     rt::BitmapDataPtr data_;
     std::shared_ptr<rt::Bitmap> bitmap_;
+    rt::BitmapDataPtr scratch_;
     std::vector<double> bands_;
 };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/display/ColorTransform.h"
 #include "utils/Updater.h"
 #include "view/game/SpectrumBands.h"
 
@@ -68,9 +67,7 @@ void EqualizerPsyche::setBarHeight(int k, double v, double level) {
     if (h > 3) {
         const rt::Rect soft =
             mid < 0 ? rt::Rect{r.x, r.y + 3, r.width, h - 3} : rt::Rect{r.x, r.y, r.width, h - 3};
-        rt::ColorTransform alphaTransform;
-        alphaTransform.alphaMultiplier = 0.3;
-        data_->colorTransform(soft, alphaTransform);
+        fadeRect(soft, 0.3);
     }
     lastValue_ = s;
     gradientIndex_ += 0.1 * Updater::ratio();
