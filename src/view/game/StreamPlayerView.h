@@ -23,7 +23,7 @@ class StreamPlayerView : public rt::Sprite {
     void dispose();
 
     const std::shared_ptr<IEqualizer>& equalizer() const { return equalizer_; }
-    // The last frame read, or null.
+    // The last frame read, or null: the player's own array, valid until its next frame.
     const std::vector<double>* data() const { return data_; }
     bool isDrawing() const { return frames_.valid(); }
 
