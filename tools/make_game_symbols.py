@@ -414,6 +414,125 @@ box_children = [
 symbols["mcQuestionBox"] = {"labels": {"PC": 1, "MOBILE": 2}, "stops": [1, 2], "frames": 2,
                             "children": box_children}
 
+# Particle art: the star of the bursts and the tear drop (its head leads along +x).
+def star_points(outer, inner, n=5):
+    import math
+    pts = []
+    for i in range(2 * n):
+        r = outer if i % 2 == 0 else inner
+        a = -math.pi / 2 + i * math.pi / n
+        pts += [round(r * math.cos(a), 3), round(r * math.sin(a), 3)]
+    return pts
+
+
+symbols["SimpleStar"] = {"children": [{"name": "art", "shape": [
+    {"polygon": star_points(9.5, 4.2), "fill": "#ffd84a",
+     "line": {"width": 1, "color": "#fff7c8"}}]}]}
+symbols["Tear"] = {"children": [{"name": "art", "shape": [
+    {"polygon": [2, -7, -18, 0, 2, 7], "fill": {"color": "#9fdcff", "alpha": 0.9}},
+    {"circle": [5, 0, 8], "fill": {"color": "#9fdcff", "alpha": 0.9}},
+    {"circle": [7, -2.5, 2.4], "fill": "#ffffff"}]}]}
+
+# The night-club wall: ten columns of tiles with four looks, each shown up to its mask.
+NC_TILES, NC_TILE_W, NC_TILE_H, NC_GAP = 8, 34, 40, 6
+nc_looks = ["#ff2fa0", "#2fd0ff", "#b04bff", "#ffe14b"]
+nc_tile = {"labels": {}, "stops": [1, 2, 3, 4], "frames": 4, "children": [
+    {"name": "art", "from": f, "to": f,
+     "shape": rect(-NC_TILE_W / 2, -NC_TILE_H, NC_TILE_W, NC_TILE_H, c, None, 3)}
+    for f, c in enumerate(nc_looks, 1)]}
+symbols["mcEqualizerNCTile"] = nc_tile
+nc_height = NC_TILES * (NC_TILE_H + NC_GAP)
+# The wall stands on the floor line of the tilted clip, so that it rises in front of the viewer.
+NC_BASE = 150
+nc_columns = []
+for k in range(10):
+    col = [{"name": "tile%d" % t, "symbol": "mcEqualizerNCTile", "y": NC_BASE - t * (NC_TILE_H + NC_GAP),
+            "mask": "theMask"} for t in range(NC_TILES)]
+    col.append({"name": "theMask", "y": NC_BASE, "shape": rect(-NC_TILE_W, -nc_height,
+                                                            2 * NC_TILE_W, nc_height, "#ffffff")})
+    nc_columns.append({"name": "f%d" % k, "x": (k - 4.5) * (NC_TILE_W + 8), "children": col})
+symbols["mcEqualizerNC"] = {"children": nc_columns}
+
+# The end-of-game panel: its title, four gauges, the token counter, the quote and the button;
+# the origin is the middle of its top edge, and the game's track previews go below it.
+GAUGE_FRAMES = 21
+def gauge(name, colour):
+    children = []
+    for f in range(2, GAUGE_FRAMES + 1):
+        h = round(76 * (f - 1) / (GAUGE_FRAMES - 1), 2)
+        children.append({"name": "art", "from": f, "to": f,
+                         "shape": rect(-12, 38 - h, 24, h, colour, None, 4)})
+    return {"name": name, "frames": GAUGE_FRAMES, "stops": list(range(1, GAUGE_FRAMES + 1)),
+            "labels": {}, "children": children}
+picto_looks = [("ANSWERS", "#5fd37a"), ("VELTO", "#ffd24a"), ("VICTORIES", "#ff7a6b"),
+               ("XP", "#7ab8ff")]
+def stat_clip(name, x):
+    return {"name": name, "x": x, "y": 56, "children": [
+        {"name": "frame", "shape": rect(-56, 0, 112, 178, {"color": "#0b0820", "alpha": 0.45},
+                                        None, 12)},
+        text("txtTitle", [-54, 6, 108, 20], 13, bold=True),
+        {"name": "picto", "x": 0, "y": 44, "labels": {l: i for i, (l, _) in
+                                                      enumerate(picto_looks, 1)},
+         "stops": [1, 2, 3, 4], "frames": 4, "children": [
+             {"name": "art", "from": i, "to": i, "shape": [
+                 {"circle": [0, 0, 14], "fill": c, "line": {"width": 2, "color": "#ffffff"}}]}
+             for i, (_, c) in enumerate(picto_looks, 1)]},
+        {"name": "light", "y": 110, "shape": [
+            {"ellipse": [-30, -48, 60, 96], "fill": {"color": "#fff3a0", "alpha": 0.45}}]},
+        {"name": "track", "y": 110, "shape": rect(-14, -40, 28, 80, "#1a1238",
+                                                  {"width": 2, "color": "#ffffff"}, 6)},
+        dict(gauge("blueGauge", "#3e67c4"), y=110),
+        dict(gauge("redGauge", "#ff5a4a"), y=110),
+        text("txtCounter", [-60, 156, 120, 20], 11, bold=True),
+    ]}
+symbols["mcEndStatBuzzer"] = {"frames": 20, "stops": [17], "labels": {}, "children": [
+    {"name": "back", "shape": [{"circle": [0, 0, 17], "fill": {"color": "#ffffff",
+                                                             "alpha": 0.5}}]},
+    {"name": "art", "shape": [{"circle": [0, 0, 13], "fill": "#ffd24a",
+                               "line": {"width": 2, "color": "#b07a00"}},
+                              {"circle": [0, 0, 5], "fill": "#ff2a2a"}]}]}
+symbols["mcEndGamePanel"] = {"children": [
+    {"name": "bg", "shape": rect(-270, 0, 540, 300, {"color": "#1b1450", "alpha": 0.92},
+                                 {"width": 3, "color": "#b9a4ff"}, 18)},
+    text("txtTitle", [-250, 12, 500, 36], 24, bold=True, html=True),
+    stat_clip("clipStat1", -183), stat_clip("clipStat2", -61), stat_clip("clipStat3", 61),
+    stat_clip("clipStat4", 183),
+    {"name": "clipBuzzer", "x": 232, "y": 30, "frames": 20, "stops": [1, 20], "labels": {},
+     "children": [
+         {"name": "art", "shape": [{"circle": [0, 0, 16], "fill": "#ffd24a",
+                                    "line": {"width": 2, "color": "#ffffff"}},
+                                   {"circle": [0, 0, 6], "fill": "#ff2a2a"}]},
+         {"name": "clipCount", "x": 0, "y": 18, "children": [
+             text("tf", [-30, 0, 60, 20], 14, bold=True)]}]},
+    {"name": "btnReplay", "symbol": "mcGameButton", "x": -55, "y": 246},
+    {"name": "clipQuote", "x": 275, "y": 35, "children": [
+        {"name": "bubble", "shape": rect(0, 0, 120, 80, "#ffffff",
+                                         {"width": 2, "color": "#1a1238"}, 12)},
+        text("tf", [6, 6, 108, 68], 12, "#1a1238", multiline=True, wordWrap=True)]},
+    {"name": "container_previews", "y": 310, "children": []},
+]}
+
+# The level-up animation: a timeline over a 1024 x 600 stage, origin at its top left.
+symbols["mcAnimLevelup"] = {"frames": 100, "stops": [1], "labels": {}, "children": [
+    {"name": "dim", "shape": rect(0, 0, 1024, 600, {"color": "#000000", "alpha": 0.55})},
+    {"name": "rays", "shape": [{"ellipse": [262, 120, 500, 300],
+                                "fill": {"color": "#ffd24a", "alpha": 0.25}}]},
+    {"name": "clipLevel", "x": 512, "y": 250, "children": [
+        {"name": "clipOldLevel", "x": -110, "children": [
+            {"name": "disc", "shape": [{"circle": [0, 0, 46], "fill": "#3b3f52",
+                                        "line": {"width": 3, "color": "#ffffff"}}]},
+            text("__label", [-46, -22, 92, 44], 34, bold=True)]},
+        {"name": "arrow", "shape": [{"polygon": [-30, -14, 18, -14, 18, -28, 46, 0, 18, 28,
+                                                 18, 14, -30, 14], "fill": "#ffffff"}]},
+        {"name": "clipNewLevel", "x": 130, "children": [
+            {"name": "disc", "shape": [{"circle": [0, 0, 60], "fill": "#ffb400",
+                                        "line": {"width": 4, "color": "#ffffff"}}]},
+            text("__label", [-60, -28, 120, 56], 44, bold=True)]}]},
+    {"name": "clipTxt", "x": 512, "y": 360, "children": [
+        text("txtLabel", [-300, 0, 600, 40], 28, bold=True, html=True),
+        text("txtName", [-300, 44, 600, 34], 22, "#ffd24a", html=True)]},
+]}
+
 # The screen's layers, bottom first; the origin is the screen's centre.
 layers = [("container_bg", 0, 0), ("container_pupitres", 0, 190),
           ("container_questionbox", 0, -190), ("container_chrono", 340, -190),

@@ -90,6 +90,10 @@ std::vector<std::string> dynamicIds() {
     for (int n = 1; n <= 6; ++n) {
         ids.push_back("QUALIFIED_MESSAGE_P" + std::to_string(n));
     }
+    // The end-of-game panel titles its four gauges by their type.
+    for (const char* type : {"ANSWERS", "VELTO", "VICTORIES", "XP"}) {
+        ids.push_back(std::string("STAT_") + type);
+    }
     // A question is of type 1 (the artist), 2 or 3 (the title), announced large then small.
     for (int type = 1; type <= 3; ++type) {
         for (const char* size : {"BIG_", "SMALL_", "INPUT_"}) {

@@ -1,5 +1,7 @@
 #include "view/game/GameView.h"
 
+#include <random>
+
 #include "classes/LiveGame.h"
 #include "classes/StreamPlayer.h"
 #include "platform/display/Stage.h"
@@ -7,6 +9,11 @@
 #include "platform/tween/Tweener.h"
 #include "utils/Config.h"
 #include "utils/Updater.h"
+#include "view/game/EqualizerMasters.h"
+#include "view/game/EqualizerNC.h"
+#include "view/game/EqualizerPsyche.h"
+#include "view/game/EqualizerRandom.h"
+#include "view/game/EqualizerRock.h"
 #include "view/game/PictureAvatarRenderer.h"
 
 namespace velto {
@@ -34,6 +41,7 @@ GameView::GameView(LiveGame* game) : SymbolClip("mcGameView"), game_(game) {
 
     bg1_ = rt::SymbolLibrary::shared().createClip("mcBGGame");
     bind<rt::DisplayObjectContainer>("container_bg")->addChild(bg1_);
+    addVisualiser(*bind<rt::DisplayObjectContainer>("container_bg"));
     setAmbiance("DARK", 0, true);
     // Avatar renderings still queued by the previous page are dropped.
     AvatarRenderer::get().reset();
@@ -83,6 +91,27 @@ void GameView::setAmbiance(const std::string& ambiance, double, bool force) {
     }
     bg1_->setVisible(true);
     bg1_->setAlpha(1);
+}
+
+void GameView::addVisualiser(rt::DisplayObjectContainer& layer) {
+    std::shared_ptr<IEqualizer> equalizer;
+    if (game_ && game_->gameData().mode() == "MASTER") {
+        equalizer = EqualizerMasters::create();
+    } else {
+        switch (std::uniform_int_distribution<int>(0, 2)(EqualizerRandom::engine())) {
+            case 0:
+                equalizer = EqualizerRock::create();
+                break;
+            case 1:
+                equalizer = EqualizerNC::create();
+                break;
+            default:
+                equalizer = EqualizerPsyche::create();
+                break;
+        }
+    }
+    visualiser_ = StreamPlayerView::create(std::move(equalizer));
+    layer.addChild(visualiser_);
 }
 
 void GameView::addPupitre(const PupitrePtr& pupitre) {
@@ -189,6 +218,7 @@ void GameView::dispose() {
     questionBox_->dispose();
     chronoView_->dispose();
     messager_->dispose();
+    visualiser_->dispose();
     for (const auto& v : pupitres_) {
         v->dispose();
     }

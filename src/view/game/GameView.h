@@ -14,6 +14,7 @@
 #include "view/game/GameMessager.h"
 #include "view/game/PupitreView.h"
 #include "view/game/QuestionBox.h"
+#include "view/game/StreamPlayerView.h"
 
 namespace velto {
 
@@ -40,6 +41,8 @@ class GameView : public rt::SymbolClip {
     const std::shared_ptr<ChronoView>& chronoView() const { return chronoView_; }
     const std::shared_ptr<GameMessager>& messager() const { return messager_; }
     std::string ambiance() const;
+    // The visualiser host of the game's look, in the background layer.
+    const std::shared_ptr<StreamPlayerView>& visualiser() const { return visualiser_; }
 
   protected:
     void onStageChanged(rt::Stage* stage) override;
@@ -50,6 +53,7 @@ class GameView : public rt::SymbolClip {
     void onMessageReceived(const std::string& message, const PlayerPtr& player,
                            std::optional<double> duration, const std::string& type);
     void onQuestionInit();
+    void addVisualiser(rt::DisplayObjectContainer& layer);
 
     LiveGame* game_;
     std::vector<std::shared_ptr<PupitreView>> pupitres_;
@@ -58,6 +62,7 @@ class GameView : public rt::SymbolClip {
     std::shared_ptr<GameMessager> messager_;
     std::shared_ptr<rt::MovieClip> bg1_;
     std::shared_ptr<rt::DisplayObjectContainer> containerPupitres_;
+    std::shared_ptr<StreamPlayerView> visualiser_;
     std::vector<rt::ScopedConnection> listeners_;
     bool desksMade_ = false;
     bool disposed_ = false;

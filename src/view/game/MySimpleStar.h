@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/display/Bitmap.h"
+
+namespace velto {
+
+// A light star: every instance shows one 20 x 20 bitmap of the editor star, centred on its
+// origin. The first instance renders the bitmap.
+class MySimpleStar : public rt::Bitmap {
+  public:
+    static std::shared_ptr<MySimpleStar> create();
+
+    void drawContent(cairo_t* cr, const rt::RenderContext& ctx) const override;
+    rt::Rect contentBounds() const override;
+    bool hitTestContent(double x, double y) const override;
+
+    static const rt::BitmapDataPtr& sharedBitmap();
+
+  private:
+    // Turned and sized copies, made on first use: 32 angles, sizes 8% apart.
+    static constexpr int ANGLES = 32;
+    static constexpr int SCALES = 48;
+    static constexpr int MIN_SCALE_STEP = -30;
+    static constexpr double SCALE_STEP = 1.08;
+    static const rt::BitmapData* prerendered(double radians, double scale);
+
+    MySimpleStar() = default;
+};
+
+}  // namespace velto
