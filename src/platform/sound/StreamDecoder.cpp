@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/sound/AacDecoder.h"
@@ -72,8 +73,20 @@ void StreamDecoder::append(const float* stereo, std::size_t frames) {
 bool StreamDecoder::waitIdle(int timeoutMs) const {
     std::unique_lock lock(m_);
     return idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
-        return finished_ || (waiting_ && !ended_ && (format_ == Format::M4A || bytes_.empty()));
+        return finished_ || (waiting_ && !ended_ && seen_ == received_ &&
+                             (format_ == Format::M4A || bytes_.empty()));
     });
+}
+
+void StreamDecoder::awaitBytes(std::unique_lock<std::mutex>& lock,
+                               const std::function<bool()>& ready) {
+    while (!ready()) {
+        waiting_ = true;
+        seen_ = received_;
+        idle_.notify_all();
+        cv_.wait(lock);
+    }
+    waiting_ = false;
 }
 
 void StreamDecoder::run() {
@@ -100,10 +113,7 @@ std::string StreamDecoder::runMp3() {
         bool last = false;
         {
             std::unique_lock lock(m_);
-            waiting_ = true;
-            idle_.notify_all();
-            cv_.wait(lock, [this] { return stopping_ || ended_ || !bytes_.empty(); });
-            waiting_ = false;
+            awaitBytes(lock, [this] { return stopping_ || ended_ || !bytes_.empty(); });
             if (stopping_) {
                 return "aborted";
             }
@@ -151,10 +161,7 @@ std::string StreamDecoder::runMp3() {
 
 int StreamDecoder::read(std::uint8_t* buffer, int size) {
     std::unique_lock lock(m_);
-    waiting_ = true;
-    idle_.notify_all();
-    cv_.wait(lock, [this] { return stopping_ || ended_ || pos_ < received_; });
-    waiting_ = false;
+    awaitBytes(lock, [this] { return stopping_ || ended_ || pos_ < received_; });
     if (stopping_ || !failure_.empty()) {
         return -1;
     }
@@ -175,10 +182,7 @@ std::int64_t StreamDecoder::seek(std::int64_t offset, bool sizeQuery) {
     }
     // A position not downloaded yet is waited for: the index may point past what is there.
     auto target = static_cast<std::size_t>(offset);
-    waiting_ = true;
-    idle_.notify_all();
-    cv_.wait(lock, [&] { return stopping_ || ended_ || target <= received_; });
-    waiting_ = false;
+    awaitBytes(lock, [&] { return stopping_ || ended_ || target <= received_; });
     if (stopping_ || target > received_) {
         return -1;
     }

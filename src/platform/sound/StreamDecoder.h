@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,6 +47,9 @@ class StreamDecoder {
     std::string runM4a();
     // For the M4A decoder: blocks until bytes are there; 0 at the end, -1 when dropped.
     int read(std::uint8_t* buffer, int size);
+    // Waits, holding `lock`, until `ready`; the thread counts as idle only while everything fed
+    // so far has been looked at.
+    void awaitBytes(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready);
     std::int64_t seek(std::int64_t offset, bool sizeQuery);
     void append(const float* stereo, std::size_t frames);
 
@@ -60,6 +64,9 @@ class StreamDecoder {
     bool ended_ = false;
     bool stopping_ = false;
     bool waiting_ = false;  // the thread waits for bytes, having decoded all it had
+    // What had been fed when the thread last began to wait: bytes fed since then are not
+    // decoded yet, even while the thread has not woken to take them.
+    std::size_t seen_ = 0;
     bool finished_ = false;
     mutable std::condition_variable idle_;
     std::string failure_;
