@@ -79,7 +79,7 @@ class DamagedPopupE2ETest : public test::ApplicationTest,
 
 const DamagedPopup CASES[] = {
     // The play chooser's whole symbol is gone: the play button opens nothing.
-    {"chooser_symbol_missing", "home.json", "\"mcPopupPlaylists\": {", "\"mcGone\": {",
+    {"chooser_symbol_missing", "lists.json", "\"mcPopupPlaylists\": {", "\"mcGone\": {",
      [](test::ApplicationTest& t, std::string&) {
          auto& self = static_cast<DamagedPopupE2ETest&>(t);
          self.tap(HomePage::instance()->btnSelectMode());
