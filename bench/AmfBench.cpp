@@ -123,7 +123,8 @@ void BM_Amf3DecodeCatalogue(benchmark::State& state) {
     state.counters["decodeMBps"] = benchmark::Counter(
         static_cast<double>(bytes.size()) / 1e6 * static_cast<double>(state.iterations()),
         benchmark::Counter::kIsRate);
-    state.SetLabel("target >= 150 MB/s on one core");
+    state.counters["targetMBps"] = 150;
+    state.SetLabel("decodeMBps against targetMBps, on one core");
 }
 
 void BM_Amf3EncodeCatalogue(benchmark::State& state) {

@@ -419,6 +419,9 @@ void Main::onAddedToStage() {
         bool starting = current.empty() || current == "loading";
         showDataProblem(starting ? DataProblem::STARTUP : DataProblem::VIEW, page + ": " + why);
     });
+    PopupManager::setUnavailableHandler([this](const std::string& id, const std::string& why) {
+        showDataProblem(DataProblem::VIEW, "popup " + id + ": " + why);
+    });
     connections_.emplace_back(stage().addEventListener(rt::SwipeEvent::SWIPE, [this](rt::Event& e) {
         auto& s = static_cast<rt::SwipeEvent&>(e);
         swipeHandler(s.offsetX, s.offsetY);

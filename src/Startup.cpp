@@ -253,17 +253,17 @@ void Startup::configFailed(const std::string& message) {
     bool fr = Main::frenchRuntime();
     std::string title = fr ? "Problèmes de connexion" : "Connection problem";
     std::string reload = fr ? "Recharger" : "Reload";
-    try {
-        PopupManager::show(
-            PopupMessage::create(
-                fr ? "Il semble que la connexion au jeu ne se fasse pas.<br/>Merci de réessayer "
-                     "plus tard."
-                   : "Oops! There's a connection problem, please try again later.",
-                title, reload),
-            "popup_no_connexion", [this](const PopupResult&) { app_.forceReloadGame(); });
-    } catch (const std::exception& e) {
+    auto popup = PopupMessage::create(
+        fr ? "Il semble que la connexion au jeu ne se fasse pas.<br/>Merci de réessayer "
+             "plus tard."
+           : "Oops! There's a connection problem, please try again later.",
+        title, reload);
+    if (popup->damage().empty()) {
+        PopupManager::show(popup, "popup_no_connexion",
+                           [this](const PopupResult&) { app_.forceReloadGame(); });
+    } else {
         // The popup's symbols are damaged: the notice still reaches the player.
-        Log::error("[Main::onConfigFilesLoadingError] popup", e.what());
+        Log::error("[Main::onConfigFilesLoadingError] popup", popup->damage());
         showNotice(title,
                    fr ? "Il semble que la connexion au jeu ne se fasse pas. Merci de réessayer "
                         "plus tard."
@@ -293,13 +293,13 @@ void Startup::configLoaded() {
                                  : "Veltora is under maintenance, please come back in a few "
                                    "minutes.";
         std::string exit = fr ? "Quitter" : "Exit";
-        try {
-            PopupManager::show(PopupMessage::create(message, "Maintenance", exit),
-                               "popup_maintenance",
+        auto popup = PopupMessage::create(message, "Maintenance", exit);
+        if (popup->damage().empty()) {
+            PopupManager::show(popup, "popup_maintenance",
                                [this](const PopupResult&) { app_.exitApplication(); });
-        } catch (const std::exception& e) {
+        } else {
             // The popup's symbols are damaged: the notice still reaches the player.
-            Log::error("[Main::onConfigFilesLoadingComplete] maintenance popup", e.what());
+            Log::error("[Main::onConfigFilesLoadingComplete] maintenance popup", popup->damage());
             showNotice("Maintenance", message, {{exit, [this] { app_.exitApplication(); }}});
         }
         return;
@@ -511,17 +511,17 @@ void Startup::onStepStuck() {
     std::string title = fr ? "Chargement bloqué" : "Loading is stuck";
     std::string retry = fr ? "Réessayer" : "Retry";
     std::string exit = fr ? "Quitter" : "Exit";
-    try {
-        PopupManager::show(PopupYesNo::create(message, title, retry, exit), "popup_startup_stuck",
-                           [this](const PopupResult& result) {
-                               if (result.get(0).toString() == PopupYesNo::YES) {
-                                   restart();
-                               } else {
-                                   app_.exitApplication(false);
-                               }
-                           });
-    } catch (const std::exception& e) {
-        Log::error("[Main::onStepStuck] popup", e.what());
+    auto popup = PopupYesNo::create(message, title, retry, exit);
+    if (popup->damage().empty()) {
+        PopupManager::show(popup, "popup_startup_stuck", [this](const PopupResult& result) {
+            if (result.get(0).toString() == PopupYesNo::YES) {
+                restart();
+            } else {
+                app_.exitApplication(false);
+            }
+        });
+    } else {
+        Log::error("[Main::onStepStuck] popup", popup->damage());
         showNotice(
             title, message,
             {{retry, [this] { restart(); }}, {exit, [this] { app_.exitApplication(false); }}});

@@ -116,6 +116,9 @@ rt::HttpRequest Call::buildRequest(bool& withKey) const {
 
     rt::HttpRequest req;
     req.url = url;
+    if (!options.binary()) {
+        req.maxReplyBytes = rt::HttpRequest::MAX_TEXT_REPLY_BYTES;
+    }
     const auto& common = CallManager::headers();
     if (common && options.header()) {
         for (const auto& [name, value] : *common) {

@@ -225,6 +225,9 @@ void Asset::loadContent(const rt::Value&, bool) {
     if (startsWith(url, "http://") || startsWith(url, "https://")) {
         rt::HttpRequest request;
         request.url = url;
+        if (fileType_ == OTHER) {
+            request.maxReplyBytes = rt::HttpRequest::MAX_TEXT_REPLY_BYTES;
+        }
         http_.send(std::move(request), TimedRequest::DOWNLOAD_TIMEOUT_MS,
                    [deliver](const rt::HttpResponse& r) {
                        deliver([&r](Asset& a) {

@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 #include "platform/core/Clock.h"
 #include "platform/core/FramePumps.h"
+#include "platform/net/CurlTransport.h"
 #include "platform/net/HttpTransport.h"
 #include "platform/net/WallTimers.h"
 #include "platform/store/PersistentStore.h"
+#include "support/LoopbackHttpServer.h"
 #include "utils/Asset.h"
 #include "utils/Config.h"
 #include "utils/LocalStorage.h"
@@ -643,6 +646,53 @@ TEST_F(CallManagerTest, ConfigurationIsFetchedThroughTheChannel) {
     http.failWith(1, rt::ERROR_CONNECT_FAILED, "Error #9002: connection failed");
     EXPECT_EQ(failure, "Error #9002: connection failed");
     Config::reset();
+}
+
+}  // namespace
+}  // namespace velto
+
+namespace velto {
+namespace {
+
+// A text reply is held whole and parsed, so past its cap the call fails clearly; a binary
+// download of the same size still arrives.
+TEST_F(CallManagerTest, TextRepliesOverHttpHaveASizeCapOfTheirOwn) {
+    const std::size_t cap = rt::HttpRequest::MAX_TEXT_REPLY_BYTES;
+    testsupport::LoopbackHttpServer server;
+    auto serve = [&server](const std::string& path, std::size_t size) {
+        auto body = [size](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(size, 'a'), "text/plain");
+        };
+        server.server.Get(path, body);
+        server.server.Post(path, body);
+    };
+    serve("/fits", cap);
+    serve("/big", cap + 1);
+    server.start();
+    rt::CurlTransport curl;
+    rt::HttpTransport::install(&curl);
+    Outcome fits, big, binary;
+    CallManager::httpGet(server.url("/fits"), {}, fits.ok(), fits.err());
+    CallManager::httpGet(server.url("/big"), {}, big.ok(), big.err());
+    CallManager::httpGet(server.url("/big"), {}, binary.ok(), binary.err(),
+                         rt::Value::object({{"format", "binary"}}));
+    // The deadline only guards against a hang.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (fits.count() + big.count() + binary.count() < 3 &&
+           std::chrono::steady_clock::now() < deadline) {
+        curl.pump(50);
+        // The next queued call starts on a 1 ms check.
+        advance(1);
+    }
+    rt::HttpTransport::install(&http);
+    ASSERT_EQ(fits.results.size(), 1u);
+    EXPECT_EQ(fits.results[0].asString().size(), cap);
+    ASSERT_EQ(big.errors.size(), 1u);
+    EXPECT_EQ(big.errors[0].code, rt::ERROR_REPLY_TOO_LARGE);
+    EXPECT_NE(big.errors[0].msg.value_or("").find("reply too large"), std::string::npos)
+        << big.errors[0].msg.value_or("");
+    ASSERT_EQ(binary.results.size(), 1u);
+    EXPECT_EQ(binary.results[0].asBytes().size(), cap + 1);
 }
 
 }  // namespace

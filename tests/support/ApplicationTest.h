@@ -50,7 +50,7 @@ class ApplicationTest : public DevServerTest {
         Pages::registerAll();
         Launcher::Options o;
         o.shell = shell;
-        o.dataDir = VELTO_DATA_DIR;
+        o.dataDir = dataDir;
         o.devUrl = server.baseUrl();
         o.device = &device;
         o.quit = [this] { ++quits; };
@@ -187,6 +187,8 @@ class ApplicationTest : public DevServerTest {
     rt::SimulatedDevice device;
     std::shared_ptr<Main> app;
     int quits = 0;
+    // The data folder the client reads (symbols, sounds); the server keeps its own.
+    std::string dataDir = VELTO_DATA_DIR;
 };
 
 }  // namespace velto::test

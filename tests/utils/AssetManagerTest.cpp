@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/codec/PngCodec.h"
 #include "platform/codec/ZipWriter.h"
 #include "platform/core/Clock.h"
+#include "platform/net/CurlTransport.h"
 #include "platform/net/HttpTransport.h"
 #include "platform/net/WallTimers.h"
+#include "support/LoopbackHttpServer.h"
 #include "utils/Config.h"
 
 namespace velto {
@@ -288,6 +292,46 @@ TEST_F(AssetManagerTest, QueuedFilesWaitForTheFileLoading) {
     EXPECT_EQ(order, (std::vector<std::string>{"a.txt", "b.txt"}));
     rt::WallTimers::run();
     EXPECT_EQ(order, (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+}
+
+// A text file from a server is held whole and parsed, so it has a cap of its own; archives and
+// pictures keep the download cap.
+TEST_F(AssetManagerTest, TextFilesOverHttpHaveASizeCapOfTheirOwn) {
+    const std::size_t cap = rt::HttpRequest::MAX_TEXT_REPLY_BYTES;
+    testsupport::LoopbackHttpServer server;
+    server.server.Get("/fits.xml", [cap](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(cap, 'a'), "text/xml");
+    });
+    server.server.Get("/big.xml", [cap](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(cap + 1, 'a'), "text/xml");
+    });
+    server.server.Get("/big.zip", [cap](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(cap + 1, 'z'), "application/zip");
+    });
+    server.start();
+    rt::CurlTransport curl;
+    rt::HttpTransport::install(&curl);
+    std::map<std::string, std::string> outcome;
+    for (std::string name : {"/fits.xml", "/big.xml", "/big.zip"}) {
+        AssetManager::load(
+            server.url(name),
+            [&outcome, name](const LoadingEvent& e) {
+                outcome[name] = "complete " + std::to_string(e.contentAs<Asset>()->data().size());
+            },
+            {}, [&outcome, name](const LoadingEvent& e) { outcome[name] = "error " + e.error(); },
+            false, false, false);
+    }
+    // The deadline only guards against a hang.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (outcome.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+        curl.pump(50);
+        rt::WallTimers::run();
+    }
+    rt::HttpTransport::install(&http);
+    EXPECT_EQ(outcome["/fits.xml"], "complete " + std::to_string(cap));
+    EXPECT_NE(outcome["/big.xml"].find("reply too large"), std::string::npos)
+        << outcome["/big.xml"];
+    EXPECT_EQ(outcome["/big.zip"].rfind("error ioError : archive", 0), 0u) << outcome["/big.zip"];
 }
 
 }  // namespace

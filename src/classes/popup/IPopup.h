@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "classes/popup/PopupResult.h"
 #include "platform/core/Signal.h"
 
@@ -25,6 +27,9 @@ class IPopup {
     virtual void onClosing() = 0;
     // After the exit animation, once the view has been detached.
     virtual void onClosed() = 0;
+    // Why the popup cannot be shown (its files are missing or damaged), empty when it can. The
+    // manager asks before opening and again after onOpening.
+    virtual std::string damage() const { return {}; }
 };
 
 }  // namespace velto

@@ -1,6 +1,7 @@
 #include "classes/popup/PopupContainer.h"
 
 #include "classes/popup/PopupManager.h"
+#include "platform/symbols/SymbolLibrary.h"
 #include "platform/tween/Tweener.h"
 #include "utils/Device.h"
 #include "utils/Log.h"
@@ -58,7 +59,21 @@ void PopupContainer::openPopup() {
             }
         });
     }
-    popup_->iPopup->onOpening();
+    std::string damage;
+    try {
+        popup_->iPopup->onOpening();
+        damage = popup_->iPopup->damage();
+    } catch (const rt::SymbolError& e) {
+        damage = e.what();
+    } catch (const rt::MissingChildError& e) {
+        damage = e.what();
+    }
+    // What only the popup's other frames lacked is found here: it closes unseen, as a cancel.
+    if (!damage.empty()) {
+        PopupManager::reportUnavailable(*popup_, damage);
+        closePopup();
+        return;
+    }
     Log::info("[PopupContainer::openPopup]", popup_->name,
               std::string("canceled=") + (canceled ? "true" : "false"));
     // The popup closed itself while opening: closing has already run, unseen.

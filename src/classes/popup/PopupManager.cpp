@@ -16,6 +16,7 @@ struct State {
     std::vector<PopupContainer::Ptr> open;
     std::deque<std::shared_ptr<Popup>> queue;
     std::shared_ptr<rt::Shape> dimmer;
+    PopupManager::UnavailableHandler unavailable;
 };
 
 State& state() {
@@ -77,11 +78,24 @@ void PopupManager::add(std::shared_ptr<IPopup> popup, const std::string& id, OnC
     openNext();
 }
 
-void PopupManager::open(const std::shared_ptr<Popup>& record) {
+void PopupManager::setUnavailableHandler(UnavailableHandler handler) {
+    state().unavailable = std::move(handler);
+}
+
+bool PopupManager::open(const std::shared_ptr<Popup>& record) {
     auto view = std::dynamic_pointer_cast<rt::DisplayObject>(record->iPopup);
     if (!view) {
         Log::error("[PopupManager::open] not a display object", record->name);
-        return;
+        return false;
+    }
+    // A popup built from damaged files is never shown half-made: its opener hears a cancel,
+    // never a "yes" it did not give.
+    if (std::string why = record->iPopup->damage(); !why.empty()) {
+        reportUnavailable(*record, why);
+        if (auto fn = record->onClosedCallback) {
+            fn(PopupResult{});
+        }
+        return false;
     }
     auto& open = state().open;
     if (PopupContainer* old = PopupContainer::of(*view)) {
@@ -97,16 +111,27 @@ void PopupManager::open(const std::shared_ptr<Popup>& record) {
         [](const PopupContainer::Ptr& c) { PopupManager::onContainerClosed(c); });
     container->openPopup();
     updateInput();
+    return true;
+}
+
+void PopupManager::reportUnavailable(const Popup& record, const std::string& why) {
+    Log::error("[PopupManager::open] cannot show", record.name, why);
+    if (auto handler = state().unavailable) {
+        handler(record.name, why);
+    }
 }
 
 void PopupManager::openNext() {
     auto& s = state();
-    if (!s.open.empty() || s.queue.empty()) {
-        return;
+    // One that cannot be shown gives its turn to the next.
+    while (s.open.empty() && !s.queue.empty()) {
+        auto record = s.queue.front();
+        s.queue.pop_front();
+        if (open(record)) {
+            return;
+        }
     }
-    auto record = s.queue.front();
-    s.queue.pop_front();
-    open(record);
+    hideModal();
 }
 
 void PopupManager::onContainerClosed(const PopupContainer::Ptr& container) {
@@ -215,6 +240,7 @@ void PopupManager::reset() {
     }
     s.dimmer.reset();
     s.layer.reset();
+    s.unavailable = nullptr;
 }
 
 }  // namespace velto

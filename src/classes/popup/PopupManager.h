@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,10 @@ class PopupManager {
     // Forgets the queue (those popups never open, their functions never run), closes every
     // open popup without a result and hides the dimmer at once.
     static void closeAll();
+    // Told of a popup that could not be shown because its files are missing or damaged (id,
+    // reason); the popup's opener hears it closed with no result, as a cancel.
+    using UnavailableHandler = std::function<void(const std::string& id, const std::string& why)>;
+    static void setUnavailableHandler(UnavailableHandler handler);
     // Open (closing ones included) under that id.
     static bool isOpened(std::string_view id);
     static bool isInQueue(std::string_view id);
@@ -61,7 +66,9 @@ class PopupManager {
 
   private:
     friend class PopupContainer;
-    static void open(const std::shared_ptr<Popup>& record);
+    // False when the popup could not be opened (and its opener has heard it closed).
+    static bool open(const std::shared_ptr<Popup>& record);
+    static void reportUnavailable(const Popup& record, const std::string& why);
     static void openNext();
     static void onContainerClosed(const PopupContainer::Ptr& container);
     static void updateInput();

@@ -2,6 +2,7 @@
 
 #include "platform/amf/ReadGuard.h"
 
+#include <algorithm>
 #include <new>
 
 #include "platform/amf/AmfError.h"
@@ -18,7 +19,13 @@ std::string indexKey(std::size_t i) {
 }  // namespace
 
 Amf3Reader::Amf3Reader(const std::uint8_t* data, std::size_t size, DecodeLimits limits)
-    : own_(data, size), in_(&own_), left_(limits) {}
+    : own_(data, size), in_(&own_), left_(limits) {
+    // Room for the tables as typical replies fill them (a string every 32 bytes, an object every
+    // 64), so they rarely move while values are read; bounded whatever the input claims.
+    constexpr std::size_t MAX_RESERVED = 4096;
+    strings_.reserve(std::min(size / 32, MAX_RESERVED));
+    objects_.reserve(std::min(size / 64, MAX_RESERVED));
+}
 
 Amf3Reader::Amf3Reader(ByteReader& in, DecodeLimits limits)
     : own_(nullptr, 0), in_(&in), left_(limits) {}

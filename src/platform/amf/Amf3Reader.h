@@ -47,7 +47,7 @@ class Amf3Reader {
   private:
     friend class Amf0Reader;
     struct Traits {
-        std::string className;
+        rt::ClassName className;
         std::vector<std::string> sealed;
         bool dynamic = false;
         bool externalizable = false;

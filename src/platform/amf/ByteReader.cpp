@@ -7,16 +7,9 @@
 
 namespace rt::amf {
 
-void ByteReader::need(std::size_t n) const {
-    if (n > size_ - pos_) {
-        throw AmfError("truncated at byte " + std::to_string(pos_) + " (" + std::to_string(n) +
-                       " needed, " + std::to_string(size_ - pos_) + " left)");
-    }
-}
-
-std::uint8_t ByteReader::u8() {
-    need(1);
-    return data_[pos_++];
+void ByteReader::truncated(std::size_t n) const {
+    throw AmfError("truncated at byte " + std::to_string(pos_) + " (" + std::to_string(n) +
+                   " needed, " + std::to_string(size_ - pos_) + " left)");
 }
 
 std::uint16_t ByteReader::u16() {
@@ -44,7 +37,7 @@ double ByteReader::f64() {
     return std::bit_cast<double>(bits);
 }
 
-std::uint32_t ByteReader::u29() {
+std::uint32_t ByteReader::u29Long() {
     std::uint32_t v = 0;
     for (int i = 0; i < 3; ++i) {
         std::uint8_t b = u8();
@@ -54,13 +47,6 @@ std::uint32_t ByteReader::u29() {
         v = (v << 7) | (b & 0x7F);
     }
     return (v << 8) | u8();
-}
-
-std::string_view ByteReader::bytes(std::size_t n) {
-    need(n);
-    std::string_view view(reinterpret_cast<const char*>(data_ + pos_), n);
-    pos_ += n;
-    return view;
 }
 
 }  // namespace rt::amf

@@ -4,15 +4,11 @@
 
 namespace rt::amf {
 
-void DecodeLimits::charge(std::size_t elements, std::size_t bytes) {
+void DecodeLimits::refuse(std::size_t elements) const {
     if (elements > maxElements) {
         throw AmfError("too many elements");
     }
-    if (bytes > maxBytes) {
-        throw AmfError("too many bytes of text or data");
-    }
-    maxElements -= elements;
-    maxBytes -= bytes;
+    throw AmfError("too many bytes of text or data");
 }
 
 }  // namespace rt::amf

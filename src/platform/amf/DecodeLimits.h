@@ -15,7 +15,16 @@ struct DecodeLimits {
     std::size_t maxBytes = std::size_t{64} << 20;
 
     // Counts down what a read creates; throws AmfError when a limit would be passed.
-    void charge(std::size_t elements, std::size_t bytes);
+    void charge(std::size_t elements, std::size_t bytes) {
+        if (elements > maxElements || bytes > maxBytes) {
+            refuse(elements);
+        }
+        maxElements -= elements;
+        maxBytes -= bytes;
+    }
+
+  private:
+    [[noreturn]] void refuse(std::size_t elements) const;
 };
 
 }  // namespace rt::amf

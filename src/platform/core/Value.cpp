@@ -27,7 +27,7 @@ bool isJsSpace(char c) {
 }  // namespace
 
 std::size_t Object::find(std::string_view key) const {
-    if (entries_.size() < INDEXED_FROM) {
+    if (index_.empty()) {
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             if (entries_[i].first == key) {
                 return i;
@@ -35,16 +35,40 @@ std::size_t Object::find(std::string_view key) const {
         }
         return std::string::npos;
     }
-    auto it = index_.find(key);
-    return it == index_.end() ? std::string::npos : it->second;
+    std::size_t mask = index_.size() - 1;
+    for (std::size_t i = std::hash<std::string_view>{}(key)&mask;; i = (i + 1) & mask) {
+        std::uint32_t slot = index_[i];
+        if (slot == 0) {
+            return std::string::npos;
+        }
+        if (entries_[slot - 1].first == key) {
+            return slot - 1;
+        }
+    }
 }
 
 void Object::buildIndex() {
     index_.clear();
-    index_.reserve(entries_.size() * 2);
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        index_.emplace(entries_[i].first, i);
+    if (entries_.size() < INDEXED_FROM) {
+        return;
     }
+    std::size_t slots = 64;
+    while (slots < entries_.size() * 4) {
+        slots *= 2;
+    }
+    index_.assign(slots, 0);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        indexAt(i);
+    }
+}
+
+void Object::indexAt(std::size_t position) {
+    std::size_t mask = index_.size() - 1;
+    std::size_t i = std::hash<std::string_view>{}(entries_[position].first) & mask;
+    while (index_[i] != 0) {
+        i = (i + 1) & mask;
+    }
+    index_[i] = static_cast<std::uint32_t>(position + 1);
 }
 
 bool Object::has(std::string_view key) const {
@@ -67,10 +91,13 @@ void Object::set(std::string key, Value value) {
 
 void Object::append(std::string key, Value value) {
     entries_.emplace_back(std::move(key), std::move(value));
-    if (entries_.size() == INDEXED_FROM) {
+    if (entries_.size() < INDEXED_FROM) {
+        return;
+    }
+    if (entries_.size() * 2 > index_.size()) {
         buildIndex();
-    } else if (entries_.size() > INDEXED_FROM) {
-        index_.emplace(entries_.back().first, entries_.size() - 1);
+    } else {
+        indexAt(entries_.size() - 1);
     }
 }
 
@@ -80,11 +107,7 @@ bool Object::erase(std::string_view key) {
         return false;
     }
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(pos));
-    if (entries_.size() < INDEXED_FROM) {
-        index_.clear();
-    } else {
-        buildIndex();
-    }
+    buildIndex();
     return true;
 }
 
@@ -92,12 +115,14 @@ void Object::reserve(std::size_t n) {
     entries_.reserve(n);
 }
 
-Value::Value(Array a) : type_(Type::Array), array_(std::make_shared<Array>(std::move(a))) {}
-Value::Value(Object o) : type_(Type::Object), object_(std::make_shared<Object>(std::move(o))) {}
+Value::Value(Array a)
+    : type_(Type::Array), ref_(Ref::ARRAY), ptr_(std::make_shared<Array>(std::move(a))) {}
+Value::Value(Object o)
+    : type_(Type::Object), ref_(Ref::OBJECT), ptr_(std::make_shared<Object>(std::move(o))) {}
 Value::Value(std::shared_ptr<Array> a)
-    : type_(a ? Type::Array : Type::Null), array_(std::move(a)) {}
+    : type_(a ? Type::Array : Type::Null), ref_(a ? Ref::ARRAY : Ref::NONE), ptr_(std::move(a)) {}
 Value::Value(std::shared_ptr<Object> o)
-    : type_(o ? Type::Object : Type::Null), object_(std::move(o)) {}
+    : type_(o ? Type::Object : Type::Null), ref_(o ? Ref::OBJECT : Ref::NONE), ptr_(std::move(o)) {}
 
 Value Value::array(std::initializer_list<Value> items) {
     return Value(Array(items));
@@ -127,7 +152,8 @@ Value Value::xml(std::string text) {
 Value Value::bytes(ByteArray data) {
     Value v;
     v.type_ = Type::Bytes;
-    v.bytes_ = std::make_shared<ByteArray>(std::move(data));
+    v.ref_ = Ref::BYTES;
+    v.ptr_ = std::make_shared<ByteArray>(std::move(data));
     return v;
 }
 
@@ -141,7 +167,7 @@ bool Value::toBoolean() const {
         case Type::Number:
             return number_ != 0 && !std::isnan(number_);
         case Type::String:
-            return !string_->empty();
+            return !str()->empty();
         default:
             return true;
     }
@@ -159,7 +185,7 @@ double Value::toNumber() const {
             return number_;
         case Type::String:
         case Type::Xml:
-            return stringToNumber(*string_);
+            return stringToNumber(*str());
         case Type::Array:
             // The runtime converts an array through its text: [] -> 0, [5] -> 5, [1,2] -> NaN.
             return stringToNumber(toString());
@@ -197,14 +223,14 @@ std::string Value::toString() const {
             return numberToString(number_);
         case Type::String:
         case Type::Xml:
-            return *string_;
+            return *str();
         case Type::Array: {
             std::string out;
-            for (std::size_t i = 0; i < array_->size(); ++i) {
+            for (std::size_t i = 0; i < arr()->size(); ++i) {
                 if (i > 0) {
                     out += ',';
                 }
-                const Value& e = (*array_)[i];
+                const Value& e = (*arr())[i];
                 if (!e.isNullish()) {
                     out += e.toString();
                 }
@@ -212,87 +238,97 @@ std::string Value::toString() const {
             return out;
         }
         case Type::Object:
-            return "[object " + (object_->className.empty() ? "Object" : object_->className) + "]";
+            return "[object " +
+                   (obj()->className.empty() ? std::string("Object") : obj()->className.str()) +
+                   "]";
         case Type::Date:
             return numberToString(number_);
         case Type::Bytes:
-            return std::string(bytes_->begin(), bytes_->end());
+            return std::string(byt()->begin(), byt()->end());
     }
     return {};
 }
 
+template <class T>
+T& Value::partFor(Ref kind, Type type) {
+    if (ref_ == kind) {
+        return *static_cast<T*>(ptr_.get());
+    }
+    if (ref_ != Ref::NONE) {
+        // The one reference holds another kind (a text asked for its array): what is written
+        // here belongs to no value and is dropped.
+        thread_local T scratch;
+        scratch = T();
+        return scratch;
+    }
+    auto part = std::make_shared<T>();
+    T& out = *part;
+    ptr_ = std::move(part);
+    ref_ = kind;
+    if (isNullish()) {
+        type_ = type;
+    }
+    return out;
+}
+
 const std::string& Value::asString() const {
-    return string_ ? *string_ : emptyString();
+    const std::string* s = str();
+    return s ? *s : emptyString();
 }
 
 const Array& Value::asArray() const {
     static const Array empty;
-    return array_ ? *array_ : empty;
+    const Array* a = arr();
+    return a ? *a : empty;
 }
 
 Array& Value::asArray() {
-    if (!array_) {
-        array_ = std::make_shared<Array>();
-        if (isNullish()) {
-            type_ = Type::Array;
-        }
-    }
-    return *array_;
+    return partFor<Array>(Ref::ARRAY, Type::Array);
 }
 
 const Object& Value::asObject() const {
     static const Object empty;
-    return object_ ? *object_ : empty;
+    const Object* o = obj();
+    return o ? *o : empty;
 }
 
 Object& Value::asObject() {
-    if (!object_) {
-        object_ = std::make_shared<Object>();
-        if (isNullish()) {
-            type_ = Type::Object;
-        }
-    }
-    return *object_;
+    return partFor<Object>(Ref::OBJECT, Type::Object);
 }
 
 const ByteArray& Value::asBytes() const {
     static const ByteArray empty;
-    return bytes_ ? *bytes_ : empty;
+    const ByteArray* b = byt();
+    return b ? *b : empty;
 }
 
 ByteArray& Value::asBytes() {
-    if (!bytes_) {
-        bytes_ = std::make_shared<ByteArray>();
-        if (isNullish()) {
-            type_ = Type::Bytes;
-        }
-    }
-    return *bytes_;
+    return partFor<ByteArray>(Ref::BYTES, Type::Bytes);
 }
 
 const Value& Value::operator[](std::string_view key) const {
     if (type_ != Type::Object) {
         return undefinedValue();
     }
-    return object_->get(key);
+    return obj()->get(key);
 }
 
 const Value& Value::operator[](std::size_t index) const {
-    if (type_ != Type::Array || index >= array_->size()) {
+    if (type_ != Type::Array || index >= arr()->size()) {
         return undefinedValue();
     }
-    return (*array_)[index];
+    return (*arr())[index];
 }
 
 bool Value::has(std::string_view key) const {
-    return type_ == Type::Object && object_->has(key);
+    return type_ == Type::Object && obj()->has(key);
 }
 
 Value& Value::set(std::string key, Value value) {
     if (type_ != Type::Object) {
         *this = Value(Object{});
     }
-    object_->set(std::move(key), std::move(value));
+    obj()->set(std::move(key), std::move(value));
     return *this;
 }
 
@@ -300,21 +336,21 @@ Value& Value::push(Value value) {
     if (type_ != Type::Array) {
         *this = Value(Array{});
     }
-    array_->push_back(std::move(value));
+    arr()->push_back(std::move(value));
     return *this;
 }
 
 std::size_t Value::size() const {
     switch (type_) {
         case Type::Array:
-            return array_->size();
+            return arr()->size();
         case Type::Object:
-            return object_->size();
+            return obj()->size();
         case Type::String:
         case Type::Xml:
-            return string_->size();
+            return str()->size();
         case Type::Bytes:
-            return bytes_->size();
+            return byt()->size();
         default:
             return 0;
     }
@@ -334,13 +370,11 @@ bool Value::strictEquals(const Value& other) const {
             return number_ == other.number_;
         case Type::String:
         case Type::Xml:
-            return *string_ == *other.string_;
+            return *str() == *other.str();
         case Type::Array:
-            return array_ == other.array_;
         case Type::Object:
-            return object_ == other.object_;
         case Type::Bytes:
-            return bytes_ == other.bytes_;
+            return ptr_ == other.ptr_;
     }
     return false;
 }
@@ -349,22 +383,22 @@ Value Value::clone() const {
     switch (type_) {
         case Type::Array: {
             Array copy;
-            copy.reserve(array_->size());
-            for (const auto& e : *array_) {
+            copy.reserve(arr()->size());
+            for (const auto& e : *arr()) {
                 copy.push_back(e.clone());
             }
             return Value(std::move(copy));
         }
         case Type::Object: {
             Object copy;
-            copy.className = object_->className;
-            for (const auto& [k, v] : *object_) {
+            copy.className = obj()->className;
+            for (const auto& [k, v] : *obj()) {
                 copy.set(k, v.clone());
             }
             return Value(std::move(copy));
         }
         case Type::Bytes:
-            return bytes(*bytes_);
+            return bytes(*byt());
         default:
             return *this;
     }

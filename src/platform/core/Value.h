@@ -7,9 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "platform/core/ClassName.h"
 
 namespace rt {
 
@@ -38,23 +39,20 @@ class Object {
     Entries::const_iterator begin() const;
     Entries::const_iterator end() const;
 
-    std::string className;  // "" for an anonymous object
+    ClassName className;  // "" for an anonymous object
 
   private:
     // Past this many entries a search goes through the index.
     static constexpr std::size_t INDEXED_FROM = 16;
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view k) const {
-            return std::hash<std::string_view>{}(k);
-        }
-    };
     // The position of a key, or npos.
     std::size_t find(std::string_view key) const;
     void buildIndex();
+    void indexAt(std::size_t position);
 
     std::vector<std::pair<std::string, Value>> entries_;
-    std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> index_;
+    // Open addressing over the entries' own keys (position + 1, 0 for a free slot), at most half
+    // full; empty below INDEXED_FROM entries. A key is kept once, in its entry.
+    std::vector<std::uint32_t> index_;
 };
 
 // A value of the runtime's untyped world, with its conversions in one place.
@@ -74,9 +72,12 @@ class Value {
     Value(unsigned long n) : type_(Type::Number), number_(static_cast<double>(n)) {}
     Value(unsigned long long n) : type_(Type::Number), number_(static_cast<double>(n)) {}
     Value(double n) : type_(Type::Number), number_(n) {}
-    Value(const char* s) : type_(Type::String), string_(std::make_shared<std::string>(s)) {}
+    Value(const char* s)
+        : type_(Type::String), ref_(Ref::STRING), ptr_(std::make_shared<std::string>(s)) {}
     Value(std::string s)
-        : type_(Type::String), string_(std::make_shared<std::string>(std::move(s))) {}
+        : type_(Type::String),
+          ref_(Ref::STRING),
+          ptr_(std::make_shared<std::string>(std::move(s))) {}
     Value(std::string_view s) : Value(std::string(s)) {}
     Value(Array a);
     Value(Object o);
@@ -124,9 +125,9 @@ class Value {
     Object& asObject();
     const ByteArray& asBytes() const;
     ByteArray& asBytes();
-    std::shared_ptr<Array> arrayRef() const { return array_; }
-    std::shared_ptr<Object> objectRef() const { return object_; }
-    std::shared_ptr<ByteArray> bytesRef() const { return bytes_; }
+    std::shared_ptr<Array> arrayRef() const { return refOf<Array>(Ref::ARRAY); }
+    std::shared_ptr<Object> objectRef() const { return refOf<Object>(Ref::OBJECT); }
+    std::shared_ptr<ByteArray> bytesRef() const { return refOf<ByteArray>(Ref::BYTES); }
 
     // Member access for objects (undefined when missing or not an object) and index access for
     // arrays (undefined out of range).
@@ -161,12 +162,30 @@ class Value {
     static double stringToNumber(std::string_view s);
 
   private:
+    // What ptr_ holds. One reference for every kind keeps a value at four words, so arrays and
+    // objects of values stay compact and a copy touches one count.
+    enum class Ref : std::uint8_t { NONE, STRING, ARRAY, OBJECT, BYTES };
+
+    template <class T>
+    T* partOf(Ref kind) const {
+        return ref_ == kind ? static_cast<T*>(ptr_.get()) : nullptr;
+    }
+    template <class T>
+    std::shared_ptr<T> refOf(Ref kind) const {
+        return ref_ == kind ? std::static_pointer_cast<T>(ptr_) : nullptr;
+    }
+    std::string* str() const { return partOf<std::string>(Ref::STRING); }
+    Array* arr() const { return partOf<Array>(Ref::ARRAY); }
+    Object* obj() const { return partOf<Object>(Ref::OBJECT); }
+    ByteArray* byt() const { return partOf<ByteArray>(Ref::BYTES); }
+    // The mutable part of that kind, made when the slot is free.
+    template <class T>
+    T& partFor(Ref kind, Type type);
+
     Type type_ = Type::Undefined;
+    Ref ref_ = Ref::NONE;
     double number_ = 0;
-    std::shared_ptr<std::string> string_;
-    std::shared_ptr<Array> array_;
-    std::shared_ptr<Object> object_;
-    std::shared_ptr<ByteArray> bytes_;
+    std::shared_ptr<void> ptr_;
 };
 
 inline std::size_t Object::size() const {

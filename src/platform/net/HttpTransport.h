@@ -38,6 +38,9 @@ struct HttpRequest {
     double connectTimeoutMs = 30000;
     // Replies longer than this fail with ERROR_REPLY_TOO_LARGE.
     std::size_t maxReplyBytes = std::size_t{64} << 20;
+    // The cap for a reply read as text (configuration, text tables, service answers): it is
+    // held whole and parsed, so it is bounded as the local text files are.
+    static constexpr std::size_t MAX_TEXT_REPLY_BYTES = std::size_t{8} << 20;
     int maxRedirects = 5;
     // When set, the body of a successful (2xx) reply is handed over piece by piece as it
     // arrives, on the thread that pumps, always before the reply's own callback; the reply's

@@ -7,7 +7,9 @@
 
 namespace velto {
 
-BasePopup::BasePopup(std::string symbol) : rt::SymbolClip(std::move(symbol)) {}
+// Built by whoever opens it, outside the manager: a damaged symbol must not throw into that
+// caller, so the manager can refuse the popup instead.
+BasePopup::BasePopup(std::string symbol) : rt::SymbolClip(std::move(symbol), OnDamage::STAND_IN) {}
 
 BasePopup::~BasePopup() {
     BasePopup::dispose();

@@ -24,6 +24,7 @@ class BasePopup : public rt::SymbolClip, public IPopup {
     // Unhooks the buttons and removes the back-key action.
     void onClosing() override;
     void onClosed() override {}
+    std::string damage() const override { return buildProblem(); }
 
     // The popup id, learnt from the display name the container gives.
     const std::string& popupId() const { return name(); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/display/DisplayObjectContainer.h"
 #include "platform/display/Sprite.h"
 #include "platform/display/Stage.h"
 #include "platform/tween/Tweener.h"
@@ -28,6 +29,9 @@ class FakePopup : public rt::Sprite, public IPopup {
     ClosedSignal* closed() override { return &closed_; }
     void onOpening() override {
         hooks.push_back("opening");
+        if (!lacksOnOpening.empty()) {
+            throw rt::MissingChildError(lacksOnOpening);
+        }
         if (refusal == Refusal::CANCEL_FLAG) {
             PopupContainer::of(*this)->canceled = true;
         } else if (refusal == Refusal::CLOSE_WITH_RESULT) {
@@ -37,10 +41,14 @@ class FakePopup : public rt::Sprite, public IPopup {
     void onOpened() override { hooks.push_back("opened"); }
     void onClosing() override { hooks.push_back("closing"); }
     void onClosed() override { hooks.push_back("closed"); }
+    std::string damage() const override { return damaged; }
     void answer(const PopupResult& r) { closed_.dispatch(r); }
 
     std::vector<std::string> hooks;
     Refusal refusal = Refusal::NONE;
+    // Damaged files found when it was built, or only when it opens.
+    std::string damaged;
+    std::string lacksOnOpening;
 
   private:
     ClosedSignal closed_;
@@ -314,6 +322,61 @@ TEST_F(PopupManagerTest, ClosingDuringTheEntryAnimationSkipsOnOpened) {
     p->answer({});
     advance(500);
     EXPECT_EQ(p->hooks, (std::vector<std::string>{"opening", "closing", "closed"}));
+}
+
+}  // namespace
+}  // namespace velto
+
+namespace velto {
+namespace {
+
+// Damaged files make a popup that cannot be shown: its opener hears a cancel (never a "yes"),
+// the handler hears why, nothing stays on screen and the queue moves on.
+TEST_F(PopupManagerTest, APopupThatCannotBeBuiltClosesUnseenAsACancel) {
+    struct Case {
+        const char* name;
+        const char* damaged;
+        const char* lacksOnOpening;
+        bool queued;
+        std::vector<std::string> hooks;
+    };
+    const Case cases[] = {
+        {"shown", "mcX: no symbol", "", false, {}},
+        {"queued", "mcX: no symbol", "", true, {}},
+        {"found on opening", "", "mcX: no child 'btnYes'", true, {"opening", "closing", "closed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> told;
+        PopupManager::setUnavailableHandler([&told](const std::string& id, const std::string& why) {
+            told.push_back(id + ": " + why);
+        });
+        results.calls.clear();
+        auto broken = FakePopup::create();
+        broken->damaged = c.damaged;
+        broken->lacksOnOpening = c.lacksOnOpening;
+        auto next = FakePopup::create();
+        if (c.queued) {
+            PopupManager::add(broken, "broken", results.as("x"));
+            PopupManager::add(next, "next", results.as("n"));
+        } else {
+            PopupManager::show(broken, "broken", results.as("x"));
+        }
+        EXPECT_EQ(results.calls, std::vector<std::string>{"x[]"});
+        EXPECT_EQ(told,
+                  std::vector<std::string>{"broken: " + std::string(c.damaged) + c.lacksOnOpening});
+        auto* container = PopupContainer::of(*broken);
+        EXPECT_FALSE(container && (container->isOpened() || container->visible()));
+        advance(300);
+        EXPECT_FALSE(onLayer(broken));
+        EXPECT_EQ(broken->hooks, c.hooks);
+        EXPECT_EQ(PopupManager::isOpened("next"), c.queued);
+        if (!c.queued) {
+            EXPECT_FALSE(PopupManager::dimmer() && PopupManager::dimmer()->visible());
+        }
+        PopupManager::closeAll();
+        advance(300);
+    }
 }
 
 }  // namespace

@@ -220,6 +220,35 @@ TEST_F(SymbolFixture, ViewClassesBindChildrenAndNameWhatIsMissing) {
         SymbolError);
 }
 
+// A view whose owner checks it before showing it: what is missing becomes an empty stand-in of
+// the class asked for, and the first problem is kept.
+class StandInView : public SymbolClip {
+  public:
+    StandInView(const std::string& symbol, const SymbolLibrary& lib)
+        : SymbolClip(symbol, OnDamage::STAND_IN, lib) {
+        missing = bind<MovieClip>("clipBuddy.btnMissing");
+        present = bind<DisplayObject>("clipBuddy");
+        wrongType = bind<Shape>("clipBuddy");
+    }
+    std::shared_ptr<MovieClip> missing;
+    std::shared_ptr<DisplayObject> present;
+    std::shared_ptr<Shape> wrongType;
+};
+
+TEST_F(SymbolFixture, StandInViewsNoteWhatIsMissingInsteadOfThrowing) {
+    StandInView incomplete("mcPanel", lib);
+    ASSERT_TRUE(incomplete.missing);
+    EXPECT_EQ(incomplete.missing->parent(), nullptr);
+    EXPECT_EQ(incomplete.present, incomplete.findPath("clipBuddy"));
+    ASSERT_TRUE(incomplete.wrongType);
+    EXPECT_EQ(incomplete.buildProblem(), "mcPanel of test.json: no child 'clipBuddy.btnMissing'");
+
+    StandInView unknown("mcUnknown", lib);
+    EXPECT_EQ(unknown.numChildren(), 0);
+    EXPECT_TRUE(unknown.missing && unknown.present && unknown.wrongType);
+    EXPECT_EQ(unknown.buildProblem(), "no symbol mcUnknown");
+}
+
 TEST_F(SymbolFixture, RegisteredClassesAreBuiltWhereverTheSymbolIsPlaced) {
     lib.registerClass("mcButton", [this] { return ButtonView::create(lib); });
     auto panel = lib.createClip("mcPanel");
