@@ -43,7 +43,7 @@ class GameMusicE2ETest : public test::DevServerTest {
     void SetUp() override {
         DevServerTest::SetUp();
         // Games run in scripted mode: each step of the director on request.
-        control(rt::Value::object({{"gameMode", "scripted"}}));
+        control(rt::Value::object({{"gameMode", "scripted"}, {"gameDebug", true}}));
         LocalStorage::setup("VELTO");
         LocalStorage::reset();
         transport.attachToFramePumps();

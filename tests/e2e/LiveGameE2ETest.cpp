@@ -41,8 +41,9 @@ class LiveGameE2ETest : public test::DevServerTest {
   protected:
     void SetUp() override {
         DevServerTest::SetUp();
-        // Games run in scripted mode: each step of the director on request.
-        control(rt::Value::object({{"gameMode", "scripted"}}));
+        // Games run in scripted mode (each step of the director on request) and answer the debug
+        // command.
+        control(rt::Value::object({{"gameMode", "scripted"}, {"gameDebug", true}}));
         LocalStorage::setup("VELTO");
         LocalStorage::reset();
         Updater::init({}, false);
