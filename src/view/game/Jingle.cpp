@@ -14,6 +14,9 @@ Jingle::Jingle(std::string symbol, std::string soundName, bool titled)
     : SymbolClip(std::move(symbol)), soundName_(std::move(soundName)) {
     gotoAndStop(1);
     setVisible(false);
+    // An animation over the screen: the buzzer and the answers under it stay within reach.
+    setMouseEnabled(false);
+    setMouseChildren(false);
     if (titled) {
         auto title = bind<rt::MovieClip>("txtM1");
         if (!title->gotoAndStop(LocalStorage::getGlobalOption("lang").toString())) {

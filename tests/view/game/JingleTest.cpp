@@ -41,6 +41,8 @@ TEST_F(JingleTest, EachRoundPlaysItsJingleOnceThrough) {
         ASSERT_TRUE(jingle);
         EXPECT_EQ(jingle->symbolName(), c.symbol);
         EXPECT_TRUE(jingle->visible());
+        EXPECT_FALSE(jingle->mouseEnabled() || jingle->mouseChildren())
+            << "the screen under the jingle takes pointer input";
         EXPECT_EQ(jingle->x(), -512);
         EXPECT_EQ(jingle->y(), -300);
         EXPECT_EQ(jingle->parent(), view->findPath("container_jingles").get())
