@@ -109,6 +109,7 @@ class LiveGameE2ETest : public test::DevServerTest {
     void playAPublicGameToTheResults() {
         GameData request;
         int joins = 0, steps = 0, inits = 0, starts = 0, judged = 0;
+        double countdownEnd = 0;
         std::string debugAnswer;
         std::vector<std::string> states, commands;
         rt::ScopedConnection joined = SFSGame::onGameJoined().add([&] {
@@ -118,6 +119,8 @@ class LiveGameE2ETest : public test::DevServerTest {
                 game->onStateChanged.add([&](const std::string& s) { states.push_back(s); });
                 game->onQuestionInit.add([&] { ++inits; });
                 game->onQuestionStart.add([&] { ++starts; });
+                // The announcement of a question runs on the client\'s clock before it starts.
+                game->onCountdown.add([&](double ms) { countdownEnd = clock.now() + ms; });
                 game->onAnswerResult.add([&](const AnswerResult&) { ++judged; });
                 game->onMessageReceived.add([&](const std::string& text, const PlayerPtr&,
                                                 std::optional<double>, const std::string& type) {
@@ -196,7 +199,7 @@ class LiveGameE2ETest : public test::DevServerTest {
                 game->answer(label, id);
                 continue;
             }
-            if (inits > starts) {
+            if (inits > starts && clock.now() < countdownEnd) {
                 wait(250);  // the question's countdown
                 continue;
             }
@@ -242,6 +245,7 @@ TEST_F(LiveGameE2ETest, NothingBeforeTheRevealHoldsTheAnswerWithoutDebugMode) {
     control(rt::Value::object({{"gameDebug", false}}));
     GameData request;
     int steps = 0, inits = 0, starts = 0, reveals = 0;
+    double countdownEnd = 0;
     bool debugAnswered = false;
     std::vector<std::pair<std::string, std::string>> sinceReveal;
     std::set<std::string> seen;
@@ -250,6 +254,8 @@ TEST_F(LiveGameE2ETest, NothingBeforeTheRevealHoldsTheAnswerWithoutDebugMode) {
             game = std::make_unique<LiveGame>(request, SFSGame::connection());
             game->onQuestionInit.add([&] { ++inits; });
             game->onQuestionStart.add([&] { ++starts; });
+            // The announcement of a question runs on the client\'s clock before it starts.
+            game->onCountdown.add([&](double ms) { countdownEnd = clock.now() + ms; });
             game->onMessageReceived.add(
                 [&](const std::string&, const PlayerPtr&, std::optional<double>,
                     const std::string& type) { debugAnswered = debugAnswered || type == "DEBUG"; });
@@ -286,7 +292,7 @@ TEST_F(LiveGameE2ETest, NothingBeforeTheRevealHoldsTheAnswerWithoutDebugMode) {
             asked = true;
             SFSGame::sendCommand("getCorrectAnswer");
         }
-        if (inits > starts) {
+        if (inits > starts && clock.now() < countdownEnd) {
             wait(250);  // the question's countdown
             continue;
         }

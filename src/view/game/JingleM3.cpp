@@ -35,10 +35,10 @@ void JingleM3::fill(int index, const PlayerPtr& player) {
     double won = player ? player->stats["nbGamesWon"].toNumber() : 0;
     double ko = player ? player->stats["nbKoGiven"].toNumber() : 0;
     const double counts[] = {std::isnan(won) ? 0 : won, std::isnan(ko) ? 0 : ko};
-    for (int k = 1; k <= 2; ++k) {
-        auto label = bind<rt::TextField>("stat" + n + "_" + std::to_string(k) + ".__label");
-        label->setText(
-            Texts::get("JINGLE_M3_STAT" + std::to_string(k), rt::Value(counts[k - 1]).toString()));
+    const char* const ids[] = {"JINGLE_M3_STAT1", "JINGLE_M3_STAT2"};
+    for (int k = 0; k < 2; ++k) {
+        auto label = bind<rt::TextField>("stat" + n + "_" + std::to_string(k + 1) + ".__label");
+        label->setText(Texts::get(ids[k], rt::Value(counts[k]).toString()));
         BitmapObject::toBitmap(label);
     }
 }
