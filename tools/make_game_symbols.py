@@ -287,15 +287,15 @@ def jingle_band(colour, height=176):
     for f in range(1, 9):
         h = height * f / 8
         parts.append({"name": "band", "from": f, "to": f,
-                      "shape": rect(0, 300 - h / 2, 1024, h, {"color": colour, "alpha": 0.92})})
+                      "shape": rect(0, 300 - h / 2, 1024, h, {"color": colour, "alpha": 1})})
     parts.append({"name": "band", "from": 9, "to": JINGLE_FRAMES - 6,
-                  "shape": rect(0, top, 1024, height, {"color": colour, "alpha": 0.92},
+                  "shape": rect(0, top, 1024, height, {"color": colour, "alpha": 1},
                                 {"width": 3, "color": "#ffd24a"})})
     for k, f in enumerate(range(JINGLE_FRAMES - 5, JINGLE_FRAMES + 1)):
         h = height * (6 - k - 1) / 6
         parts.append({"name": "band", "from": f, "to": f,
                       "shape": rect(0, 300 - h / 2, 1024, max(h, 4), {"color": colour,
-                                                                    "alpha": 0.92})})
+                                                                    "alpha": 1})})
     for f in range(9, JINGLE_FRAMES - 6):
         x = -200 + (f - 9) * 24
         parts.append({"name": "shine", "from": f, "to": f, "shape": {

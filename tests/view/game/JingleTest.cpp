@@ -96,6 +96,28 @@ TEST_F(JingleTest, AJingleStoppedEarlyNeverAnnouncesItsEnd) {
     EXPECT_FALSE(jingle->visible());
 }
 
+// From the qualification into the duel: the round change lets the disqualified desks go and
+// the duel's jingle presents the two who are left.
+TEST_F(JingleTest, TheDuelKeepsOnlyTheQualifiedDesks) {
+    toRound(2);
+    run(3000);
+    server("setQualifiedList", J(R"({"1234":true,"2001":true})"));
+    run(500);
+    shot("qualification");
+    EXPECT_EQ(view->pupitres().size(), 6u) << "the views stay until the next round";
+    server("startRound", rt::Value(3));
+    run(50);
+    ASSERT_EQ(view->pupitres().size(), 2u);
+    EXPECT_EQ(view->pupitres()[0]->pupitre()->player()->pseudo(), "Bob");
+    EXPECT_EQ(view->pupitres()[1]->pupitre()->player()->pseudo(), "Ann");
+    EXPECT_EQ(text("bar1.txtPseudo"), "Bob");
+    EXPECT_EQ(text("bar2.txtPseudo"), "Ann");
+    run(1200);
+    shot("duel-jingle");
+    run(2500);
+    shot("duel");
+}
+
 // On a screen scaled down the jingle keeps its design size, so its centring grows with it.
 TEST_F(JingleTest, TheCentringFollowsTheJinglesOwnScale) {
     struct Case {
