@@ -165,4 +165,50 @@ void DevState::setBuddyTakeOverWord(std::string word) {
     takeOverWord_ = std::move(word);
 }
 
+bool DevState::gameDebug() const {
+    std::lock_guard lock(mutex_);
+    return gameDebug_;
+}
+
+void DevState::setGameDebug(bool on) {
+    std::lock_guard lock(mutex_);
+    gameDebug_ = on;
+}
+
+DevState::Wallet DevState::wallet(double userId) const {
+    std::lock_guard lock(mutex_);
+    auto it = wallets_.find(userId);
+    return it == wallets_.end() ? Wallet{} : it->second;
+}
+
+void DevState::setWallet(double userId, Wallet wallet) {
+    std::lock_guard lock(mutex_);
+    wallets_[userId] = wallet;
+}
+
+bool DevState::spend(double userId, const std::string& currency, int amount) {
+    std::lock_guard lock(mutex_);
+    Wallet& w = wallets_[userId];
+    int* held = currency == "TOKEN"    ? &w.tokens
+                : currency == "COIN"   ? &w.coins
+                : currency == "MASTER" ? &w.masters
+                                       : nullptr;
+    if (!held || amount < 0 || *held < amount) {
+        return false;
+    }
+    *held -= amount;
+    return true;
+}
+
+void DevState::markUnlocked(double userId, const std::string& playlistId) {
+    std::lock_guard lock(mutex_);
+    unlocked_[userId].insert(playlistId);
+}
+
+bool DevState::isUnlocked(double userId, const std::string& playlistId) const {
+    std::lock_guard lock(mutex_);
+    auto it = unlocked_.find(userId);
+    return it != unlocked_.end() && it->second.count(playlistId) > 0;
+}
+
 }  // namespace devserver

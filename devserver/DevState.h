@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/core/Value.h"
@@ -69,6 +70,26 @@ class DevState {
     std::string buddyTakeOverWord() const;
     void setBuddyTakeOverWord(std::string word);
 
+    // The game server answers its debug command ("getCorrectAnswer") only in debug mode.
+    bool gameDebug() const;
+    void setGameDebug(bool on);
+
+    // What each user holds to pay for games, shared by the profile services and the game
+    // server, which charges a game when it starts.
+    struct Wallet {
+        int tokens = 20;
+        int coins = 100;
+        int masters = 0;
+    };
+    Wallet wallet(double userId) const;
+    void setWallet(double userId, Wallet wallet);
+    // Takes `amount` of a currency ("TOKEN", "COIN" or "MASTER"); false, taking nothing, when
+    // the user holds less.
+    bool spend(double userId, const std::string& currency, int amount);
+    // The playlists a user has unlocked, which the game server plays for them.
+    void markUnlocked(double userId, const std::string& playlistId);
+    bool isUnlocked(double userId, const std::string& playlistId) const;
+
   private:
     const std::filesystem::path dataDir_;
     mutable std::mutex mutex_;
@@ -84,6 +105,9 @@ class DevState {
     bool gameScripted_ = false;
     int gameSteps_ = 0;
     std::string takeOverWord_;
+    bool gameDebug_ = false;
+    std::map<double, Wallet> wallets_;
+    std::map<double, std::set<std::string>> unlocked_;
 };
 
 }  // namespace devserver

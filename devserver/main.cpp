@@ -13,12 +13,13 @@ namespace {
 
 int usage() {
     std::cerr << "usage: velto-devserver [--port N] [--data DIR] [--game-port N] [--buddy-port N]"
-                 " [--scripted]\n"
+                 " [--scripted] [--debug]\n"
                  "  --port N        port on 127.0.0.1 (0, the default, picks a free one)\n"
                  "  --data DIR      the data folder served under /data/\n"
                  "  --game-port N   port of the real-time game zone (0: a free one)\n"
                  "  --buddy-port N  port of the real-time buddy zone (0: a free one)\n"
-                 "  --scripted      games advance one step per request (tests)\n";
+                 "  --scripted      games advance one step per request (tests)\n"
+                 "  --debug         games answer the debug command getCorrectAnswer\n";
     return 2;
 }
 
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     int gamePort = 0;
     int buddyPort = 0;
     bool scripted = false;
+    bool debug = false;
     std::string data = VELTO_DATA_DIR;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--scripted") {
             scripted = true;
+        } else if (arg == "--debug") {
+            debug = true;
         } else if (arg == "--data" && i + 1 < argc) {
             data = argv[++i];
         } else {
@@ -74,6 +78,7 @@ int main(int argc, char** argv) {
 
     devserver::DevServer server(data);
     server.state().setGameScripted(scripted);
+    server.state().setGameDebug(debug);
     auto zones = std::make_unique<devserver::RealtimeZones>(gamePort, buddyPort);
     devserver::RealtimeZones* realtime = zones.get();
     server.addComponent(std::move(zones));

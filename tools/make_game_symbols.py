@@ -546,6 +546,76 @@ view_children.append({"name": "clipDebug", "x": 280, "y": 190, "children": [
     for i in (1, 2, 3)]})
 symbols["mcGameView"] = {"children": view_children}
 
+# The round jingles: a 1024 x 600 frame (top-left origin) whose band opens, whose light sweeps
+# across it and whose title holds, 75 frames at the nominal 30 frames a second.
+JINGLE_FRAMES = 75
+
+
+def jingle_band(colour, height=176):
+    top, bottom = 300 - height / 2, 300 + height / 2
+    parts = []
+    for f in range(1, 9):
+        h = height * f / 8
+        parts.append({"name": "band", "from": f, "to": f,
+                      "shape": rect(0, 300 - h / 2, 1024, h, {"color": colour, "alpha": 1})})
+    parts.append({"name": "band", "from": 9, "to": JINGLE_FRAMES - 6,
+                  "shape": rect(0, top, 1024, height, {"color": colour, "alpha": 1},
+                                {"width": 3, "color": "#ffd24a"})})
+    for k, f in enumerate(range(JINGLE_FRAMES - 5, JINGLE_FRAMES + 1)):
+        h = height * (6 - k - 1) / 6
+        parts.append({"name": "band", "from": f, "to": f,
+                      "shape": rect(0, 300 - h / 2, 1024, max(h, 4), {"color": colour,
+                                                                    "alpha": 1})})
+    for f in range(9, JINGLE_FRAMES - 6):
+        x = -200 + (f - 9) * 24
+        parts.append({"name": "shine", "from": f, "to": f, "shape": {
+            "polygon": [x, top, x + 60, top, x + 10, bottom, x - 50, bottom],
+            "fill": {"color": "#ffffff", "alpha": 0.18}}})
+    return parts
+
+
+def round_title(texts):
+    labels = [lang for lang, _ in texts]
+    # Present on every frame: the jingle sets its language frame when it is built.
+    return {"name": "txtM1", "x": 0, "y": 250,
+            "labels": {l: i for i, l in enumerate(labels, 1)}, "stops": list(range(1, 3)),
+            "frames": len(labels), "children": [
+                dict(text("title", [0, 0, 1024, 100], 64, "#ffd24a", bold=True, text=t),
+                     **{"from": i, "to": i})
+                for i, (_, t) in enumerate(texts, 1)]}
+
+
+for n, colour in ((1, "#2c4f9e"), (2, "#7a2c9e")):
+    symbols["mcJingleM%d" % n] = {"frames": JINGLE_FRAMES, "children": jingle_band(colour) + [
+        round_title([("en", "ROUND %d" % n), ("fr", "MANCHE %d" % n)])]}
+
+
+def finalist(i, x, align):
+    """The bar, statistics and avatar holder of finalist i, its inner edge at x."""
+    w = 400
+    left = x - w if align == "right" else x
+    return [
+        {"name": "av%d" % i, "x": left + w / 2, "y": 226,
+         "children": [{"name": "container_avatar", "children": []}]},
+        {"name": "bar%d" % i, "x": left, "y": 232,
+         "children": [
+             {"name": "art", "shape": rect(0, 0, w, 52, "#1a1238",
+                                           {"width": 2, "color": "#ffd24a"}, 12)},
+             text("txtPseudo", [12, 4, w - 24, 28], 22, bold=True, align=align),
+             text("txtLevelName", [12, 30, w - 24, 20], 14, "#ffd24a", align=align)]},
+    ] + [
+        {"name": "stat%d_%d" % (i, k), "x": left, "y": 266 + 30 * k,
+         "children": [text("__label", [12, 0, w - 24, 24], 16, align=align)]}
+        for k in (1, 2)]
+
+
+symbols["mcJingleM3"] = {"frames": JINGLE_FRAMES, "children": jingle_band("#9e2c2c", 300) + [
+    dict(text("title", [312, 156, 400, 70], 56, "#ffd24a", bold=True, text="DUEL"),
+         **{"from": 6, "to": JINGLE_FRAMES - 6}),
+    dict(text("vs", [462, 232, 100, 60], 40, bold=True, text="VS"),
+         **{"from": 10, "to": JINGLE_FRAMES - 6}),
+] + finalist(1, 452, "right") + finalist(2, 572, "left")}
+
 out = os.path.join(os.path.dirname(__file__), "..", "data", "symbols", "game.json")
 with open(out, "w") as f:
     json.dump({"symbols": symbols}, f, indent=1, sort_keys=True)

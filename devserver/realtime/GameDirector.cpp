@@ -99,6 +99,10 @@ std::string GameDirector::correctAnswer() const {
 }
 
 bool GameDirector::seatHuman(const rt::Value& info) {
+    return seatHuman(info, Price{});
+}
+
+bool GameDirector::seatHuman(const rt::Value& info, Price price) {
     double userId = info["AMFUserId"].toNumber();
     if (Seat* s = seatOf(userId)) {
         s->present = true;
@@ -111,12 +115,13 @@ bool GameDirector::seatHuman(const rt::Value& info) {
     seat.userId = userId;
     seat.pseudo = info["pseudo"].toString();
     seat.info = info;
+    seat.price = std::move(price);
     seats_.push_back(seat);
     lastActivity_ = now_;
     if (initSent_) {
         rt::Value init = rt::Value::object({{"gameId", options_.gameId},
-                                            {"playlistId", QuestionBank::PLAYLIST_ID},
-                                            {"playlistLbl", QuestionBank::PLAYLIST_LABEL},
+                                            {"playlistId", options_.playlistId},
+                                            {"playlistLbl", options_.playlistLbl},
                                             {"players", playerList()}});
         if (isPrivate()) {
             init.set("privateId", options_.privateId);
@@ -239,8 +244,8 @@ void GameDirector::initGame() {
     }
     initSent_ = true;
     rt::Value init = rt::Value::object({{"gameId", options_.gameId},
-                                        {"playlistId", QuestionBank::PLAYLIST_ID},
-                                        {"playlistLbl", QuestionBank::PLAYLIST_LABEL},
+                                        {"playlistId", options_.playlistId},
+                                        {"playlistLbl", options_.playlistLbl},
                                         {"players", playerList()}});
     if (isPrivate()) {
         init.set("privateId", options_.privateId);
@@ -251,7 +256,6 @@ void GameDirector::initGame() {
         toHumans("setMasterStatus", rt::Value::object({{"AMFUserId", masterId()}, {"level", 1}}));
         return;
     }
-    toHumans("setCharged", "Y");
     schedule("addPlayer", 1500, [this] { addBotStep(); });
 }
 
@@ -273,6 +277,15 @@ void GameDirector::startGame() {
     }
     started_ = true;
     toHumans("startGame", rt::Value::object());
+    // Each player pays as they came in: nothing for a free game, else the price is taken now.
+    for (Seat& s : seats_) {
+        if (s.bot || s.quit) {
+            continue;
+        }
+        bool charged = !s.price.currency.empty() && options_.charge &&
+                       options_.charge(s.userId, s.price.currency, s.price.amount);
+        toHuman(s, "setCharged", charged ? "Y" : "N");
+    }
     toHumans("okToLeave", rt::Value::object({{"ok", false}}));
     schedule("startRound", 2000, [this] { startRound(1); });
 }
@@ -290,7 +303,8 @@ void GameDirector::startRound(int round) {
 
 void GameDirector::prepareQuestion() {
     bool choices = round_ < 3 && questOrder_ + 1 == 2;
-    prepared_ = QuestionBank::draw(rng_, usedTracks_, choices);
+    prepared_ = QuestionBank::draw(rng_, usedTracks_, choices,
+                                   QuestionBank::playlistTracks(options_.playlistId));
     // The next extract goes ahead of its question, so that it can start at once.
     toHumans("preloadStream",
              rt::Value::object({{"url", QuestionBank::extractUrl(prepared_->track, options_.base)},
@@ -305,7 +319,8 @@ void GameDirector::startQuestion() {
     question_ = OpenQuestion{};
     question_.q = prepared_ && prepared_->choices == choices
                       ? *prepared_
-                      : QuestionBank::draw(rng_, usedTracks_, choices);
+                      : QuestionBank::draw(rng_, usedTracks_, choices,
+                                           QuestionBank::playlistTracks(options_.playlistId));
     prepared_.reset();
     question_.open = true;
     question_.totalTime = choices ? CHOICE_TIME : TYPED_TIME;
@@ -313,18 +328,40 @@ void GameDirector::startQuestion() {
     toHumans("initQuestion", QuestionBank::record(question_.q, questOrder_, questionsInRound(),
                                                   500 + questionCount_, options_.base));
     if (choices) {
+        question_.running = true;
         toHumans("startQuestion", rt::Value::object({{"totalTime", CHOICE_TIME}}));
         rt::Value labels = rt::Value::array();
         for (const auto& a : question_.q.altAnswers) {
             labels.push(a);
         }
         toHumans("altAnswers", labels);
+        // The choices' time runs from the moment they show.
+        toHumans("startChrono", CHOICE_TIME);
         schedule("botsAnswer", 5000, [this] { botsAnswerChoices(); });
         return;
     }
+    if (questOrder_ == 1) {
+        // A round's first question is announced, then started when the announcement is over.
+        toHumans("startCountdown", COUNTDOWN);
+        schedule("startQuestion", COUNTDOWN, [this] { runQuestion(); });
+        return;
+    }
+    question_.running = true;
     toHumans("startQuestion", rt::Value::object({{"countdown", COUNTDOWN},
                                                  {"totalTime", TYPED_TIME},
                                                  {"maxBuzzTime", MAX_BUZZ_TIME}}));
+    queueBots();
+}
+
+void GameDirector::runQuestion() {
+    question_.running = true;
+    question_.startedAt = now_;
+    toHumans("startQuestion",
+             rt::Value::object({{"totalTime", TYPED_TIME}, {"maxBuzzTime", MAX_BUZZ_TIME}}));
+    queueBots();
+}
+
+void GameDirector::queueBots() {
     for (Seat* s : inPlay()) {
         if (s->bot && std::bernoulli_distribution(0.8)(rng_)) {
             question_.botQueue.push_back(s->userId);
@@ -350,7 +387,7 @@ void GameDirector::nextBot() {
         }
     }
     schedule("timeout", std::max(question_.startedAt - now_, 0.0) + timeLeft(),
-             [this] { endQuestion(); });
+             [this] { closeQuestion(); });
 }
 
 void GameDirector::grantFloor(double userId, double left) {
@@ -363,11 +400,18 @@ void GameDirector::grantFloor(double userId, double left) {
                                           {"buzzType", "strong"},
                                           {"time", question_.totalTime - left},
                                           {"timeLeft", left},
-                                          {"pauseTime", left}}));
+                                          {"pauseTime", 0}}));
+    toHumans("pauseChrono", left);
+    // The others wait while someone has the floor.
+    for (Seat* s : inPlay()) {
+        if (s->userId != userId) {
+            toHuman(*s, "setState", "inactive");
+        }
+    }
 }
 
 void GameDirector::botBuzz(double botId) {
-    if (!question_.open || question_.holder != 0) {
+    if (!question_.running || question_.holder != 0) {
         nextBot();
         return;
     }
@@ -403,8 +447,8 @@ void GameDirector::botsAnswerChoices() {
         }
         judge(*s, question_.q.altAnswers[id], id, question_.totalTime - timeLeft());
     }
-    if (question_.open && pending_.name != "endQuestion") {
-        schedule("timeout", timeLeft(), [this] { endQuestion(); });
+    if (question_.running) {
+        schedule("timeout", timeLeft(), [this] { closeQuestion(); });
     }
 }
 
@@ -441,10 +485,14 @@ void GameDirector::judge(Seat& seat, const std::string& label, int answerId, dou
     if (!choices) {
         question_.startedAt += now_ - question_.pausedAt;
     }
-    if (goesOn) {
+    if (goesOn && round_ < 3) {
         result.set("resumeTime", timeLeft());
     }
-    toHumans("onAnswer", result);
+    if (goesOn && round_ == 3 && !seat.bot) {
+        result.set("penalty", DUEL_PENALTY);
+        question_.penaltyUntil[seat.userId] = now_ + DUEL_PENALTY;
+    }
+    sendJudgement(seat, result);
     if (round_ == 3 && success && opponent) {
         opponent->score = std::max(0.0, opponent->score - DUEL_HIT);
         toHumans("setScore", rt::Value::object({{"AMFUserId", opponent->userId},
@@ -460,18 +508,21 @@ void GameDirector::judge(Seat& seat, const std::string& label, int answerId, dou
             all = all && (question_.answered.count(s->userId) || (!s->bot && s->quit));
         }
         if (all) {
-            schedule("endQuestion", 1500, [this] { endQuestion(); });
+            closeQuestion();
         }
         return;
     }
     question_.holder = 0;
     if (success || duelOver()) {
-        schedule("endQuestion", 1500, [this] { endQuestion(); });
+        closeQuestion();
         return;
     }
     if (round_ == 3) {
-        // In the duel both may try again within the same question.
+        // In the duel both may try again within the same question: the countdown goes on
+        // from where it stood.
         toHumans("setState", "buzz_time");
+        toHumans("resumeChrono", rt::Value::object());
+        toHumans("adjustChrono", timeLeft());
         for (Seat* s : inPlay()) {
             if (s->bot) {
                 question_.botQueue.push_back(s->userId);
@@ -489,7 +540,7 @@ void GameDirector::afterWrongTypedAnswer() {
         everyoneTried = everyoneTried && (question_.tried.count(s->userId) || (!s->bot && s->quit));
     }
     if (everyoneTried) {
-        schedule("endQuestion", 1500, [this] { endQuestion(); });
+        closeQuestion();
     } else {
         nextBot();
     }
@@ -507,8 +558,34 @@ bool GameDirector::duelOver() const {
     return false;
 }
 
+void GameDirector::sendJudgement(const Seat& seat, const rt::Value& result) {
+    const bool success = result["success"].toBoolean();
+    for (const Seat& s : seats_) {
+        // A right answer is shown to the others only as right: the text waits for the reveal.
+        if (success && s.userId != seat.userId) {
+            rt::Value hidden = result.clone();
+            hidden.set("label", CORRECT_TOKEN);
+            toHuman(s, "onAnswer", hidden);
+        } else {
+            toHuman(s, "onAnswer", result);
+        }
+    }
+}
+
+void GameDirector::closeQuestion() {
+    if (!question_.running) {
+        return;
+    }
+    question_.running = false;
+    question_.holder = 0;
+    toHumans("stopChrono", rt::Value::object());
+    toHumans("setState", "end_question");
+    schedule("endQuestion", REVEAL_DELAY, [this] { endQuestion(); });
+}
+
 void GameDirector::endQuestion() {
     question_.open = false;
+    question_.running = false;
     question_.holder = 0;
     std::vector<Seat*> ranked = inPlay();
     std::stable_sort(ranked.begin(), ranked.end(),
@@ -642,7 +719,7 @@ void GameDirector::onCommand(double userId, const std::string& command, const rt
             schedule("startGame", 1000, [this] { startGame(); });
         }
     } else if (command == "getCorrectAnswer") {
-        if (question_.open) {
+        if (options_.debug && question_.open) {
             toHuman(*seat, "messageReceived",
                     rt::Value::object({{"message", question_.q.correctAnswer()},
                                        {"type", "DEBUG"},
@@ -656,7 +733,10 @@ void GameDirector::humanBuzz(Seat& seat, const rt::Value& params) {
     if (params["clientTimeLeft"].isNumber()) {
         left = std::clamp(params["clientTimeLeft"].asNumber(), 0.0, question_.totalTime);
     }
-    bool allowed = question_.open && !question_.q.choices && question_.holder == 0 && seat.inPlay &&
+    auto penalty = question_.penaltyUntil.find(seat.userId);
+    bool penalised = penalty != question_.penaltyUntil.end() && now_ < penalty->second;
+    bool allowed = question_.running && !question_.q.choices && question_.holder == 0 &&
+                   seat.inPlay && !penalised &&
                    (round_ == 3 || !question_.tried.count(seat.userId));
     if (!allowed) {
         toHuman(seat, "onBuzz",
@@ -677,7 +757,7 @@ void GameDirector::humanBuzz(Seat& seat, const rt::Value& params) {
 }
 
 void GameDirector::humanAnswer(Seat& seat, const rt::Value& params) {
-    if (!question_.open || !seat.inPlay) {
+    if (!question_.running || !seat.inPlay) {
         return;
     }
     std::string label = params["answerLabel"].isString() ? params["answerLabel"].asString() : "";
@@ -717,7 +797,30 @@ void GameDirector::leave(Seat& seat) {
     if (humansPresent() == 0) {
         finished_ = true;
         pending_ = Pending{};
+        return;
     }
+    endIfAlone();
+}
+
+void GameDirector::endIfAlone() {
+    if (!started_ || finished_) {
+        return;
+    }
+    std::vector<Seat*> left;
+    for (Seat* s : inPlay()) {
+        if (s->bot || !s->quit) {
+            left.push_back(s);
+        }
+    }
+    if (left.size() != 1 || left[0]->bot) {
+        return;
+    }
+    // Nobody left to play against: the game is over without a result.
+    toHuman(*left[0], "stopChrono", rt::Value::object());
+    toHuman(*left[0], "setState", "end_game");
+    left[0]->notified = true;
+    finished_ = true;
+    pending_ = Pending{};
 }
 
 }  // namespace devserver

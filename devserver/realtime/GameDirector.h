@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <set>
@@ -25,12 +26,25 @@ class GameDirector {
     using Send =
         std::function<void(double userId, const std::string& command, const rt::Value& params)>;
 
+    // Takes a game's price from a player's balance; false when they cannot pay it.
+    using Charge = std::function<bool(double userId, const std::string& currency, int amount)>;
+
     struct Options {
         double gameId = 1;
         std::string privateId;  // empty for a public game
         bool scripted = false;
         std::uint32_t seed = 1;
         std::string base;  // the server's address, for the extracts
+        std::string playlistId = QuestionBank::PLAYLIST_ID;
+        std::string playlistLbl = QuestionBank::PLAYLIST_LABEL;
+        // Only a server in debug mode answers "getCorrectAnswer".
+        bool debug = false;
+        Charge charge;
+    };
+    // What a human's game costs them, taken when the game starts; no currency: free.
+    struct Price {
+        std::string currency;
+        int amount = 0;
     };
 
     static constexpr int MAX_PLAYERS = 6;
@@ -45,11 +59,18 @@ class GameDirector {
     static constexpr double COUNTDOWN = 3000;
     static constexpr double MAX_BUZZ_TIME = 2000;
     static constexpr double ANSWER_TIME = 10000;
+    // A wrong answer in the duel keeps the player from buzzing for this long.
+    static constexpr double DUEL_PENALTY = 3000;
+    // From the end of a question to its reveal.
+    static constexpr double REVEAL_DELAY = 1500;
+    // What the other players see of a right answer before the reveal.
+    static constexpr const char* CORRECT_TOKEN = "[CORRECT]";
 
     GameDirector(Options options, Send send);
 
     // A human joining with their player record (`GamePlayerInfo`); false when the game has
     // started or is full. The first human of a private game is its master.
+    bool seatHuman(const rt::Value& info, Price price);
     bool seatHuman(const rt::Value& info);
     // The human's connection is gone (they may come back) or they are back.
     void humanAway(double userId);
@@ -67,6 +88,7 @@ class GameDirector {
 
     double gameId() const { return options_.gameId; }
     const std::string& privateId() const { return options_.privateId; }
+    const std::string& playlistId() const { return options_.playlistId; }
     bool isPrivate() const { return !options_.privateId.empty(); }
     bool scripted() const { return options_.scripted; }
     bool started() const { return started_; }
@@ -94,6 +116,7 @@ class GameDirector {
         int correct = 0;        // right answers in the game
         double skill = 0.5;     // a bot's chance to answer right
         bool notified = false;  // a human who has had their result
+        Price price;
     };
     struct Pending {
         std::string name;
@@ -103,15 +126,17 @@ class GameDirector {
     struct OpenQuestion {
         QuestionBank::Question q;
         bool open = false;
+        bool running = false;  // buzzes and answers are taken
         double startedAt = 0;
         double totalTime = 0;
         double pausedAt = 0;
-        double holder = 0;             // who has the floor in a typed question
-        double holderTime = 0;         // their buzz time
-        std::set<double> tried;        // typed: had the floor (rounds 1 and 2)
-        std::set<double> answered;     // choices: answered
-        std::vector<double> botQueue;  // typed: the bots that will buzz, in order
-        bool botsAnswered = false;     // choices
+        double holder = 0;                      // who has the floor in a typed question
+        double holderTime = 0;                  // their buzz time
+        std::set<double> tried;                 // typed: had the floor (rounds 1 and 2)
+        std::set<double> answered;              // choices: answered
+        std::vector<double> botQueue;           // typed: the bots that will buzz, in order
+        bool botsAnswered = false;              // choices
+        std::map<double, double> penaltyUntil;  // duel: who may not buzz before when
     };
 
     void schedule(const std::string& name, double delay, std::function<void()> run);
@@ -128,6 +153,14 @@ class GameDirector {
     void startGame();
     void startRound(int round);
     void startQuestion();
+    // The announced first question of a round starts.
+    void runQuestion();
+    void queueBots();
+    // No more buzzes nor answers: the countdown stops and the reveal follows.
+    void closeQuestion();
+    void sendJudgement(const Seat& seat, const rt::Value& result);
+    // The game cannot go on with a single player left in it.
+    void endIfAlone();
     // Draws the coming question and tells the humans to preload its extract.
     void prepareQuestion();
     void nextBot();

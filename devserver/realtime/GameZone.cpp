@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "DevState.h"
+#include "services/MusicArea.h"
 
 namespace devserver {
 
@@ -129,13 +130,21 @@ int GameZone::connectionOf(double userId, double gameId) const {
     return -1;
 }
 
-GameZone::Game& GameZone::createGame(ZoneHost& host, const std::string& privateId) {
+GameZone::Game& GameZone::createGame(ZoneHost& host, const std::string& privateId,
+                                     const std::string& playlistId,
+                                     const std::string& playlistLbl) {
     double id = nextGameId_++;
     GameDirector::Options options;
     options.gameId = id;
     options.privateId = privateId;
     options.scripted = state_.gameScripted();
+    options.debug = state_.gameDebug();
     options.base = base_;
+    options.playlistId = playlistId;
+    options.playlistLbl = playlistLbl;
+    options.charge = [this](double userId, const std::string& currency, int amount) {
+        return state_.spend(userId, currency, amount);
+    };
     if (options.scripted) {
         // Scripted games are the same every run.
         options.seed = 1000 + static_cast<std::uint32_t>(id);
@@ -193,22 +202,58 @@ void GameZone::onExtension(ZoneHost& host, int connId, const std::string& extens
                 return;
             }
         }
+        // The game is played on the playlist asked for and charged as the catalogue prices
+        // it, whatever else the request says; a request without a playlist plays the
+        // development playlist for free.
+        std::string playlistId = params["playlistId"].isString()   ? params["playlistId"].asString()
+                                 : params["playlistId"].isNumber() ? params["playlistId"].toString()
+                                                                   : std::string();
+        std::string asked = params["chargeMode"].isString() ? params["chargeMode"].asString() : "";
+        std::string label = QuestionBank::PLAYLIST_LABEL;
+        GameDirector::Price price;
+        if (command != "joinPrivate" && !playlistId.empty()) {
+            auto charge = MusicArea::gameCharge(playlistId, asked,
+                                                state_.isUnlocked(user.userId, playlistId));
+            if (!charge) {
+                refuse(host, connId, "FEATURED_UNAVAILABLE");
+                return;
+            }
+            label = charge->label;
+            price = {charge->currency, charge->amount};
+        } else if (command == "joinPrivate") {
+            // A private game is paid with a token by those who join it by its code.
+            price = {asked == "COIN" ? "COIN" : "TOKEN",
+                     asked == "COIN" ? MusicArea::GAME_COINS : MusicArea::GAME_TOKENS};
+        }
+        if (playlistId.empty()) {
+            playlistId = QuestionBank::PLAYLIST_ID;
+        }
+        if (!price.currency.empty()) {
+            DevState::Wallet w = state_.wallet(user.userId);
+            int held = price.currency == "TOKEN"  ? w.tokens
+                       : price.currency == "COIN" ? w.coins
+                                                  : w.masters;
+            if (held < price.amount) {
+                refuse(host, connId, price.currency == "MASTER" ? "NO_MASTER" : "NO_TOKEN");
+                return;
+            }
+        }
         Game* game = nullptr;
         if (command == "join") {
             bool scripted = state_.gameScripted();
             for (auto& [id, g] : games_) {
                 GameDirector& d = *g.director;
                 if (!d.isPrivate() && !d.started() && !d.finished() && d.hasFreeSeat() &&
-                    d.scripted() == scripted) {
+                    d.scripted() == scripted && d.playlistId() == playlistId) {
                     game = &g;
                     break;
                 }
             }
             if (!game) {
-                game = &createGame(host, "");
+                game = &createGame(host, "", playlistId, label);
             }
         } else if (command == "createPrivate") {
-            game = &createGame(host, freshCode());
+            game = &createGame(host, freshCode(), playlistId, label);
         } else {
             std::string code = params["privateId"].isString() ? params["privateId"].asString() : "";
             for (auto& [id, g] : games_) {
@@ -224,7 +269,7 @@ void GameZone::onExtension(ZoneHost& host, int connId, const std::string& extens
             }
         }
         enter(host, connId, user, *game);
-        game->director->seatHuman(user.info);
+        game->director->seatHuman(user.info, price);
         return;
     }
     if (command == "rejoin") {

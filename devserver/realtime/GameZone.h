@@ -52,7 +52,9 @@ class GameZone : public RealtimeZone {
         int room = -1;
     };
 
-    Game& createGame(ZoneHost& host, const std::string& privateId);
+    Game& createGame(ZoneHost& host, const std::string& privateId,
+                     const std::string& playlistId = QuestionBank::PLAYLIST_ID,
+                     const std::string& playlistLbl = QuestionBank::PLAYLIST_LABEL);
     void enter(ZoneHost& host, int connId, User& user, Game& game);
     void refuse(ZoneHost& host, int connId, const std::string& message);
     int connectionOf(double userId, double gameId) const;

@@ -29,16 +29,35 @@ const std::vector<QuestionBank::Track>& QuestionBank::tracks() {
     return all;
 }
 
-QuestionBank::Question QuestionBank::draw(std::mt19937& rng, std::vector<int>& used, bool choices) {
-    const auto& all = tracks();
-    if (used.size() >= all.size()) {
-        used.clear();
+std::vector<int> QuestionBank::playlistTracks(const std::string& playlistId) {
+    const int n = static_cast<int>(tracks().size());
+    std::vector<int> pool;
+    if (playlistId.empty() || playlistId == PLAYLIST_ID) {
+        for (int i = 0; i < n; ++i) {
+            pool.push_back(i);
+        }
+        return pool;
     }
+    // The same arithmetic as the catalogue's previews.
+    int first = static_cast<int>(rt::Value::stringToNumber(playlistId)) * 3;
+    for (int i = 0; i < 12; ++i) {
+        pool.push_back(((first + i) % n + n) % n);
+    }
+    return pool;
+}
+
+QuestionBank::Question QuestionBank::draw(std::mt19937& rng, std::vector<int>& used, bool choices,
+                                          const std::vector<int>& pool) {
+    const auto& all = tracks();
     std::vector<int> free;
-    for (int i = 0; i < static_cast<int>(all.size()); ++i) {
+    for (int i : pool) {
         if (std::find(used.begin(), used.end(), i) == used.end()) {
             free.push_back(i);
         }
+    }
+    if (free.empty()) {
+        used.clear();
+        free = pool;
     }
     int pick = free[std::uniform_int_distribution<std::size_t>(0, free.size() - 1)(rng)];
     used.push_back(pick);

@@ -39,8 +39,14 @@ class QuestionBank {
     static std::string extractUrl(const Track& track, const std::string& base);
     // The ExtractSource record of a track (previewData, extractId, encrypted).
     static rt::Value extractSource(const Track& track, const std::string& base);
-    // A question on a track not asked yet in this game (the bank starts over once used up).
-    static Question draw(std::mt19937& rng, std::vector<int>& used, bool choices);
+    // The tracks (indexes into `tracks()`) a playlist's questions are drawn from: every track
+    // for the development playlist, twelve for a catalogue playlist, starting with the three
+    // its previews play.
+    static std::vector<int> playlistTracks(const std::string& playlistId);
+    // A question on a track of `pool` not asked yet in this game (the pool starts over once
+    // used up); the wrong choices come from the whole bank.
+    static Question draw(std::mt19937& rng, std::vector<int>& used, bool choices,
+                         const std::vector<int>& pool);
     // The "initQuestion" record; `base` is the server's address ("http://127.0.0.1:PORT/").
     static rt::Value record(const Question& q, int questOrder, int questTotal, int questionId,
                             const std::string& base);

@@ -1,5 +1,6 @@
 #include "services/ControlArea.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "DevServer.h"
@@ -8,9 +9,9 @@ namespace devserver {
 
 namespace {
 
-const char* const KNOWN[] = {"maintenance",   "failGetConfig", "slowMs",      "addSession",
-                             "removeSession", "config",        "resetConfig", "gameMode",
-                             "gameSteps",     "extractDelayMs"};
+const char* const KNOWN[] = {"maintenance",   "failGetConfig",  "slowMs",      "addSession",
+                             "removeSession", "config",         "resetConfig", "gameMode",
+                             "gameSteps",     "extractDelayMs", "gameDebug",   "wallet"};
 
 bool known(const std::string& key) {
     for (const char* k : KNOWN) {
@@ -49,6 +50,10 @@ std::string ControlArea::apply(const rt::Value& command, DevState& state) {
     if (command.has("extractDelayMs") && !command["extractDelayMs"].isNumber()) {
         return "extractDelayMs needs a number";
     }
+    const rt::Value& wallet = command["wallet"];
+    if (command.has("wallet") && !wallet["userId"].isNumber()) {
+        return "wallet needs {userId, tokens, coins, masters}";
+    }
     if (command.has("maintenance")) {
         state.setMaintenance(command["maintenance"].toBoolean());
     }
@@ -75,6 +80,19 @@ std::string ControlArea::apply(const rt::Value& command, DevState& state) {
     }
     if (command.has("gameSteps")) {
         state.requestGameSteps(command["gameSteps"].toInt());
+    }
+    if (command.has("gameDebug")) {
+        state.setGameDebug(command["gameDebug"].toBoolean());
+    }
+    if (command.has("wallet")) {
+        DevState::Wallet w = state.wallet(wallet["userId"].asNumber());
+        for (auto [name, field] : {std::pair{"tokens", &w.tokens}, std::pair{"coins", &w.coins},
+                                   std::pair{"masters", &w.masters}}) {
+            if (wallet[name].isNumber()) {
+                *field = std::max(0, wallet[name].toInt());
+            }
+        }
+        state.setWallet(wallet["userId"].asNumber(), w);
     }
     for (const auto& [key, value] : command["config"].asObject()) {
         state.setConfigOverride(key, value);

@@ -113,6 +113,40 @@ bool sameUser(const JsonRequest& req) {
 
 }  // namespace
 
+std::optional<MusicArea::GameCharge> MusicArea::gameCharge(const std::string& playlistId,
+                                                           const std::string& askedMode,
+                                                           bool unlocked) {
+    std::string label;
+    const rt::Value all = allPlaylists("");
+    for (const rt::Value& p : all.asArray()) {
+        if (p["id"].toString() == playlistId) {
+            label = p["playlistLbl"].toString();
+        }
+    }
+    if (label.empty()) {
+        return std::nullopt;
+    }
+    GameCharge charge{label, "", 0};
+    if (playlistId == FEATURED_ID) {
+        return charge;  // listed with unlimited free games
+    }
+    if (playlistId == MASTER_ID) {
+        return GameCharge{label, "MASTER", 1};
+    }
+    bool lockable = playlistId == LOCKED_ID || playlistId == EXTRA_ID;
+    if (lockable && !unlocked) {
+        return std::nullopt;
+    }
+    // An unlocked playlist plays free while the player asks for its free games.
+    if (lockable && askedMode == "UNLOCK") {
+        return charge;
+    }
+    if (askedMode == "COIN") {
+        return GameCharge{label, "COIN", GAME_COINS};
+    }
+    return GameCharge{label, "TOKEN", GAME_TOKENS};
+}
+
 void MusicArea::install(DevServer& server) {
     auto unlocks = std::make_shared<Unlocks>();
     auto& json = server.jsonService();
@@ -172,6 +206,9 @@ void MusicArea::install(DevServer& server) {
             // Only a playlist that is not playable already can be bought.
             bool lockable = id == LOCKED_ID || id == EXTRA_ID;
             bool done = lockable && mine.insert(id).second;
+            if (done) {
+                req.state.markUnlocked(*req.userId, id);
+            }
             return JsonReply::ok(rt::Value::object({{"success", done}}));
         },
         true);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 namespace devserver {
 
 class DevServer;
@@ -22,6 +25,21 @@ class MusicArea {
     static constexpr const char* PRICING_PROFILE = "STD";
     static constexpr const char* COIN_PRICING_ID = "STD_COIN";
     static constexpr const char* TOKEN_PRICING_ID = "STD_TOKEN";
+    // The price of one game on a playlist that is not free.
+    static constexpr int GAME_TOKENS = 1;
+    static constexpr int GAME_COINS = 10;
+
+    // What the game server charges for a game on a playlist of the catalogue, whatever charge
+    // mode the client asked for beyond its choice of coins over tokens.
+    struct GameCharge {
+        std::string label;
+        std::string currency;  // "TOKEN", "COIN", "MASTER"; empty for a free game
+        int amount = 0;
+    };
+    // No value for a playlist the catalogue does not offer for play; `unlocked`: the user
+    // has unlocked that playlist.
+    static std::optional<GameCharge> gameCharge(const std::string& playlistId,
+                                                const std::string& askedMode, bool unlocked);
 };
 
 }  // namespace devserver

@@ -20,8 +20,6 @@ struct Account {
     int userId = 0;
     std::string pseudo;  // as chosen, without the user id's digits
     int xp = 120;
-    int tokens = 20;
-    int coins = 100;
     std::set<int> events;
     std::string lastKey;
     int ratings = 0;
@@ -82,7 +80,7 @@ std::string storedPseudo(const Account& a) {
     return a.pseudo.empty() ? std::string() : std::to_string(a.userId) + a.pseudo;
 }
 
-std::string getInfoReply(const Account& a) {
+std::string getInfoReply(const Account& a, const DevState::Wallet& wallet) {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("GET_INFO");
     root.append_attribute("OK") = "Y";
@@ -104,7 +102,7 @@ std::string getInfoReply(const Account& a) {
     set(info, "ADS_ENABLED", "N");
     set(info, "PRIVATE_GAME_TOKENS", "1");
     set(info, "VIP_LEVEL", "0");
-    set(info, "NB_CREDITS", std::to_string(a.tokens));
+    set(info, "NB_CREDITS", std::to_string(wallet.tokens));
     set(info, "CAN_PLAY_FLG", "Y");
     set(info, "ADMIN_FLG", "N");
     set(info, "SWF_VERSION", "0");
@@ -261,8 +259,8 @@ void PlayerArea::install(DevServer& server) {
         true);
 
     RemotingGateway& gw = server.gateway();
-    gw.add("getInfo", guarded(players, [](const RemotingCall&, Account& a) {
-               return RemotingOutcome::result(getInfoReply(a));
+    gw.add("getInfo", guarded(players, [](const RemotingCall& call, Account& a) {
+               return RemotingOutcome::result(getInfoReply(a, call.state.wallet(a.userId)));
            }));
     gw.add("getEvent", guarded(players, [](const RemotingCall&, Account& a) {
                rt::Value list = rt::Value::array();
@@ -291,10 +289,11 @@ void PlayerArea::install(DevServer& server) {
                                        {"url", "INVITE_FRIENDS"},
                                        {"button", "CLOSE"}})}));
            }));
-    gw.add("getTokens", guarded(players, [](const RemotingCall&, Account& a) {
-               return RemotingOutcome::result(rt::Value::object({{"tokens", a.tokens},
-                                                                 {"coins", a.coins},
-                                                                 {"masters", 0},
+    gw.add("getTokens", guarded(players, [](const RemotingCall& call, Account& a) {
+               DevState::Wallet w = call.state.wallet(a.userId);
+               return RemotingOutcome::result(rt::Value::object({{"tokens", w.tokens},
+                                                                 {"coins", w.coins},
+                                                                 {"masters", w.masters},
                                                                  {"riravi", 0},
                                                                  {"dtNextToken", 3600}}));
            }));

@@ -9,6 +9,7 @@
 #include "classes/Player.h"
 #include "classes/SFSGame.h"
 #include "classes/playlist/PlaylistManager.h"
+#include "platform/core/Clock.h"
 #include "support/ApplicationTest.h"
 #include "utils/Log.h"
 #include "view/game/GameView.h"
@@ -160,6 +161,10 @@ TEST_F(ApplicationE2ETest, ThePlayerBuzzesTypesAndPicksThroughTheGameScreen) {
     ASSERT_TRUE(view);
     QuestionBox& box = *view->questionBox();
 
+    // A player waits out the announcement of a question before the game goes on.
+    double countdownEnd = 0;
+    rt::ScopedConnection countdown =
+        game->onCountdown.add([&](double ms) { countdownEnd = rt::Clock::current().now() + ms; });
     int buzzes = 0, typed = 0, picked = 0, questionsSeen = 0;
     std::string lastQuestion;
     bool answeredThis = false;
@@ -191,15 +196,24 @@ TEST_F(ApplicationE2ETest, ThePlayerBuzzesTypesAndPicksThroughTheGameScreen) {
             }
             ++buzzes;
             answeredThis = true;
-            ASSERT_TRUE(runUntil([&] { return game->state() != LiveGame::STATE_BUZZ_TIME; }, 60));
+            ASSERT_TRUE(runUntil([&] { return game->state() != LiveGame::STATE_BUZZ_TIME; }, 60))
+                << "no answer to the buzz in question " << question << "\n"
+                << logTail();
             continue;
         }
         if (s == LiveGame::STATE_ANSWER_TIME && box.answerBox()->btnSend()->visible()) {
-            tap(box.answerBox()->txtInput());
-            host.stage().textInput("Queen");
-            frame();
-            host.stage().keyDown(13);
-            host.stage().keyUp(13);
+            // The simulated phone types on the client's own keyboard, which opens with the
+            // answer; a hardware keyboard types into the field.
+            if (VKeyboard::isActive()) {
+                typeText("queen");
+                tap(VKeyboard::instance()->board()->keyOf("#ENTER"));
+            } else {
+                tap(box.answerBox()->txtInput());
+                host.stage().textInput("Queen");
+                frame();
+                host.stage().keyDown(13);
+                host.stage().keyUp(13);
+            }
             frame();
             EXPECT_EQ(box.answerBox()->clip()->currentLabel(), "ANSWERED");
             ++typed;
@@ -215,6 +229,9 @@ TEST_F(ApplicationE2ETest, ThePlayerBuzzesTypesAndPicksThroughTheGameScreen) {
             ++picked;
             answeredThis = true;
             continue;
+        }
+        while (rt::Clock::current().now() < countdownEnd) {
+            frame();
         }
         control(R"({"gameSteps":1})");
         for (int i = 0; i < 8; ++i) {

@@ -43,7 +43,7 @@ class GameMusicE2ETest : public test::DevServerTest {
     void SetUp() override {
         DevServerTest::SetUp();
         // Games run in scripted mode: each step of the director on request.
-        control(rt::Value::object({{"gameMode", "scripted"}}));
+        control(rt::Value::object({{"gameMode", "scripted"}, {"gameDebug", true}}));
         LocalStorage::setup("VELTO");
         LocalStorage::reset();
         transport.attachToFramePumps();
@@ -99,6 +99,7 @@ class GameMusicE2ETest : public test::DevServerTest {
 TEST_F(GameMusicE2ETest, EveryQuestionsExtractIsHeardAndItsSpectrumMoves) {
     GameData request;
     int inits = 0, starts = 0, judged = 0, steps = 0;
+    double countdownEnd = 0;
     std::string debugAnswer;
     std::set<int> heard;  // the extract ids heard while the players could buzz or choose
     std::set<std::string> modes;
@@ -118,6 +119,8 @@ TEST_F(GameMusicE2ETest, EveryQuestionsExtractIsHeardAndItsSpectrumMoves) {
             }
         });
         game->onQuestionStart.add([&] { ++starts; });
+        // The announcement of a question runs on the client\'s clock before it starts.
+        game->onCountdown.add([&](double ms) { countdownEnd = clock.now() + ms; });
         game->onStateChanged.add([&](const std::string& s) {
             if (s == LiveGame::STATE_BUZZ_TIME || s == LiveGame::STATE_SQUARE_TIME) {
                 StreamPlayer::play();
@@ -209,7 +212,7 @@ TEST_F(GameMusicE2ETest, EveryQuestionsExtractIsHeardAndItsSpectrumMoves) {
             game->answer(label, id);
             continue;
         }
-        if (inits > starts) {
+        if (inits > starts && clock.now() < countdownEnd) {
             wait(250);
             continue;
         }

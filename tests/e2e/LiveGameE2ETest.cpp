@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,9 @@ class LiveGameE2ETest : public test::DevServerTest {
   protected:
     void SetUp() override {
         DevServerTest::SetUp();
-        // Games run in scripted mode: each step of the director on request.
-        control(rt::Value::object({{"gameMode", "scripted"}}));
+        // Games run in scripted mode (each step of the director on request) and answer the debug
+        // command.
+        control(rt::Value::object({{"gameMode", "scripted"}, {"gameDebug", true}}));
         LocalStorage::setup("VELTO");
         LocalStorage::reset();
         Updater::init({}, false);
@@ -107,6 +109,7 @@ class LiveGameE2ETest : public test::DevServerTest {
     void playAPublicGameToTheResults() {
         GameData request;
         int joins = 0, steps = 0, inits = 0, starts = 0, judged = 0;
+        double countdownEnd = 0;
         std::string debugAnswer;
         std::vector<std::string> states, commands;
         rt::ScopedConnection joined = SFSGame::onGameJoined().add([&] {
@@ -116,6 +119,8 @@ class LiveGameE2ETest : public test::DevServerTest {
                 game->onStateChanged.add([&](const std::string& s) { states.push_back(s); });
                 game->onQuestionInit.add([&] { ++inits; });
                 game->onQuestionStart.add([&] { ++starts; });
+                // The announcement of a question runs on the client\'s clock before it starts.
+                game->onCountdown.add([&](double ms) { countdownEnd = clock.now() + ms; });
                 game->onAnswerResult.add([&](const AnswerResult&) { ++judged; });
                 game->onMessageReceived.add([&](const std::string& text, const PlayerPtr&,
                                                 std::optional<double>, const std::string& type) {
@@ -194,7 +199,7 @@ class LiveGameE2ETest : public test::DevServerTest {
                 game->answer(label, id);
                 continue;
             }
-            if (inits > starts) {
+            if (inits > starts && clock.now() < countdownEnd) {
                 wait(250);  // the question's countdown
                 continue;
             }
@@ -231,6 +236,78 @@ class LiveGameE2ETest : public test::DevServerTest {
 
 TEST_F(LiveGameE2ETest, APublicGameAgainstTheDirectorToTheResults) {
     playAPublicGameToTheResults();
+}
+
+// With the server out of debug mode a silent player sees the game go by on the bots' answers
+// and the time-outs: the debug command gets no answer, and no command before a question's
+// reveal holds its right answer (the four choices only name it among others).
+TEST_F(LiveGameE2ETest, NothingBeforeTheRevealHoldsTheAnswerWithoutDebugMode) {
+    control(rt::Value::object({{"gameDebug", false}}));
+    GameData request;
+    int steps = 0, inits = 0, starts = 0, reveals = 0;
+    double countdownEnd = 0;
+    bool debugAnswered = false;
+    std::vector<std::pair<std::string, std::string>> sinceReveal;
+    std::set<std::string> seen;
+    rt::ScopedConnection joined = SFSGame::onGameJoined().add([&] {
+        if (!game) {
+            game = std::make_unique<LiveGame>(request, SFSGame::connection());
+            game->onQuestionInit.add([&] { ++inits; });
+            game->onQuestionStart.add([&] { ++starts; });
+            // The announcement of a question runs on the client\'s clock before it starts.
+            game->onCountdown.add([&](double ms) { countdownEnd = clock.now() + ms; });
+            game->onMessageReceived.add(
+                [&](const std::string&, const PlayerPtr&, std::optional<double>,
+                    const std::string& type) { debugAnswered = debugAnswered || type == "DEBUG"; });
+        }
+    });
+    rt::ScopedConnection heard =
+        SFSGame::onCommandReceived().add([&](const std::string& command, const rt::Value& p) {
+            steps += command == "devStepped";
+            seen.insert(command == "setState" ? "setState " + p.toString() : command);
+            if (command != "reveal") {
+                sinceReveal.emplace_back(command, p.toJson());
+                return;
+            }
+            ++reveals;
+            std::string answer = p["correctAnswer"].toString();
+            ASSERT_FALSE(answer.empty());
+            for (const auto& [name, json] : sinceReveal) {
+                if (name != "altAnswers" && name != "devStepped") {
+                    EXPECT_EQ(json.find(answer), std::string::npos) << name << " " << json;
+                    EXPECT_EQ(json.find("correctAnswerId"), std::string::npos) << name;
+                }
+            }
+            sinceReveal.clear();
+        });
+    SFSGame::join(request);
+    ASSERT_TRUE(runUntil([&] { return game != nullptr; })) << "no join";
+    bool asked = false;
+    for (int turn = 0; turn < 600; ++turn) {
+        const std::string& state = game->state();
+        if (state == LiveGame::STATE_WIN || state == LiveGame::STATE_LOSE) {
+            break;
+        }
+        if (!asked && state == LiveGame::STATE_BUZZ_TIME) {
+            asked = true;
+            SFSGame::sendCommand("getCorrectAnswer");
+        }
+        if (inits > starts && clock.now() < countdownEnd) {
+            wait(250);  // the question's countdown
+            continue;
+        }
+        int before = steps;
+        SFSGame::sendCommand("devStep", rt::Value::object());
+        ASSERT_TRUE(runUntil([&] { return steps > before; })) << "the director did not answer";
+    }
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(debugAnswered);
+    EXPECT_GE(reveals, 3);
+    for (const char* c : {"startCountdown", "startQuestion", "startChrono", "pauseChrono",
+                          "stopChrono", "setState inactive", "setState end_question", "setCharged",
+                          "reveal", "setQualifiedList", "gameResult"}) {
+        EXPECT_TRUE(seen.count(c)) << c;
+    }
 }
 
 // One local peer keeps the game port full of sockets that never log in and holds HTTP workers

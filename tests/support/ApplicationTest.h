@@ -100,7 +100,10 @@ class ApplicationTest : public DevServerTest {
         for (const rt::DisplayObject* o = hit.get(); o; o = o->parent()) {
             reaches = reaches || o == target.get();
         }
-        ASSERT_TRUE(reaches) << target->name() << " is covered at " << x << "," << y;
+        ASSERT_TRUE(reaches) << target->name() << " is covered at " << x << "," << y << " by "
+                             << (hit ? hit->name() + " in " +
+                                           (hit->parent() ? hit->parent()->name() : "")
+                                     : "nothing");
         stage.pointerMove(x, y);
         stage.pointerDown(x, y);
         frame();

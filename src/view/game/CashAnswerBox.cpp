@@ -6,6 +6,7 @@
 #include "platform/display/MouseEvent.h"
 #include "platform/display/Stage.h"
 #include "platform/symbols/SymbolLibrary.h"
+#include "platform/text/Utf8.h"
 #include "remoting/ServiceManager.h"
 #include "remoting/events/RemoteEvent.h"
 #include "utils/Config.h"
@@ -14,11 +15,15 @@
 #include "utils/Texts.h"
 #include "utils/Tools.h"
 #include "utils/Updater.h"
+#include "utils/keyboard/KeyboardManager.h"
 
 namespace velto {
 
 namespace {
 constexpr std::uint32_t KEY_ENTER = 13;
+// How far a keyboard may cover the field before the game screen's panels move up for it.
+constexpr double LIFTABLE_OVERLAP = 50;
+constexpr std::size_t MOBILE_REVEAL_CHARS = 24;
 
 void eraseAll(std::string& text, std::string_view what) {
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at)) {
@@ -51,7 +56,13 @@ CashAnswerBox::CashAnswerBox() {
     listeners_.emplace_back(btnSend_->on<rt::MouseEvent>(
         rt::MouseEvent::CLICK, [this](rt::MouseEvent&) { sendAnswer("click"); }, false, 0, this));
     listeners_.emplace_back(txtInput_->on<rt::MouseEvent>(
-        rt::MouseEvent::CLICK, [this](rt::MouseEvent&) { onFieldClicked(); }, false, 0, this));
+        rt::MouseEvent::CLICK,
+        [this](rt::MouseEvent& e) {
+            if (onFieldClicked()) {
+                e.preventDefault();
+            }
+        },
+        false, 0, this));
     listeners_.emplace_back(focusShape_->on<rt::MouseEvent>(
         rt::MouseEvent::CLICK,
         [this](rt::MouseEvent&) {
@@ -61,7 +72,9 @@ CashAnswerBox::CashAnswerBox() {
             onFieldClicked();
         },
         false, 0, this));
-    // Enter in the field is its completion: the same as the send button.
+    // The keyboard manager's completion (Enter on any keyboard) is the same as the send button.
+    listeners_.emplace_back(txtInput_->addEventListener(
+        rt::Event::COMPLETE, [this](rt::Event&) { sendAnswer("click"); }, false, 0, this));
     listeners_.emplace_back(txtInput_->on<rt::KeyboardEvent>(
         rt::KeyboardEvent::KEY_DOWN,
         [this](rt::KeyboardEvent& e) {
@@ -93,10 +106,13 @@ void CashAnswerBox::reset() {
     txtInput_->setMaxChars(MAX_CHARS);
     txtInput_->setText(defaultText_);
     disableInput();
+    KeyboardManager::setup(txtInput_, rt::Value::object({{"delay", 0}}));
     setVisible(false);
     btnSend_->setVisible(false);
     Updater::timer().clearEvent(checkTempAnswerTOID_);
     checkTempAnswerTOID_ = 0;
+    Updater::timer().clearEvent(inputTOID_);
+    inputTOID_ = 0;
 }
 
 void CashAnswerBox::startAnswer() {
@@ -104,7 +120,17 @@ void CashAnswerBox::startAnswer() {
     setVisible(true);
     checkCount_ = 0;
     scheduleCheck();
-    inputAnswer();
+    if (Device::plateform == Device::PLATEFORM_IOS) {
+        inputTOID_ = Updater::timer().addEventFromNow(
+            100,
+            [this] {
+                inputTOID_ = 0;
+                inputAnswer();
+            },
+            this);
+    } else {
+        inputAnswer();
+    }
 }
 
 bool CashAnswerBox::inputAnswer() {
@@ -112,6 +138,18 @@ bool CashAnswerBox::inputAnswer() {
         return true;
     }
     btnSend_->setVisible(true);
+    double overlap = KeyboardManager::test(txtInput_);
+    if (Device::isMobile()) {
+        if (overlap <= 0 && KeyboardManager::start(txtInput_)) {
+            return true;
+        }
+        if (overlap > 0 && overlap <= LIFTABLE_OVERLAP && KeyboardManager::start(txtInput_)) {
+            if (LiveGame* game = LiveGame::instance()) {
+                game->onTextInput.dispatch(true);
+            }
+            return true;
+        }
+    }
     enableInput();
     txtInput_->setSelection(0, static_cast<int>(txtInput_->text().size()));
     if (auto* s = stage()) {
@@ -120,14 +158,14 @@ bool CashAnswerBox::inputAnswer() {
     return false;
 }
 
-void CashAnswerBox::onFieldClicked() {
+bool CashAnswerBox::onFieldClicked() {
     if (!txtInput_->mouseEnabled()) {
-        return;
+        return false;
     }
     if (!defaultText_.empty() && txtInput_->text() == defaultText_) {
         txtInput_->setText("");
     }
-    inputAnswer();
+    return inputAnswer();
 }
 
 void CashAnswerBox::scheduleCheck() {
@@ -160,6 +198,8 @@ void CashAnswerBox::checkTempAnswer() {
                    rt::Value(text), rt::Value(checkCount_)};
     std::weak_ptr<int> life = life_;
     const std::uint32_t generation = generation_;
+    // Only a result carries the check on: a failed or timed-out call ends the automatic
+    // sending, so that a broken service is not asked again and again; the player still sends.
     ServiceManager::call("QBELL_SVC.checkTempAnswer", std::move(args),
                          [this, life, generation](const RemoteEvent& e) {
                              if (life.expired() || generation != generation_) {
@@ -213,9 +253,17 @@ void CashAnswerBox::waitResult() {
 }
 
 void CashAnswerBox::reveal(const std::string& correctAnswer, bool isCorrect) {
+    KeyboardManager::stop(txtInput_);
     clip_->gotoAndStop(isCorrect ? "CORRECT" : "WRONG");
     // The correct answer is shown as it is, never as markup.
     txtInput_->setText(correctAnswer);
+    if (Device::isMobile() && txtInput_->textWidth() > txtInput_->width()) {
+        std::u32string text = rt::Utf8::decode(correctAnswer);
+        if (text.size() > MOBILE_REVEAL_CHARS) {
+            text.resize(MOBILE_REVEAL_CHARS);
+            txtInput_->setText(rt::Utf8::encode(text) + "...");
+        }
+    }
     disableInput();
 }
 
@@ -240,6 +288,7 @@ void CashAnswerBox::enableInput() {
 }
 
 void CashAnswerBox::disableInput() {
+    KeyboardManager::stop(txtInput_);
     txtInput_->setType(rt::TextFieldType::DYNAMIC);
     txtInput_->setMouseEnabled(false);
     focusShape_->setMouseEnabled(false);
@@ -255,6 +304,9 @@ void CashAnswerBox::dispose() {
     listeners_.clear();
     Updater::timer().clearEvents(this);
     checkTempAnswerTOID_ = 0;
+    inputTOID_ = 0;
+    KeyboardManager::stop(txtInput_);
+    KeyboardManager::remove(txtInput_);
     life_.reset();
 }
 

@@ -40,8 +40,9 @@ class CashAnswerBox : public rt::Sprite {
 
   private:
     CashAnswerBox();
+    // True when the keyboard manager took the input over (the field's own input is then off).
     bool inputAnswer();
-    void onFieldClicked();
+    bool onFieldClicked();
     void checkTempAnswer();
     void scheduleCheck();
     void enableInput();
@@ -56,6 +57,7 @@ class CashAnswerBox : public rt::Sprite {
     std::string defaultText_;
     int checkCount_ = 0;
     std::uint32_t checkTempAnswerTOID_ = 0;
+    std::uint32_t inputTOID_ = 0;
     // Bumped by every reset, send and disposal: a check reply from an older input is dropped.
     std::uint32_t generation_ = 0;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);

@@ -3,23 +3,30 @@
 #include <random>
 
 #include "classes/LiveGame.h"
+#include "classes/SFSBuddy.h"
 #include "classes/StreamPlayer.h"
 #include "platform/display/Stage.h"
 #include "platform/symbols/SymbolLibrary.h"
 #include "platform/tween/Tweener.h"
 #include "utils/Config.h"
+#include "utils/Dock.h"
 #include "utils/Updater.h"
+#include "view/Interface.h"
 #include "view/game/EqualizerMasters.h"
 #include "view/game/EqualizerNC.h"
 #include "view/game/EqualizerPsyche.h"
 #include "view/game/EqualizerRandom.h"
 #include "view/game/EqualizerRock.h"
+#include "view/game/JingleM1.h"
+#include "view/game/JingleM2.h"
+#include "view/game/JingleM3.h"
 #include "view/game/PictureAvatarRenderer.h"
 
 namespace velto {
 
 namespace {
 constexpr double BANNER_DURATION = 6000;
+constexpr double FIGHT_SETUP_DELAY = 2000;
 }  // namespace
 
 std::shared_ptr<GameView> GameView::create(LiveGame* game) {
@@ -28,6 +35,7 @@ std::shared_ptr<GameView> GameView::create(LiveGame* game) {
 
 GameView::GameView(LiveGame* game) : SymbolClip("mcGameView"), game_(game) {
     containerPupitres_ = bind<rt::DisplayObjectContainer>("container_pupitres");
+    containerJingles_ = bind<rt::DisplayObjectContainer>("container_jingles");
     questionBox_ = QuestionBox::create();
     bind<rt::DisplayObjectContainer>("container_questionbox")->addChild(questionBox_);
     chronoView_ = ChronoView::create(game_ ? game_->chrono() : nullptr);
@@ -167,8 +175,12 @@ void GameView::onStateChanged(const std::string& state) {
     } else if (state == LiveGame::STATE_REVEAL) {
         setAmbiance("LIGHT");
         questionBox_->reveal();
-    } else if (state == LiveGame::STATE_QUALIF || state == LiveGame::STATE_LOSE ||
-               state == LiveGame::STATE_WIN) {
+    } else if (state == LiveGame::STATE_NEXT_ROUND) {
+        initRound();
+    } else if (state == LiveGame::STATE_LOSE || state == LiveGame::STATE_WIN) {
+        onGameEnded();
+        setAmbiance("LIGHT");
+    } else if (state == LiveGame::STATE_QUALIF) {
         setAmbiance("LIGHT");
     } else if (state == LiveGame::STATE_DISCONNECTED) {
         setAmbiance("DARK");
@@ -209,12 +221,79 @@ void GameView::onQuestionInit() {
     }
 }
 
+void GameView::initRound() {
+    const int round = game_->round();
+    setAmbiance("DARK", 1000);
+    SFSBuddy::setStatus("playing_" + std::to_string(round));
+    // A disqualified desk's view stays in its layer, hidden by its own state; its desk lets go
+    // of the player so that the view drops the avatar.
+    std::vector<std::shared_ptr<PupitreView>> kept;
+    for (const auto& v : pupitres_) {
+        if (v->pupitre()->state() == Pupitre::STATE_DISQUALIFIED) {
+            v->pupitre()->dispose();
+        } else {
+            kept.push_back(v);
+        }
+    }
+    pupitres_ = std::move(kept);
+
+    if (jingleView_) {
+        jingleView_->dispose();
+        jingleView_.reset();
+    }
+    if (round == 1) {
+        jingleView_ = JingleM1::create();
+    } else if (round == 2) {
+        jingleView_ = JingleM2::create();
+    } else if (round == 3) {
+        auto playerOf = [this](std::size_t i) {
+            return i < pupitres_.size() ? pupitres_[i]->pupitre()->player() : PlayerPtr();
+        };
+        jingleView_ = JingleM3::create(playerOf(0), playerOf(1));
+    }
+    if (!jingleView_) {
+        return;
+    }
+    std::shared_ptr<rt::DisplayObjectContainer> holder = containerJingles_;
+    // The duel's jingle lies over the header too.
+    if (Interface* ui = Interface::instance(); round == 3 && ui && ui->container_header()) {
+        holder = ui->container_header();
+    }
+    holder->addChild(jingleView_);
+    rt::Point at = Jingle::centredPosition(Dock::globalScale());
+    jingleView_->setX(at.x);
+    jingleView_->setY(at.y);
+    jingleView_->onComplete.add([this] { containerJingles_->removeChildren(); });
+    jingleView_->start();
+    if (round == 3) {
+        Updater::timer().addEventFromNow(
+            FIGHT_SETUP_DELAY, [this] { initFight(); }, this);
+    }
+}
+
+void GameView::initFight() {
+    if (disposed_) {
+        return;
+    }
+    // The duel's energy bars are raised here, over the first two desks, once they exist.
+    questionBox_->initFight();
+}
+
+void GameView::onGameEnded() {
+    // The end-of-game panel and the track previews of the game's questions are shown here,
+    // once they exist.
+}
+
 void GameView::dispose() {
     if (disposed_) {
         return;
     }
     disposed_ = true;
     AvatarRenderer::get().reset(true);
+    if (jingleView_) {
+        jingleView_->dispose();
+        jingleView_.reset();
+    }
     questionBox_->dispose();
     chronoView_->dispose();
     messager_->dispose();

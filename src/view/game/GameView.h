@@ -12,6 +12,7 @@
 #include "platform/symbols/SymbolClip.h"
 #include "view/game/ChronoView.h"
 #include "view/game/GameMessager.h"
+#include "view/game/Jingle.h"
 #include "view/game/PupitreView.h"
 #include "view/game/QuestionBox.h"
 #include "view/game/StreamPlayerView.h"
@@ -33,6 +34,8 @@ class GameView : public rt::SymbolClip {
     std::shared_ptr<PupitreView> myPupitreView() const;
     std::shared_ptr<PupitreView> getPupitreView(std::int32_t userId) const;
     void dispose();
+    // The duel's set-up, two seconds into round 3.
+    void initFight();
 
     LiveGame* game() const { return game_; }
     bool isDisposed() const { return disposed_; }
@@ -43,6 +46,7 @@ class GameView : public rt::SymbolClip {
     std::string ambiance() const;
     // The visualiser host of the game's look, in the background layer.
     const std::shared_ptr<StreamPlayerView>& visualiser() const { return visualiser_; }
+    const std::shared_ptr<Jingle>& jingleView() const { return jingleView_; }
 
   protected:
     void onStageChanged(rt::Stage* stage) override;
@@ -54,6 +58,10 @@ class GameView : public rt::SymbolClip {
                            std::optional<double> duration, const std::string& type);
     void onQuestionInit();
     void addVisualiser(rt::DisplayObjectContainer& layer);
+    // A round begins: the disqualified desks are let go and the round's jingle plays.
+    void initRound();
+    // The game is over for the local player.
+    void onGameEnded();
 
     LiveGame* game_;
     std::vector<std::shared_ptr<PupitreView>> pupitres_;
@@ -63,6 +71,8 @@ class GameView : public rt::SymbolClip {
     std::shared_ptr<rt::MovieClip> bg1_;
     std::shared_ptr<rt::DisplayObjectContainer> containerPupitres_;
     std::shared_ptr<StreamPlayerView> visualiser_;
+    std::shared_ptr<rt::DisplayObjectContainer> containerJingles_;
+    std::shared_ptr<Jingle> jingleView_;
     std::vector<rt::ScopedConnection> listeners_;
     bool desksMade_ = false;
     bool disposed_ = false;

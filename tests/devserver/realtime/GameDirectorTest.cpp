@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,12 @@ class GameDirectorTest : public ::testing::Test {
         }
         return out;
     }
+    static std::vector<Sent> mine(const std::vector<Sent>& s, double to = ME) {
+        std::vector<Sent> out;
+        std::copy_if(s.begin(), s.end(), std::back_inserter(out),
+                     [to](const Sent& x) { return x.to == to; });
+        return out;
+    }
     static const Sent* find(const std::vector<Sent>& s, const std::string& command) {
         for (const auto& x : s) {
             if (x.command == command) {
@@ -59,6 +68,13 @@ class GameDirectorTest : public ::testing::Test {
             }
         }
         return nullptr;
+    }
+    // Steps until the first question of round 1 is running: announced, then started.
+    void openFirstQuestion() {
+        stepTo("question");
+        director->step();
+        ASSERT_EQ(director->pendingStep(), "startQuestion");
+        director->step();
     }
     // Steps until the pending step is `name` (it is not run).
     void stepTo(const std::string& name) {
@@ -113,8 +129,9 @@ TEST_F(GameDirectorTest, APublicGameFromTheSeatToTheWinnersResult) {
     EXPECT_EQ(director->pendingStep(), "initGame");
     ASSERT_TRUE(director->step());
     auto first = take();
-    EXPECT_EQ(names(first), (std::vector<std::string>{"initGame", "okToLeave", "setCharged"}));
+    EXPECT_EQ(names(first), (std::vector<std::string>{"initGame", "okToLeave"}));
     EXPECT_EQ(first[0].params["players"].size(), 3u) << first[0].params.toJson();
+    EXPECT_EQ(first[0].params["playlistId"].toString(), QuestionBank::PLAYLIST_ID);
     EXPECT_EQ(first[0].params["players"][0]["AMFUserId"].toNumber(), ME);
     EXPECT_FALSE(first[0].params.has("privateId"));
 
@@ -175,7 +192,7 @@ TEST_F(GameDirectorTest, PlayingModeRunsEachStepWhenItsTimeComes) {
     director->tick(10299);
     EXPECT_TRUE(take().empty());
     director->tick(10300);
-    EXPECT_EQ(names(take()), (std::vector<std::string>{"initGame", "okToLeave", "setCharged"}));
+    EXPECT_EQ(names(take()), (std::vector<std::string>{"initGame", "okToLeave"}));
     // A bot every 1500 ms until the game is full, then the start 2000 ms later.
     double t = 10300;
     for (int bot = 0; bot < 3; ++bot) {
@@ -185,7 +202,7 @@ TEST_F(GameDirectorTest, PlayingModeRunsEachStepWhenItsTimeComes) {
         EXPECT_EQ(names(take()), std::vector<std::string>{"addPlayer"});
     }
     director->tick(t += 2000);
-    EXPECT_EQ(names(take()), (std::vector<std::string>{"startGame", "okToLeave"}));
+    EXPECT_EQ(names(take()), (std::vector<std::string>{"startGame", "setCharged", "okToLeave"}));
     EXPECT_TRUE(director->started());
     // The humans' commands are answered at once, whatever the clock.
     director->onCommand(ME, "buzz", rt::Value::object());
@@ -222,26 +239,35 @@ TEST_F(GameDirectorTest, QuestionsCarryTheirRecordAndTheRightAnswerIsJudgedLoose
     make();
     director->seatHuman(player(ME, "Bob"));
     stepTo("question");
+    take();
     director->step();
     auto s = take();
+    EXPECT_EQ(names(s), (std::vector<std::string>{"initQuestion", "startCountdown"}));
     const Sent* init = find(s, "initQuestion");
     ASSERT_NE(init, nullptr);
     EXPECT_EQ(init->params["questOrder"].toNumber(), 1);
     EXPECT_EQ(init->params["questTotal"].toNumber(), 3);
     std::string url = init->params["extracts"][0]["previewData"].toString();
     EXPECT_EQ(url.rfind("http://127.0.0.1:1/extracts/", 0), 0u) << url;
+    EXPECT_EQ(find(s, "startCountdown")->params.toNumber(), 3000);
+    // The announced question starts when its countdown is over.
+    ASSERT_EQ(director->pendingStep(), "startQuestion");
+    director->step();
+    s = take();
     const Sent* start = find(s, "startQuestion");
     ASSERT_NE(start, nullptr);
-    EXPECT_EQ(start->params["countdown"].toNumber(), 3000);
+    EXPECT_FALSE(start->params.has("countdown"));
+    EXPECT_EQ(start->params["totalTime"].toNumber(), 20000);
     EXPECT_EQ(start->params["maxBuzzTime"].toNumber(), 2000);
 
     std::string right = director->correctAnswer();
     director->onCommand(ME, "buzz", rt::Value::object({{"clientTimeLeft", 18500}}));
     auto buzz = take();
-    ASSERT_EQ(buzz.size(), 1u);
+    EXPECT_EQ(names(buzz), (std::vector<std::string>{"onBuzz", "pauseChrono"}));
     EXPECT_EQ(
         buzz[0].params.toJson(),
-        R"({"AMFUserId":1234,"buzzType":"strong","time":1500,"timeLeft":18500,"pauseTime":18500})");
+        R"({"AMFUserId":1234,"buzzType":"strong","time":1500,"timeLeft":18500,"pauseTime":0})");
+    EXPECT_EQ(buzz[1].params.toNumber(), 18500);
     EXPECT_EQ(director->pendingStep(), "answerTimeout");
     // Shouting, stray spaces and punctuation do not matter.
     std::string loose;
@@ -250,8 +276,9 @@ TEST_F(GameDirectorTest, QuestionsCarryTheirRecordAndTheRightAnswerIsJudgedLoose
     }
     director->onCommand(ME, "answer", rt::Value::object({{"answerLabel", loose + "!"}}));
     auto judged = take();
-    ASSERT_EQ(judged.size(), 1u);
-    EXPECT_EQ(judged[0].command, "onAnswer");
+    // A right answer ends the question: the countdown stops before the reveal.
+    EXPECT_EQ(names(judged), (std::vector<std::string>{"onAnswer", "stopChrono", "setState"}));
+    EXPECT_EQ(judged[2].params.toString(), "end_question");
     EXPECT_TRUE(judged[0].params["success"].toBoolean());
     EXPECT_EQ(judged[0].params["score"].toNumber(), 3);
     EXPECT_EQ(judged[0].params["time"].toNumber(), 1500);
@@ -269,12 +296,11 @@ TEST_F(GameDirectorTest, QuestionsCarryTheirRecordAndTheRightAnswerIsJudgedLoose
 TEST_F(GameDirectorTest, TheFloorIsOneAtATimeAndAWrongAnswerHandsItOn) {
     make();
     director->seatHuman(player(ME, "Bob"));
-    stepTo("question");
-    director->step();
+    openFirstQuestion();
     take();
     // Before any bot: a wrong answer, the question resumes for the others.
     director->onCommand(ME, "buzz", rt::Value::object({{"clientTimeLeft", 19000}}));
-    take();
+    EXPECT_EQ(names(take()), (std::vector<std::string>{"onBuzz", "pauseChrono"}));
     director->onCommand(ME, "answer", rt::Value::object({{"answerLabel", "nobody at all"}}));
     auto wrong = take();
     ASSERT_EQ(wrong.size(), 1u);
@@ -297,12 +323,16 @@ TEST_F(GameDirectorTest, TheFloorIsOneAtATimeAndAWrongAnswerHandsItOn) {
     if (director->pendingStep() == "botBuzz") {
         director->step();
         auto bot = take();
-        ASSERT_EQ(bot.size(), 1u);
+        // Everyone else waits while the bot has the floor.
+        EXPECT_EQ(names(bot), (std::vector<std::string>{"onBuzz", "pauseChrono", "setState"}));
         EXPECT_EQ(bot[0].params["buzzType"].toString(), "strong");
         EXPECT_NE(bot[0].params["AMFUserId"].toNumber(), ME);
+        EXPECT_EQ(bot[2].params.toString(), "inactive");
         EXPECT_EQ(director->pendingStep(), "botAnswer");
         director->step();
-        EXPECT_EQ(names(take()), std::vector<std::string>{"onAnswer"});
+        auto answered = take();
+        ASSERT_FALSE(answered.empty());
+        EXPECT_EQ(answered[0].command, "onAnswer");
     }
 }
 
@@ -336,14 +366,16 @@ TEST_F(GameDirectorTest, EachExtractIsAnnouncedForPreloadingBeforeItsQuestion) {
 TEST_F(GameDirectorTest, FourChoicesAreJudgedByTheirIndex) {
     make();
     director->seatHuman(player(ME, "Bob"));
-    stepTo("question");
-    director->step();  // typed question 1
+    openFirstQuestion();  // typed question 1
     take();
     stepTo("question");
     take();
     director->step();  // question 2: four choices
     auto s = take();
-    EXPECT_EQ(names(s), (std::vector<std::string>{"initQuestion", "startQuestion", "altAnswers"}));
+    // The choices' time runs from the moment they show.
+    EXPECT_EQ(names(s), (std::vector<std::string>{"initQuestion", "startQuestion", "altAnswers",
+                                                  "startChrono"}));
+    EXPECT_EQ(find(s, "startChrono")->params.toNumber(), 15000);
     const Sent* alt = find(s, "altAnswers");
     ASSERT_NE(alt, nullptr);
     ASSERT_EQ(alt->params.size(), 4u);
@@ -361,7 +393,10 @@ TEST_F(GameDirectorTest, FourChoicesAreJudgedByTheirIndex) {
     EXPECT_TRUE(take().empty());
     EXPECT_EQ(director->pendingStep(), "botsAnswer");
     director->step();
-    EXPECT_EQ(names(take()).size(), 5u) << "the five bots answer";
+    EXPECT_EQ(names(take()),
+              (std::vector<std::string>{"onAnswer", "onAnswer", "onAnswer", "onAnswer", "onAnswer",
+                                        "stopChrono", "setState"}))
+        << "the five bots answer, which ends the question";
     EXPECT_EQ(director->pendingStep(), "endQuestion");
 }
 
@@ -420,8 +455,7 @@ TEST_F(GameDirectorTest, APrivateGameWaitsForItsMaster) {
 TEST_F(GameDirectorTest, AnAbsentPlayerMissesCommandsAndIsBroughtUpToDateOnReturn) {
     make();
     director->seatHuman(player(ME, "Bob"));
-    stepTo("question");
-    director->step();
+    openFirstQuestion();
     director->onCommand(ME, "buzz", rt::Value::object({{"clientTimeLeft", 19000}}));
     director->onCommand(ME, "answer",
                         rt::Value::object({{"answerLabel", director->correctAnswer()}}));
@@ -438,6 +472,266 @@ TEST_F(GameDirectorTest, AnAbsentPlayerMissesCommandsAndIsBroughtUpToDateOnRetur
     EXPECT_EQ(back[1].params["AMFUserId"].toNumber(), ME);
     EXPECT_EQ(back[1].params["score"].toNumber(), 3);
     EXPECT_EQ(back.size(), 1 + 6u);
+}
+
+// The commands a human sees around each turn of a question, in order.
+TEST_F(GameDirectorTest, EachTurnOfAQuestionSendsItsCommandsInOrder) {
+    // The time-out needs a question no bot finds: the first seed that gives one.
+    std::uint32_t seed = 1;
+    for (; seed < 60; ++seed) {
+        make("", seed);
+        director->seatHuman(player(ME, "Bob"));
+        openFirstQuestion();
+        while (director->pendingStep() != "timeout" && director->pendingStep() != "endQuestion") {
+            director->step();
+        }
+        if (director->pendingStep() == "timeout") {
+            break;
+        }
+    }
+    ASSERT_LT(seed, 60u);
+    make("", seed);
+    director->seatHuman(player(ME, "Bob"));
+    director->seatHuman(player(FRIEND, "Ann"));
+    openFirstQuestion();
+    take();
+
+    // Ann has the floor: Bob's screen waits, and both countdowns stand still.
+    director->onCommand(FRIEND, "buzz", rt::Value::object({{"clientTimeLeft", 17000}}));
+    auto buzz = take();
+    EXPECT_EQ(names(buzz, ME), (std::vector<std::string>{"onBuzz", "pauseChrono", "setState"}));
+    EXPECT_EQ(names(buzz, FRIEND), (std::vector<std::string>{"onBuzz", "pauseChrono"}));
+    EXPECT_EQ(buzz.back().params.toString(), "inactive");
+
+    // Her wrong answer gives the others the floor back where the countdown stood.
+    director->onCommand(FRIEND, "answer", rt::Value::object({{"answerLabel", "nobody"}}));
+    auto wrong = mine(take());
+    EXPECT_EQ(names(wrong), std::vector<std::string>{"onAnswer"});
+    EXPECT_EQ(wrong[0].params["resumeTime"].toNumber(), 17000);
+    EXPECT_FALSE(wrong[0].params.has("penalty")) << "no penalty before the duel";
+
+    // Nobody finds it: at the time-out the countdown stops, the question ends, the reveal
+    // follows.
+    while (director->pendingStep() != "timeout") {
+        ASSERT_TRUE(director->step());
+        ASSERT_NE(director->pendingStep(), "endQuestion") << "a bot found it after all";
+    }
+    take();
+    director->step();
+    auto timeout = mine(take());
+    EXPECT_EQ(names(timeout), (std::vector<std::string>{"stopChrono", "setState"}));
+    EXPECT_EQ(timeout[1].params.toString(), "end_question");
+    EXPECT_EQ(director->pendingStep(), "endQuestion");
+    director->step();
+    EXPECT_EQ(names(take()), (std::vector<std::string>{"result", "reveal", "preloadStream"}));
+
+    // Later typed questions carry their own countdown.
+    stepTo("question");
+    director->step();  // choices
+    stepTo("question");
+    take();
+    director->step();
+    auto third = mine(take());
+    EXPECT_EQ(names(third), (std::vector<std::string>{"initQuestion", "startQuestion"}));
+    EXPECT_EQ(third[1].params["countdown"].toNumber(), 3000);
+}
+
+TEST_F(GameDirectorTest, TheDuelResumesAfterAWrongAnswerAndPenalisesTheBuzzer) {
+    make();
+    director->seatHuman(player(ME, "Bob"));
+    // Bob plays the first two rounds right, until the first duel question runs.
+    for (int i = 0; i < 400 && director->round() < 3; ++i) {
+        auto now = take();
+        if (find(now, "startQuestion")) {
+            std::string right = director->correctAnswer();
+            director->onCommand(ME, "buzz", rt::Value::object({{"clientTimeLeft", 19000}}));
+            director->onCommand(ME, "answer", rt::Value::object({{"answerLabel", right}}));
+            const Sent* alt = find(now, "altAnswers");
+            for (int k = 0; alt && k < 4; ++k) {
+                if (alt->params[k].toString() == right) {
+                    director->onCommand(
+                        ME, "answer", rt::Value::object({{"answerLabel", right}, {"answerId", k}}));
+                }
+            }
+            continue;
+        }
+        director->step();
+    }
+    ASSERT_EQ(director->round(), 3);
+    stepTo("startQuestion");
+    director->step();
+    take();
+
+    director->onCommand(ME, "buzz", rt::Value::object({{"clientTimeLeft", 18000}}));
+    take();
+    director->onCommand(ME, "answer", rt::Value::object({{"answerLabel", "nobody at all"}}));
+    auto wrong = take();
+    EXPECT_EQ(names(wrong),
+              (std::vector<std::string>{"onAnswer", "setState", "resumeChrono", "adjustChrono"}));
+    EXPECT_EQ(wrong[0].params["penalty"].toNumber(), GameDirector::DUEL_PENALTY);
+    EXPECT_FALSE(wrong[0].params.has("resumeTime"));
+    EXPECT_EQ(wrong[0].params["score"].toNumber(), 80) << "a miss costs energy";
+    EXPECT_EQ(wrong[1].params.toString(), "buzz_time");
+    EXPECT_EQ(wrong[3].params.toNumber(), 18000);
+
+    // During the penalty the buzzer is refused; once it is over it is granted again.
+    struct Case {
+        double at;
+        const char* type;
+    };
+    for (Case c : {Case{2999, "soft"}, Case{3000, "strong"}}) {
+        SCOPED_TRACE(c.at);
+        director->tick(c.at);
+        director->onCommand(ME, "buzz", rt::Value::object({{"clientTimeLeft", 17000}}));
+        auto buzz = take();
+        ASSERT_FALSE(buzz.empty());
+        EXPECT_EQ(buzz[0].params["buzzType"].toString(), c.type);
+    }
+}
+
+TEST_F(GameDirectorTest, EachPlayerIsChargedWhenTheGameStartsAsTheyCameIn) {
+    struct Case {
+        GameDirector::Price price;
+        bool canPay;
+        const char* charged;
+        int calls;
+    };
+    const Case cases[] = {
+        {{"", 0}, true, "N", 0},
+        {{"TOKEN", 1}, true, "Y", 1},
+        {{"COIN", 10}, true, "Y", 1},
+        {{"TOKEN", 1}, false, "N", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.price.currency);
+        GameDirector::Options o;
+        o.scripted = true;
+        std::vector<std::string> taken;
+        o.charge = [&](double userId, const std::string& currency, int amount) {
+            taken.push_back(rt::Value::numberToString(userId) + " " + currency + " " +
+                            std::to_string(amount));
+            return c.canPay;
+        };
+        director = std::make_unique<GameDirector>(
+            o, [this](double to, const std::string& command, const rt::Value& params) {
+                sent.push_back({to, command, params.clone()});
+            });
+        director->seatHuman(player(ME, "Bob"), c.price);
+        stepTo("startGame");
+        EXPECT_TRUE(taken.empty()) << "nothing is taken before the start";
+        take();
+        director->step();
+        auto start = take();
+        EXPECT_EQ(names(start), (std::vector<std::string>{"startGame", "setCharged", "okToLeave"}));
+        EXPECT_EQ(find(start, "setCharged")->params.toString(), c.charged);
+        ASSERT_EQ(static_cast<int>(taken.size()), c.calls);
+        if (c.calls) {
+            EXPECT_EQ(taken[0], "1234 " + c.price.currency + " " + std::to_string(c.price.amount));
+        }
+    }
+}
+
+TEST_F(GameDirectorTest, TheChosenPlaylistIsPlayed) {
+    GameDirector::Options o;
+    o.scripted = true;
+    o.playlistId = "103";
+    o.playlistLbl = "Eighties";
+    director = std::make_unique<GameDirector>(
+        o, [this](double to, const std::string& command, const rt::Value& params) {
+            sent.push_back({to, command, params.clone()});
+        });
+    director->seatHuman(player(ME, "Bob"));
+    director->step();
+    auto init = take();
+    EXPECT_EQ(init[0].params["playlistId"].toString(), "103");
+    EXPECT_EQ(init[0].params["playlistLbl"].toString(), "Eighties");
+    std::vector<int> pool = QuestionBank::playlistTracks("103");
+    std::set<double> asked;
+    std::size_t questions = 0;
+    std::vector<Sent> log;
+    playRight(log);
+    for (const Sent& m : log) {
+        if (m.command == "initQuestion") {
+            asked.insert(m.params["trackId"].toNumber());
+            ++questions;
+        }
+    }
+    ASSERT_FALSE(asked.empty());
+    for (double trackId : asked) {
+        bool inPlaylist = false;
+        for (int i : pool) {
+            inPlaylist = inPlaylist || QuestionBank::tracks()[i].trackId == trackId;
+        }
+        EXPECT_TRUE(inPlaylist) << trackId;
+    }
+    EXPECT_EQ(asked.size(), questions) << "a game's questions on twelve tracks repeat none";
+}
+
+// Whatever the bots and the player do, no command before a question's reveal spells its
+// right answer; the four choices name it among others, never which one it is.
+TEST_F(GameDirectorTest, TheRightAnswerReachesNoPlayerBeforeTheReveal) {
+    for (std::uint32_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        make("", seed);
+        director->seatHuman(player(ME, "Bob"));
+        director->seatHuman(player(FRIEND, "Ann"));
+        std::string answer;
+        int reveals = 0;
+        for (int i = 0; i < 600 && !director->finished(); ++i) {
+            if (answer.empty() && director->correctAnswer() != "") {
+                answer = director->correctAnswer();
+            }
+            // Ann finds every typed answer: Bob still must not read it before the reveal.
+            if (!answer.empty() && director->pendingStep() == "botBuzz") {
+                director->onCommand(FRIEND, "buzz", rt::Value::object());
+                director->onCommand(FRIEND, "answer", rt::Value::object({{"answerLabel", answer}}));
+            }
+            director->step();
+            for (const Sent& m : take()) {
+                if (m.to != ME) {
+                    continue;
+                }
+                if (m.command == "reveal") {
+                    EXPECT_EQ(m.params["correctAnswer"].toString(), answer);
+                    ++reveals;
+                    answer.clear();
+                    continue;
+                }
+                if (answer.empty() || m.command == "altAnswers") {
+                    continue;
+                }
+                std::string json = m.params.toJson();
+                EXPECT_EQ(json.find(answer), std::string::npos) << m.command << " " << json;
+                EXPECT_FALSE(m.params.has("correctAnswerId")) << m.command;
+            }
+        }
+        EXPECT_GT(reveals, 5);
+    }
+}
+
+TEST_F(GameDirectorTest, TheDebugCommandIsAnsweredOnlyInDebugMode) {
+    for (bool debug : {false, true}) {
+        SCOPED_TRACE(debug);
+        GameDirector::Options o;
+        o.scripted = true;
+        o.debug = debug;
+        director = std::make_unique<GameDirector>(
+            o, [this](double to, const std::string& command, const rt::Value& params) {
+                sent.push_back({to, command, params.clone()});
+            });
+        director->seatHuman(player(ME, "Bob"));
+        openFirstQuestion();
+        take();
+        director->onCommand(ME, "getCorrectAnswer", rt::Value::object());
+        auto reply = take();
+        if (!debug) {
+            EXPECT_TRUE(reply.empty());
+            continue;
+        }
+        ASSERT_EQ(names(reply), std::vector<std::string>{"messageReceived"});
+        EXPECT_EQ(reply[0].params["type"].toString(), "DEBUG");
+        EXPECT_EQ(reply[0].params["message"].toString(), director->correctAnswer());
+    }
 }
 
 }  // namespace

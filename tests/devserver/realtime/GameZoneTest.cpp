@@ -5,6 +5,7 @@
 #include <string>
 
 #include "devserver/realtime/ZoneClient.h"
+#include "services/MusicArea.h"
 
 namespace devtest {
 namespace {
@@ -89,9 +90,13 @@ TEST_F(GameZoneTest, ALoginNeedsTheSessionOfItsUser) {
 }
 
 TEST_F(GameZoneTest, APublicGameIsPlayedOverTheWire) {
+    world.state().setGameDebug(true);
     ZoneClient bob;
     loggedIn(bob, 1234, "Bob");
-    command(bob, "join", rt::Value::object({{"playlistId", "p1"}, {"isPrivate", false}}));
+    command(bob, "join",
+            rt::Value::object({{"playlistId", devserver::MusicArea::FEATURED_ID},
+                               {"chargeMode", "FREE"},
+                               {"isPrivate", false}}));
     ASSERT_TRUE(bob.pumpUntil([&] { return !bob.rooms.empty(); }));
     EXPECT_NE(bob.rooms[0].id, devserver::RealtimeServer::LOBBY_ROOM);
     EXPECT_EQ(bob.rooms[0].users.size(), 1u);
@@ -102,6 +107,8 @@ TEST_F(GameZoneTest, APublicGameIsPlayedOverTheWire) {
     world.state().requestGameSteps(1);
     rt::Value init = bob.waitFor("initGame");
     ASSERT_EQ(init["players"].size(), 3u);
+    EXPECT_EQ(init["playlistId"].toString(), devserver::MusicArea::FEATURED_ID);
+    EXPECT_EQ(init["playlistLbl"].toString(), "Pop hits");
     EXPECT_EQ(init["players"][0]["AMFUserId"].toNumber(), 1234);
     EXPECT_EQ(init["players"][0]["pseudo"].toString(), "1234Bob");
     EXPECT_EQ(init["players"][0]["level"].toNumber(), 7);
@@ -116,7 +123,7 @@ TEST_F(GameZoneTest, APublicGameIsPlayedOverTheWire) {
         step(bob);
     }
     ASSERT_EQ(pending(1234), "question");
-    step(bob);
+    step(bob, 2);
     rt::Value question = bob.waitFor("initQuestion");
     EXPECT_EQ(question["questOrder"].toNumber(), 1);
     EXPECT_EQ(bob.waitFor("startRound").toNumber(), 1);
@@ -195,6 +202,74 @@ TEST_F(GameZoneTest, PrivateGamesAreJoinedByTheirCodeAndRunningGamesRejoined) {
     loggedIn(twice, 1234, "Bob");
     command(twice, "join", rt::Value::object());
     EXPECT_EQ(twice.waitFor("setError")["message"].toString(), "USER_ALREADY_CONNECTED");
+}
+
+// The server charges as its catalogue prices the playlist, whatever the client claims, and
+// refuses a game the player cannot pay or may not play.
+TEST_F(GameZoneTest, AGameIsChargedAsTheCatalogueSaysWhenItStarts) {
+    using devserver::MusicArea;
+    struct Case {
+        const char* playlistId;
+        const char* chargeMode;
+        devserver::DevState::Wallet wallet;
+        const char* refusal;  // empty: joined
+        const char* charged;
+        devserver::DevState::Wallet after;
+    };
+    const Case cases[] = {
+        {MusicArea::FEATURED_ID, "FREE", {5, 50, 0}, "", "N", {5, 50, 0}},
+        {MusicArea::PROGRAMMED_ID, "FREE", {5, 50, 0}, "", "Y", {4, 50, 0}},
+        {MusicArea::PROGRAMMED_ID, "COIN", {0, 50, 0}, "", "Y", {0, 40, 0}},
+        {MusicArea::PROGRAMMED_ID, "TOKEN", {0, 50, 0}, "NO_TOKEN", "", {0, 50, 0}},
+        {MusicArea::MASTER_ID, "MASTER", {5, 50, 0}, "NO_MASTER", "", {5, 50, 0}},
+        {MusicArea::LOCKED_ID, "UNLOCK", {5, 50, 0}, "FEATURED_UNAVAILABLE", "", {5, 50, 0}},
+        {"999", "FREE", {5, 50, 0}, "FEATURED_UNAVAILABLE", "", {5, 50, 0}},
+    };
+    int userId = 1234;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.playlistId) + " " + c.chargeMode);
+        // A fresh player each time: a seated one cannot join another game.
+        ++userId;
+        std::string key = "KEY-" + std::to_string(userId);
+        world.state().addSession(key, userId);
+        world.state().setWallet(userId, c.wallet);
+        ZoneClient p;
+        ASSERT_TRUE(p.connect(port()));
+        ASSERT_TRUE(p.login("veltora", loginName(userId, "P"), profile(key)));
+        command(p, "join",
+                rt::Value::object({{"playlistId", c.playlistId}, {"chargeMode", c.chargeMode}}));
+        if (*c.refusal) {
+            EXPECT_EQ(p.waitFor("setError")["message"].toString(), c.refusal);
+            EXPECT_TRUE(p.rooms.empty());
+        } else {
+            ASSERT_TRUE(p.pumpUntil([&] { return !p.rooms.empty(); }))
+                << (p.xts.empty() ? std::string("nothing")
+                                  : p.xts[0].command + p.xts[0].data.toJson());
+            for (int i = 0; i < 10 && pending(userId) != "startRound"; ++i) {
+                step(p);
+            }
+            EXPECT_EQ(p.waitFor("setCharged").toString(), c.charged);
+        }
+        auto w = world.state().wallet(userId);
+        EXPECT_EQ(w.tokens, c.after.tokens);
+        EXPECT_EQ(w.coins, c.after.coins);
+    }
+}
+
+TEST_F(GameZoneTest, TheDebugCommandNeedsAServerInDebugMode) {
+    ZoneClient bob;
+    loggedIn(bob, 1234, "Bob");
+    command(bob, "join", rt::Value::object());
+    ASSERT_TRUE(bob.pumpUntil([&] { return !bob.rooms.empty(); }));
+    for (int i = 0; i < 20 && pending(1234) != "question"; ++i) {
+        step(bob);
+    }
+    step(bob, 2);
+    bob.waitFor("startQuestion");
+    command(bob, "getCorrectAnswer", rt::Value::object());
+    // A step after it: its answer would have come first.
+    step(bob);
+    EXPECT_TRUE(bob.named("messageReceived").empty());
 }
 
 }  // namespace

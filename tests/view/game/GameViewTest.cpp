@@ -93,6 +93,13 @@ TEST(GameSymbols, EveryChildAndLabelTheGameScreenDrivesIsThere) {
         {"mcAnswerButton", button, {"OUT", "INACTIVE", "ANSWERED", "CORRECT", "WRONG"}},
         {"mcBuzzButton", button, states},
         {"mcGameButton", button, states},
+        {"mcJingleM1", {"txtM1"}, {}},
+        {"mcJingleM2", {"txtM1"}, {}},
+        {"mcJingleM3",
+         {"av1.container_avatar", "av2.container_avatar", "bar1.txtPseudo", "bar1.txtLevelName",
+          "bar2.txtPseudo", "bar2.txtLevelName", "stat1_1.__label", "stat1_2.__label",
+          "stat2_1.__label", "stat2_2.__label"},
+         {}},
     };
     for (const Contract& c : contracts) {
         auto missing = rt::SymbolLibrary::shared().checkContract(c.symbol, c.children, c.labels);
@@ -117,6 +124,8 @@ TEST(GameSymbols, EveryChildAndLabelTheGameScreenDrivesIsThere) {
         {"mcPupitreView", "bubble_right", {"NORMAL", "WRITING", "CORRECT", "WRONG"}},
         {"mcPupitreView", "clipFlag.flag", {"FR", "GB", "US"}},
         {"mcQuestionBox", "clipAnnounce", {"BIG", "SMALL"}},
+        {"mcJingleM1", "txtM1", {"en", "fr"}},
+        {"mcJingleM2", "txtM1", {"en", "fr"}},
     };
     for (const Frames& f : frames) {
         auto clip = rt::SymbolLibrary::shared().createClip(f.symbol);

@@ -1,0 +1,52 @@
+#include "view/game/JingleM3.h"
+
+#include <cmath>
+
+#include "platform/text/TextField.h"
+#include "utils/BitmapObject.h"
+#include "utils/Texts.h"
+
+namespace velto {
+
+std::shared_ptr<JingleM3> JingleM3::create(PlayerPtr first, PlayerPtr second) {
+    return std::shared_ptr<JingleM3>(new JingleM3(std::move(first), std::move(second)));
+}
+
+JingleM3::JingleM3(PlayerPtr first, PlayerPtr second)
+    : Jingle("mcJingleM3", "jingle3", false),
+      player1_(std::move(first)),
+      player2_(std::move(second)) {}
+
+void JingleM3::start() {
+    play();
+    fill(1, player1_);
+    fill(2, player2_);
+}
+
+void JingleM3::fill(int index, const PlayerPtr& player) {
+    std::string n = std::to_string(index);
+    auto pseudo = bind<rt::TextField>("bar" + n + ".txtPseudo");
+    auto level = bind<rt::TextField>("bar" + n + ".txtLevelName");
+    // Pseudos are the players' own words: plain text, never markup.
+    pseudo->setText(player ? player->pseudo() : std::string());
+    level->setText(player ? Player::getLevelName(player->level, player->gender()) : std::string());
+    BitmapObject::toBitmap(pseudo);
+    BitmapObject::toBitmap(level);
+    double won = player ? player->stats["nbGamesWon"].toNumber() : 0;
+    double ko = player ? player->stats["nbKoGiven"].toNumber() : 0;
+    const double counts[] = {std::isnan(won) ? 0 : won, std::isnan(ko) ? 0 : ko};
+    const char* const ids[] = {"JINGLE_M3_STAT1", "JINGLE_M3_STAT2"};
+    for (int k = 0; k < 2; ++k) {
+        auto label = bind<rt::TextField>("stat" + n + "_" + std::to_string(k + 1) + ".__label");
+        label->setText(Texts::get(ids[k], rt::Value(counts[k]).toString()));
+        BitmapObject::toBitmap(label);
+    }
+}
+
+void JingleM3::dispose() {
+    player1_.reset();
+    player2_.reset();
+    Jingle::dispose();
+}
+
+}  // namespace velto
