@@ -272,6 +272,8 @@ void HomePage::onProfile(const pugi::xml_document& reply) {
     }
     RankingManager::checkRewards();
     std::string placement = homeCount_ == 1 ? "firstHome" : "enterHome";
+    // One waiting listener at most, however many replies come before the campaign answers.
+    CampaignManager::updated().removeAll(this);
     CampaignManager::updated().addOnce([placement] { CampaignManager::showPopup(placement); },
                                        this);
     CampaignManager::getCampaign();
@@ -427,7 +429,11 @@ std::optional<std::pair<std::string, std::string>> HomePage::takeGameCode() {
         }
     }
     rt::Value event = app.lastInvokeEvent();
-    if (event.isArray() && !event.asArray().empty() && app.lastInvoke() != invokeUsed_) {
+    if (event.isArray() && !event.asArray().empty()) {
+        // A launch by link decides, even once spent: the referrer is not consulted after it.
+        if (app.lastInvoke() == invokeUsed_) {
+            return std::nullopt;
+        }
         invokeUsed_ = app.lastInvoke();
         std::string address = event[0].toString();
         std::size_t q = address.find('?');

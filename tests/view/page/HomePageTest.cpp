@@ -12,6 +12,7 @@
 #include "classes/Navigation.h"
 #include "classes/PlayerWorld.h"
 #include "classes/popup/PopupManager.h"
+#include "classes/tracker/TrackerAPI.h"
 #include "platform/display/MouseEvent.h"
 #include "platform/display/Sprite.h"
 #include "platform/display/Stage.h"
@@ -505,6 +506,31 @@ TEST_F(HomeFirstConnectionTest, ALaunchCodeJoinsItsGameOnceAndALaterLinkJoinsIts
     // The same invoke seen again joins nothing more.
     HomePage::instance()->checkGameCode();
     EXPECT_EQ(chooser->joins.size(), 2u);
+}
+
+// An install referrer that carries a private-game code.
+class ReferrerTracker : public TrackerAPI {
+  protected:
+    std::optional<std::string> _getReferrer() override { return "utm_source=x&code=REF"; }
+};
+
+TEST_F(HomeFirstConnectionTest, TheReferrersCodeIsJoinedOnceAndNeverAfterALinkWithoutCode) {
+    Player::me()->events->insert("E1");
+    TrackerAPI::setup(std::make_shared<ReferrerTracker>());
+    arrive();
+    EXPECT_EQ(chooser->joins, (std::vector<std::string>{"REF queued"}));
+    HomePage::instance()->checkGameCode();
+    EXPECT_EQ(chooser->joins.size(), 1u);
+}
+
+TEST_F(HomeFirstConnectionTest, ALinkWithoutCodeKeepsTheReferrerOut) {
+    Player::me()->events->insert("E1");
+    TrackerAPI::setup(std::make_shared<ReferrerTracker>());
+    services.lastInvoke = 1000;
+    services.lastInvokeEvent = rt::Value::array({"velto://open?room=2"});
+    arrive();
+    HomePage::instance()->checkGameCode();
+    EXPECT_TRUE(chooser->joins.empty());
 }
 
 TEST_F(HomeFirstConnectionTest, ALowCpuWarningSilencedForGoodTellsTheServer) {
