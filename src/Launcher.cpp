@@ -27,6 +27,7 @@
 #include "utils/Texts.h"
 #include "utils/Updater.h"
 #include "view/Interface.h"
+#include "view/ViewHomePopups.h"
 #include "view/ViewWayInPopups.h"
 #include "view/popup/PopupError.h"
 #include "view/popup/PopupMessage.h"
@@ -60,6 +61,27 @@ class ShellApplication : public IApplication {
         }
     }
     double lastInvoke() const override { return Main::lastInvoke(); }
+    rt::Value lastInvokeEvent() const override { return Main::lastInvokeEvent(); }
+    rt::Signal<>& invoked() override { return Main::invoked(); }
+    rt::Value launchParameter(const std::string& key) const override {
+        auto* main = Main::instance();
+        return main && main->flashVars().isObject() ? main->flashVars()[key] : rt::Value();
+    }
+    void clearLaunchParameter(const std::string& key) override {
+        if (auto* main = Main::instance(); main && main->flashVars().isObject()) {
+            main->flashVars().asObject().erase(key);
+        }
+    }
+    void forceReloadGame() override {
+        if (auto* main = Main::instance()) {
+            main->forceReloadGame();
+        }
+    }
+    void exitApplication(bool confirm) override {
+        if (auto* main = Main::instance()) {
+            main->exitApplication(confirm);
+        }
+    }
     void setLoadingText(const std::string& text) override { Main::setLoadingText(text); }
     void setGlobalValue(const std::string& key, const rt::Value& value) override {
         if (auto* main = Main::instance()) {
@@ -168,8 +190,8 @@ void installServices() {
     HttpCalls::install(std::make_shared<CallManagerHttpCalls>());
     SessionRenewal::install(std::make_shared<SocialSessionRenewal>());
     WayInPopups::install(std::make_shared<ViewWayInPopups>());
-    // A stand-in until the news screen and the feature popups exist (docs/architecture.md).
-    HomePopups::install(std::make_shared<StandInHomePopups>());
+    // The news screen is real; the feature popups are stand-ins still (docs/architecture.md).
+    HomePopups::install(std::make_shared<ViewHomePopups>());
 
     static const char TAG = 0;
     SFSBuddy::onPingComplete().removeAll(&TAG);

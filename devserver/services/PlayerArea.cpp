@@ -273,15 +273,27 @@ void PlayerArea::install(DevServer& server) {
                a.events.insert(call.args.size() > 1 ? call.args[1].toInt() : 0);
                return RemotingOutcome::result(true);
            }));
+    // The home screen's rotation (a picture, a text, the week's top five) and one popup; the
+    // titles and texts are text ids, so that each language shows its own words.
     gw.add("getNews", guarded(players, [](const RemotingCall&, Account&) {
                return RemotingOutcome::result(rt::Value::array(
                    {rt::Value::object({{"newsId", 1},
                                        {"displayMode", "SCREEN"},
-                                       {"title", "Welcome"},
-                                       {"details", "A development news item."},
-                                       {"picture", "$SITE_URLdata/news/welcome.png"},
+                                       {"title", "NEWS_TONIGHT_TITLE"},
+                                       {"picture", "$SITE_URLdata/news/tonight.png"},
                                        {"url", ""},
-                                       {"duration", 10}}),
+                                       {"duration", 8}}),
+                    rt::Value::object({{"newsId", 3},
+                                       {"displayMode", "SCREEN"},
+                                       {"title", "NEWS_WELCOME_TITLE"},
+                                       {"details", "NEWS_WELCOME_TEXT"},
+                                       {"url", ""},
+                                       {"duration", 8}}),
+                    rt::Value::object({{"newsId", 4},
+                                       {"displayMode", "SCREEN"},
+                                       {"type", "TOPRANK"},
+                                       {"url", "TOPRANK"},
+                                       {"duration", 8}}),
                     rt::Value::object({{"newsId", 2},
                                        {"displayMode", "POPUP"},
                                        {"title", "Hello"},

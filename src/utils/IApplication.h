@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/core/Signal.h"
 #include "platform/core/Value.h"
 #include "utils/ServiceSlot.h"
 
@@ -25,6 +26,19 @@ class IApplication {
     virtual void setStartingTime(double) {}
     // Wall-clock ms of the last launch by link; 0 when none.
     virtual double lastInvoke() const { return 0; }
+    // The arguments of the last launch by link that carried some; undefined when none.
+    virtual rt::Value lastInvokeEvent() const { return {}; }
+    // Every launch by link while running.
+    virtual rt::Signal<>& invoked() {
+        static rt::Signal<> none;
+        return none;
+    }
+    // One start-up parameter ("code", "notifCode"); undefined when absent.
+    virtual rt::Value launchParameter(const std::string&) const { return {}; }
+    virtual void clearLaunchParameter(const std::string&) {}
+    // Hands over to the shell when this client is too old to play on.
+    virtual void forceReloadGame() {}
+    virtual void exitApplication(bool /*confirm*/) {}
     // The text under the loading page's progress bar.
     virtual void setLoadingText(const std::string&) {}
 

@@ -38,6 +38,7 @@ class ApplicationE2ETest : public test::ApplicationTest {
         }
         tap(login->findChild<rt::DisplayObject>("btnGuest"));
         EXPECT_TRUE(runUntil(atHome)) << Navigation::currentPageName();
+        passIntro();
         PlaylistManager::load();
         EXPECT_TRUE(runUntil([] { return PlaylistManager::playlists().has_value(); }));
         auto entry =
@@ -86,6 +87,7 @@ TEST_F(ApplicationE2ETest, AGuestPlaysAWholePublicGameAndComesBackHome) {
     ASSERT_TRUE(login);
     tap(login->findChild<rt::DisplayObject>("btnGuest"));
     ASSERT_TRUE(runUntil(atHome)) << Navigation::currentPageName();
+    passIntro();
     const int account = Player::me()->AMFUserId;
     ASSERT_GT(account, 0);
     quit();

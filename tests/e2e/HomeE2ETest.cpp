@@ -11,11 +11,13 @@
 #include "utils/IApplication.h"
 #include "utils/LocalStorage.h"
 #include "utils/Texts.h"
+#include "view/home/HomeScreen.h"
 #include "view/page/HomePage.h"
 #include "view/page/LoginPage.h"
 #include "view/popup/PopupNetwork.h"
 #include "view/popup/PopupPlaylists.h"
 #include "view/popup/PopupSavePseudo.h"
+#include "view/popup/PopupTuto.h"
 
 namespace velto {
 namespace {
@@ -39,6 +41,7 @@ class HomeE2ETest : public test::ApplicationTest {
         ASSERT_TRUE(login);
         tap(login->findChild<rt::DisplayObject>("btnGuest"));
         ASSERT_TRUE(runUntil(atHome)) << Navigation::currentPageName() << logTail();
+        passIntro();
     }
     // A few frames so that the popups' entry animations end.
     void rest(int frames = 20) {
@@ -123,6 +126,73 @@ TEST_F(HomeE2ETest, TheHomePageAndTheChooserInEnglishAndInFrench) {
         rest(40);
         if (out) {
             host.writePng(std::string(out) + "/chooser-" + lang + ".png");
+        }
+    }
+}
+
+// A first connection shows the welcome tutorial over the home page; read through and closed,
+// it leaves the home page with its news rotating. With VELTO_SCREENSHOTS set, each page of the
+// tutorial and the home page with its news are written there, in English and in French.
+TEST_F(HomeE2ETest, AFirstConnectionShowsTheTutorialThenTheHomePageWithItsNews) {
+    launch();
+    ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == LoginPage::NAME; }));
+    auto login = std::dynamic_pointer_cast<LoginPage>(Navigation::page(LoginPage::NAME));
+    ASSERT_TRUE(login);
+    tap(login->findChild<rt::DisplayObject>("btnGuest"));
+    ASSERT_TRUE(runUntil([] { return hasPopup("popup_tuto_intro"); })) << logTail();
+    EXPECT_EQ(Navigation::currentPageName(), HomePage::NAME);
+    EXPECT_TRUE(Player::me()->getEvent("EVENT_INTRO_WATCHED"));
+    const char* out = std::getenv("VELTO_SCREENSHOTS");
+    rest(30);
+    auto tuto = popupOf<PopupTuto>("popup_tuto_intro");
+    ASSERT_TRUE(tuto);
+    EXPECT_TRUE(tuto->welcome());
+    int pages = 1;
+    while (tuto->btnNext()->visible()) {
+        if (out) {
+            host.writePng(std::string(out) + "/tuto-en-" + std::to_string(tuto->page()) + ".png");
+        }
+        tap(tuto->btnNext());
+        ++pages;
+    }
+    EXPECT_EQ(pages, tuto->lastPage());
+    if (out) {
+        host.writePng(std::string(out) + "/tuto-en-" + std::to_string(tuto->page()) + ".png");
+    }
+    tap(tuto->btnPlay());
+    ASSERT_TRUE(runUntil([] { return !hasPopup("popup_tuto_intro") && atHome(); })) << logTail();
+    // The news play in turn.
+    ASSERT_TRUE(runUntil([] {
+        auto* screen = HomeScreen::instance();
+        return screen && screen->current() && screen->loaded().size() >= 2;
+    })) << logTail();
+    int first = HomeScreen::instance()->current()->rank();
+    ASSERT_TRUE(runUntil([first] {
+        auto* clip = HomeScreen::instance()->current();
+        return clip && clip->rank() != first;
+    })) << logTail();
+    rest(40);
+    if (out) {
+        host.writePng(std::string(out) + "/home-news-en.png");
+    }
+    // The same screens in French.
+    PopupManager::closeAll();
+    bool switched = false;
+    Application::get().switchLang("fr", [&] { switched = true; });
+    ASSERT_TRUE(runUntil([&] { return switched && atHome(); })) << logTail();
+    rest(40);
+    if (out) {
+        host.writePng(std::string(out) + "/home-news-fr.png");
+    }
+    PopupManager::show(PopupTuto::create(), "popup_tuto");
+    rest(30);
+    auto again = popupOf<PopupTuto>("popup_tuto");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->image()->currentLabel(), "fr");
+    for (int page = 1; out && page <= again->lastPage(); ++page) {
+        host.writePng(std::string(out) + "/tuto-fr-" + std::to_string(page) + ".png");
+        if (page < again->lastPage()) {
+            tap(again->btnNext());
         }
     }
 }

@@ -98,6 +98,7 @@ class LoginE2ETest : public test::ApplicationTest {
         clickGuest();
         ASSERT_TRUE(loginPage()->connecting());
         ASSERT_TRUE(runUntil(homeLoaded)) << Navigation::currentPageName();
+        passIntro();
     }
 
     std::vector<std::string> announced;

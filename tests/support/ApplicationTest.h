@@ -31,6 +31,7 @@
 #include "utils/keyboard/VKeyboard.h"
 #include "view/page/Pages.h"
 #include "view/popup/PopupNetwork.h"
+#include "view/popup/PopupTuto.h"
 #include "view/popup/PopupYesNo.h"
 
 namespace velto::test {
@@ -154,6 +155,28 @@ class ApplicationTest : public DevServerTest {
             frame();
         }
         tap(popupOf<PopupYesNo>("weak_connection")->btnYes());
+    }
+    // The welcome tutorial of a first connection, read to its last page and closed by its play
+    // button as a new player does; nothing when it does not come.
+    void passIntro() {
+        for (int i = 0; i < 30 && !hasPopup("popup_tuto_intro"); ++i) {
+            frame();
+        }
+        auto tuto = popupOf<PopupTuto>("popup_tuto_intro");
+        if (!tuto) {
+            return;
+        }
+        for (int i = 0; i < 20; ++i) {
+            frame();
+        }
+        while (tuto->btnNext()->visible()) {
+            tap(tuto->btnNext());
+        }
+        tap(tuto->btnPlay());
+        ASSERT_TRUE(runUntil([] { return !hasPopup("popup_tuto_intro"); }));
+        for (int i = 0; i < 20; ++i) {
+            frame();
+        }
     }
     void back() {
         host.stage().keyDown(rt::Keyboard::BACK);

@@ -37,6 +37,10 @@ struct RecordingServices {
     double lastInvoke = 0;
     double startingTime = 0;
     rt::Value globals = rt::Value::object();
+    // The launch: its start-up parameters, the arguments of its last invoke, its invokes.
+    rt::Value launchParameters = rt::Value::object();
+    rt::Value lastInvokeEvent;
+    rt::Signal<> invoked;
 
     struct Reports : IReports {
         RecordingServices& r;
@@ -93,6 +97,18 @@ struct RecordingServices {
         double startingTime() const override { return r.startingTime; }
         void setStartingTime(double ms) override { r.startingTime = ms; }
         double lastInvoke() const override { return r.lastInvoke; }
+        rt::Value lastInvokeEvent() const override { return r.lastInvokeEvent; }
+        rt::Signal<>& invoked() override { return r.invoked; }
+        rt::Value launchParameter(const std::string& key) const override {
+            return r.launchParameters[key];
+        }
+        void clearLaunchParameter(const std::string& key) override {
+            r.launchParameters.asObject().erase(key);
+        }
+        void forceReloadGame() override { r.events.push_back("forceReloadGame"); }
+        void exitApplication(bool confirm) override {
+            r.events.push_back(std::string("exitApplication ") + (confirm ? "true" : "false"));
+        }
         void setGlobalValue(const std::string& key, const rt::Value& value) override {
             r.globals.set(key, value);
         }

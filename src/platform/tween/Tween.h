@@ -76,6 +76,8 @@ struct TweenState {
     std::function<void()> onStart, onUpdate, onComplete;
     bool started = false;
     bool dead = false;
+    // Engine time at which its target's tweens were paused; negative while it runs.
+    double pausedAt = -1;
 
     bool hasLiveProps() const {
         for (const Prop& p : props) {

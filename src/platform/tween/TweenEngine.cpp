@@ -84,6 +84,9 @@ void TweenEngine::update(double nowMs) {
 }
 
 void TweenEngine::step(detail::TweenState& s) {
+    if (s.pausedAt >= 0) {
+        return;
+    }
     double local = time_ - s.createdAt - s.delayMs;
     if (local < 0) {
         return;
@@ -200,6 +203,23 @@ void TweenEngine::killKey(const void* key, std::string_view property) {
         }
         if (had && !s->hasLiveProps()) {
             s->dead = true;
+        }
+    }
+}
+
+void TweenEngine::pauseKey(const void* key, bool pause) {
+    if (!key) {
+        return;
+    }
+    for (auto& s : tweens_) {
+        if (s->dead || s->key != key) {
+            continue;
+        }
+        if (pause && s->pausedAt < 0) {
+            s->pausedAt = time_;
+        } else if (!pause && s->pausedAt >= 0) {
+            s->createdAt += time_ - s->pausedAt;
+            s->pausedAt = -1;
         }
     }
 }

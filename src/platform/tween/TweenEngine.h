@@ -64,6 +64,16 @@ class TweenEngine {
     void pauseAll();
     void resumeAll();
     bool paused() const { return paused_; }
+    // Freezes the target's tweens, waiting or running, where they are; resuming them goes on
+    // from there, their delays shifted by the time they stood still.
+    template <class T>
+    void pauseTweensOf(const T* target) {
+        pauseKey(keyOf(target), true);
+    }
+    template <class T>
+    void resumeTweensOf(const T* target) {
+        pauseKey(keyOf(target), false);
+    }
 
     // Kills every tween of the target, waiting or running.
     template <class T>
@@ -103,6 +113,7 @@ class TweenEngine {
                    Getter get, Setter set, double to, double seconds);
     Tween addDelayedCall(const void* key, double seconds, std::function<void()> fn);
     void killKey(const void* key, std::string_view property);
+    void pauseKey(const void* key, bool pause);
     bool hasKey(const void* key) const;
     void step(detail::TweenState& s);
     void takeOver(const detail::TweenState& s);

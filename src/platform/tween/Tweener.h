@@ -39,6 +39,15 @@ class Tweener {
         return engine().isTweening(target);
     }
 
+    template <class T>
+    static void pauseTweensOf(const T* target) {
+        engine().pauseTweensOf(target);
+    }
+    template <class T>
+    static void resumeTweensOf(const T* target) {
+        engine().resumeTweensOf(target);
+    }
+
     static void update(double nowMs) { engine().update(nowMs); }
     static void pauseAll() { engine().pauseAll(); }
     static void resumeAll() { engine().resumeAll(); }

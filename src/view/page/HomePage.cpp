@@ -1,12 +1,23 @@
 #include "view/page/HomePage.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "classes/CampaignManager.h"
 #include "classes/GameMode.h"
 #include "classes/Navigation.h"
 #include "classes/Player.h"
+#include "classes/RankingManager.h"
+#include "classes/SFSBuddy.h"
+#include "classes/achievements/AchievementManager.h"
 #include "classes/popup/PopupManager.h"
+#include "classes/push/PushAPI.h"
 #include "classes/social/FriendsManager.h"
 #include "classes/social/SocialAPI.h"
+#include "classes/tracker/TrackerAPI.h"
 #include "platform/display/MouseEvent.h"
+#include "platform/tween/Tweener.h"
+#include "utils/AppInfo.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
 #include "utils/IApplication.h"
@@ -16,14 +27,84 @@
 #include "utils/Tools.h"
 #include "utils/Updater.h"
 #include "view/Interface.h"
+#include "view/home/HomeScreen.h"
 #include "view/popup/PopupError.h"
 #include "view/popup/PopupMessage.h"
+#include "view/popup/PopupTuto.h"
+#include "view/popup/PopupYesNo.h"
 
 namespace velto {
 
 namespace {
+
 HomePage* theInstance = nullptr;
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
 }
+
+// URL-encoded text decoded; none when an escape is cut short or not hexadecimal.
+std::optional<std::string> urlDecode(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%') {
+            if (i + 2 >= text.size()) {
+                return std::nullopt;
+            }
+            int hi = hexDigit(text[i + 1]), lo = hexDigit(text[i + 2]);
+            if (hi < 0 || lo < 0) {
+                return std::nullopt;
+            }
+            out += static_cast<char>(hi * 16 + lo);
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The value of `key` in URL variables ("a=1&code=X"); none when absent or unreadable.
+std::optional<std::string> urlVariable(std::string_view query, std::string_view key) {
+    std::optional<std::string> found;
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        std::size_t end = query.find('&', start);
+        std::string_view pair = query.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (!pair.empty()) {
+            std::size_t eq = pair.find('=');
+            auto name = urlDecode(pair.substr(0, eq));
+            auto value =
+                urlDecode(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
+            if (!name || !value) {
+                return std::nullopt;
+            }
+            if (*name == key && !found) {
+                found = *value;
+            }
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return found;
+}
+
+}  // namespace
 
 HomePage::HomePage() : rt::SymbolClip("mcHomePage") {
     theInstance = this;
@@ -32,6 +113,8 @@ HomePage::HomePage() : rt::SymbolClip("mcHomePage") {
     btnEditor_ = bind<rt::MovieClip>("btnEditor");
     btnEditor2_ = bind<rt::MovieClip>("btnEditor2");
     shadow_ = bind<rt::DisplayObject>("shadow");
+    bg_ = bind<rt::MovieClip>("bg");
+    containerAvatar_ = bind<rt::MovieClip>("container_avatar");
     txtUserName_ = bind<rt::TextField>("txtUserName");
     txtLevel_ = bind<rt::TextField>("txtLevel");
     txtTokens_ = bind<rt::TextField>("txtTokens");
@@ -39,6 +122,7 @@ HomePage::HomePage() : rt::SymbolClip("mcHomePage") {
 
 HomePage::~HomePage() {
     Updater::timer().clearEvents(this);
+    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(tuto_.get()));
     playClick_.disconnect();
     if (theInstance == this) {
         theInstance = nullptr;
@@ -58,13 +142,27 @@ void HomePage::init(const PageData&) {
     btnEditor2_->setVisible(false);
     // The editor arrives with the avatars; until then its buttons stay out of sight.
     btnEditor_->setVisible(false);
+    double cover = std::max(AppInfo::appWidth() / BG_WIDTH, AppInfo::appHeight() / BG_HEIGHT);
+    bg_->setScaleX(cover);
+    bg_->setScaleY(cover);
+    screen_ = HomeScreen::create();
+    bind<rt::MovieClip>("bg.container_screen")->addChild(screen_);
     txtUserName_->setVisible(false);
     tuto_->setVisible(false);
-    Tools::setHtmlText(bind<rt::TextField>("btnSelectMode.tuto.tf"), "TUTO_CLICK_PLAY");
+    tutoX_ = tuto_->x();
+    Tools::setHtmlText(bind<rt::TextField>("btnSelectMode.tuto.tf"), "TUTO_CLICK_PLAY", false,
+                       true);
     updated_ = Player::updated().add([this] { showPlayer(); }, this);
-    firstConnection_ = Player::updated().addOnce([this] { onFirstConnection(); }, this);
+    armFirstConnection();
+    FriendsManager::onFriendsLoaded([this] { announceNewFriends(); });
+    transition_ = SocialAPI::onTransitionSuccess().add(
+        [this](const rt::Value&) { onFirstConnection(); }, this);
     homeCount_ = 0;
     showPlayer();
+}
+
+void HomePage::armFirstConnection() {
+    firstConnection_ = Player::updated().addOnce([this] { onFirstConnection(); }, this);
 }
 
 void HomePage::enter(const PageData& data) {
@@ -74,15 +172,35 @@ void HomePage::enter(const PageData& data) {
         rt::MouseEvent::CLICK, [this](rt::Event&) { onPlayClicked(); }, false, 0, this);
     showPlayer();
     getPlayerInfos();
+    screen_->show();
+    const auto& me = Player::me();
+    if (me) {
+        if (me->AMFUserId != 0) {
+            TrackerAPI::customParams().set("userId", me->AMFUserId);
+        }
+        if (me->fuid) {
+            TrackerAPI::customParams().set("fuid", *me->fuid);
+        }
+    }
+    TrackerAPI::trackPageview("play", "home");
     if (data.value["playGame"].toBoolean()) {
         GameMode::playGame("endGame");
     }
+    invoked_ = Application::get().invoked().add(
+        [this] {
+            Updater::timer().addEventFromNow(
+                INVOKE_DELAY_MS, [this] { checkGameCode(); }, this);
+        },
+        this);
+    SFSBuddy::setStatus("waiting");
 }
 
 bool HomePage::exit(const std::string&) {
     ++entry_;
+    screen_->hide();
     playClick_.disconnect();
-    Updater::timer().clearEvent(disconnectEvent_);
+    invoked_ = rt::ScopedConnection();
+    Updater::timer().clearEvents(this);
     disconnectEvent_ = 0;
     Interface::stopWait();
     return true;
@@ -133,18 +251,32 @@ void HomePage::onProfile(const pugi::xml_document& reply) {
         return;
     }
     const auto& me = Player::me();
-    if (Config::DEBUG()) {
-        LocalStorage::setGlobalOption(
-            "lastPlayerUsed",
-            rt::Value::object({{"AMFUserId", me->AMFUserId}, {"pseudo", me->pseudo()}}));
-    }
     showPlayer();
+    std::string invite = info.attribute("DISPLAY_INVITE_POPUP").as_string("1");
+    if (invite != "N" && invite != "0") {
+        FriendsManager::onFriendsLoaded([] {
+            SocialAPI::inviteFriends(InviteParams{"pif", std::nullopt, std::nullopt, std::nullopt});
+        });
+    }
     int entry = entry_;
     me->getRanking([this, entry] {
         if (entry == entry_) {
             rankingLoaded_ = true;
         }
     });
+    if (LocalStorage::getUserOption("abuse_warning", false).toBoolean()) {
+        PopupManager::show(
+            PopupError::create("ABUSE_WARNING", "ABUSE_WARNING_TITLE", "CLOSE", 3000),
+            "abuse_warning");
+        LocalStorage::deleteUserOption("abuse_warning");
+    }
+    RankingManager::checkRewards();
+    std::string placement = homeCount_ == 1 ? "firstHome" : "enterHome";
+    // One waiting listener at most, however many replies come before the campaign answers.
+    CampaignManager::updated().removeAll(this);
+    CampaignManager::updated().addOnce([placement] { CampaignManager::showPopup(placement); },
+                                       this);
+    CampaignManager::getCampaign();
 }
 
 bool HomePage::checkVersion(const pugi::xml_node& info) {
@@ -170,7 +302,10 @@ bool HomePage::checkVersion(const pugi::xml_node& info) {
                  server);
     PopupManager::add(
         PopupMessage::create(Texts::get(prefix + "MESSAGE"), Texts::get(prefix + "TITLE"), "OK"),
-        "popup_version_outdated");
+        "popup_version_outdated", [](const PopupResult&) {
+            Application::get().forceReloadGame();
+            Application::get().exitApplication(false);
+        });
     return false;
 }
 
@@ -191,13 +326,172 @@ void HomePage::onFirstConnection() {
     if (Navigation::currentPageName() != NAME) {
         return;
     }
+    const auto& me = Player::me();
+    if (!me) {
+        return;
+    }
     txtUserName_->setVisible(true);
-    LocalStorage::setCurrentUserId(Player::me()->AMFUserId);
+    if (me->AMFUserId != 0) {
+        TrackerAPI::customParams().set("userId", me->AMFUserId);
+    }
+    if (me->fuid) {
+        TrackerAPI::customParams().set("fuid", *me->fuid);
+    }
+    LocalStorage::setCurrentUserId(me->AMFUserId);
+    if (!SocialAPI::currentSocialAPI()) {
+        SocialAPI::init("guest");
+    }
+    if (me->fuid && !me->fuid->empty() &&
+        (!SocialAPI::currentSocialAPI() || SocialAPI::currentSocialAPI()->name() != "facebook")) {
+        SocialAPI::init("facebook");
+    }
+    PushAPI::registerDevice();
+    TrackerAPI::trackPlayer();
+    if (!me->getEvent("EVENT_INTRO_WATCHED")) {
+        showIntroTutorial();
+    }
     updateTuto();
+    checkLowCpu();
+    AchievementManager::loadAchievementsFromAMF();
+    SFSBuddy::connect();
+    if (Config::DEBUG() && me->AMFUserId > 13) {
+        LocalStorage::setGlobalOption(
+            "lastPlayerUsed",
+            rt::Value::object({{"AMFUserId", me->AMFUserId}, {"pseudo", me->pseudo()}}));
+    }
+    checkGameCode();
+    loadMyAvatar();
+}
+
+void HomePage::showIntroTutorial() {
+    LocalStorage::setUserOption("tutoPlay", false);
+    if (!Config::getBoolean("CAN_PLAY")) {
+        return;
+    }
+    Player::me()->burnEvent("EVENT_INTRO_WATCHED");
+    TrackerAPI::trackPageview("beta", "intro/popup1");
+    PopupManager::add(PopupTuto::create(1, true), "popup_tuto_intro",
+                      [this](const PopupResult&) { onIntroClosed(); });
+}
+
+void HomePage::onIntroClosed() {
+    TrackerAPI::trackPageview("beta", "intro/complete");
+    if (!tuto_->visible()) {
+        return;
+    }
+    // The pointer bounces in from the side to lead the eye to the play button.
+    tuto_->setVisible(false);
+    tuto_->setX(500);
+    rt::Tweener::to(tuto_, 1.0, {{"x", tutoX_}, {"alpha", 1}})
+        .delay(1.0)
+        .ease("easeoutbounce")
+        .onStart([tuto = std::weak_ptr<rt::MovieClip>(tuto_)] {
+            if (auto t = tuto.lock()) {
+                t->setVisible(true);
+            }
+        });
+}
+
+void HomePage::checkLowCpu() {
+    const auto& me = Player::me();
+    if (Device::cpuScore <= Config::getNum("CPU_SCORE_WARNING") ||
+        me->getEvent("EVENT_LOW_CPU_WARNING")) {
+        return;
+    }
+    PopupManager::add(
+        PopupYesNo::create(Texts::get("POPUP_LOW_CPU_MESSAGE"), Texts::get("POPUP_LOW_CPU_TITLE"),
+                           "OK", "DONT_SHOW_AGAIN"),
+        "popup_warning_cpu", [](const PopupResult& result) {
+            bool forGood = !result.empty() && result.values[0].toString() == PopupYesNo::NO;
+            if (Player::me()) {
+                Player::me()->burnEvent("EVENT_LOW_CPU_WARNING", forGood);
+            }
+        });
+}
+
+void HomePage::checkGameCode() {
+    if (auto found = takeGameCode()) {
+        Log::info("[HomePage::checkGameCode]", found->first, found->second);
+        GameMode::joinPrivateGame(found->first, found->second);
+    }
+}
+
+std::optional<std::pair<std::string, std::string>> HomePage::takeGameCode() {
+    auto& app = Application::get();
+    // Each source is spent once it gave its code, so that a later return home does not join
+    // the same private game again.
+    for (const char* key : {"code", "notifCode"}) {
+        rt::Value value = app.launchParameter(key);
+        if (!value.isNullish() && !value.toString().empty()) {
+            app.clearLaunchParameter(key);
+            return std::make_pair(value.toString(),
+                                  std::string(key[0] == 'c' ? "code-url" : "code-notif"));
+        }
+    }
+    rt::Value event = app.lastInvokeEvent();
+    if (event.isArray() && !event.asArray().empty()) {
+        // A launch by link decides, even once spent: the referrer is not consulted after it.
+        if (app.lastInvoke() == invokeUsed_) {
+            return std::nullopt;
+        }
+        invokeUsed_ = app.lastInvoke();
+        std::string address = event[0].toString();
+        std::size_t q = address.find('?');
+        if (q == std::string::npos) {
+            return std::nullopt;
+        }
+        std::string query = address.substr(q + 1);
+        query = query.substr(0, query.find('?'));
+        auto code = urlVariable(query, "code");
+        if (code && !code->empty()) {
+            return std::make_pair(*code, std::string("code-invoke"));
+        }
+        return std::nullopt;
+    }
+    if (!referrerUsed_) {
+        if (auto referrer = TrackerAPI::getReferrer()) {
+            referrerUsed_ = true;
+            auto code = urlVariable(*referrer, "code");
+            if (code && !code->empty()) {
+                return std::make_pair(*code, std::string("code-referrer"));
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void HomePage::loadMyAvatar() {
+    if (myAvatar_) {
+        containerAvatar_->removeChild(myAvatar_);
+        myAvatar_.reset();
+    }
+    const auto& me = Player::me();
+    auto url = Config::getStr("THUMB_IMAGE_URL");
+    if (!me || me->AMFUserId == 0 || !url) {
+        return;
+    }
+    // The stored picture of the player, 90 x 90; the card's default picture stays beneath it
+    // and shows whenever that request brings nothing.
+    std::string address = *url;
+    auto replace = [&address](const std::string& what, const std::string& with) {
+        if (auto pos = address.find(what); pos != std::string::npos) {
+            address.replace(pos, what.size(), with);
+        }
+    };
+    replace("SITE_URL", Config::getStr("SITE_URL").value_or(""));
+    replace("USER_ID", std::to_string(me->AMFUserId));
+    replace("P_WIDTH", "90");
+    replace("P_HEIGHT", "90");
+    myAvatar_ = Tools::loadBitmap(
+        address, 90, 90, [this](const std::shared_ptr<rt::Bitmap>&) { shadow_->setVisible(true); });
+    myAvatar_->setY(-110);
+    containerAvatar_->addChild(myAvatar_);
 }
 
 void HomePage::onPlayClicked() {
+    TrackerAPI::trackPageview("play", "clickHome");
     LocalStorage::setUserOption("tutoPlay", true);
+    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(tuto_.get()));
     tuto_->setVisible(false);
     GameMode::playGame("homeButton");
 }
@@ -206,6 +500,23 @@ void HomePage::updateTuto() {
     const auto& me = Player::me();
     bool noGames = me && me->stats["nbGames"].toNumber() == 0;
     tuto_->setVisible(noGames && !LocalStorage::getUserOption("tutoPlay", false).toBoolean());
+}
+
+void HomePage::announceNewFriends() {
+    for (const auto& friendPtr : FriendsManager::getRegisteredFriends()) {
+        if (friendPtr->newFriendTokens < 0) {
+            continue;
+        }
+        // The name is the friend's own words, shown in an HTML dialog: escaped.
+        std::string name = Tools::replaceSpecialXmlChars(friendPtr->fullName).value_or("");
+        std::string message = Texts::get("POPUP_NEW_FRIEND_MESSAGE", name);
+        if (friendPtr->newFriendTokens > 0) {
+            message += "<br/>" + Texts::get("POPUP_NEW_FRIEND_REWARD", friendPtr->newFriendTokens);
+        }
+        PopupManager::add(PopupMessage::create(message, Texts::get("POPUP_NEW_FRIEND_TITLE"), "OK"),
+                          "new_friend");
+        friendPtr->newFriendTokens = -1;
+    }
 }
 
 void HomePage::showPlayer() {
@@ -221,16 +532,25 @@ void HomePage::showPlayer() {
 
 void HomePage::disconnect() {
     Log::info("[HomePage::disconnect]");
+    if (theInstance) {
+        if (theInstance->myAvatar_) {
+            theInstance->containerAvatar_->removeChild(theInstance->myAvatar_);
+            theInstance->myAvatar_.reset();
+        }
+        if (theInstance->screen_) {
+            theInstance->screen_->setNewsList(nullptr);
+        }
+    }
     LocalStorage::setCurrentUserId(0);
     LocalStorage::deleteGlobalOption("login");
     FriendsManager::reset();
     SocialAPI::logout();
+    SFSBuddy::disconnect();
     Player::setMe(nullptr);
     if (theInstance) {
         // The next login runs the first-connection set-up again.
         theInstance->txtUserName_->setVisible(false);
-        theInstance->firstConnection_ = Player::updated().addOnce(
-            [page = theInstance] { page->onFirstConnection(); }, theInstance);
+        theInstance->armFirstConnection();
     }
     Navigation::go("login");
 }

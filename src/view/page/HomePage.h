@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <pugixml.hpp>
@@ -9,19 +10,28 @@
 #include "classes/IPage.h"
 #include "platform/core/Signal.h"
 #include "platform/display/MovieClip.h"
+#include "platform/display/Sprite.h"
 #include "platform/symbols/SymbolClip.h"
 #include "platform/text/TextField.h"
 
 namespace velto {
 
-// The page "home", where every login and every game's end lands: the player's pseudo, level and
-// tokens, the play button, and the post-login sequence that refreshes the profile on every
-// arrival and reacts to its reply (version and account checks).
+class HomeScreen;
+
+// The page "home", where every login and every game's end lands: the player's card, the news
+// screen, the play button, and the post-login sequence: the profile refresh of every arrival
+// with its checks and queued offers, and the set-up of every first connection (push, intro
+// tutorial, buddy server, the private-game code of the launch).
 class HomePage : public rt::SymbolClip, public IPage {
   public:
     static constexpr const char* NAME = "home";
     // How long a failed first load waits before it leaves the page.
     static constexpr double DISCONNECT_DELAY_MS = 500;
+    // From a launch by link to the look for its private-game code.
+    static constexpr double INVOKE_DELAY_MS = 500;
+    // The background is drawn for this screen and scaled to cover the one in use.
+    static constexpr double BG_WIDTH = 1024;
+    static constexpr double BG_HEIGHT = 600;
 
     HomePage();
     ~HomePage() override;
@@ -35,15 +45,24 @@ class HomePage : public rt::SymbolClip, public IPage {
 
     // The profile refresh of every arrival.
     void getPlayerInfos();
+    // Looks for a private-game code in the launch (parameter, notification, link, referrer)
+    // and joins its game; each code found is used once.
+    void checkGameCode();
+    // The player's picture on the card: the stored one when it loads, else the default one.
+    void loadMyAvatar();
     // Back to the login page with nothing of this player kept.
     static void disconnect();
     // The one home page; null until first shown.
     static HomePage* instance();
 
     const std::shared_ptr<rt::MovieClip>& btnSelectMode() const { return btnSelectMode_; }
+    const std::shared_ptr<rt::MovieClip>& tuto() const { return tuto_; }
     const std::shared_ptr<rt::TextField>& txtUserName() const { return txtUserName_; }
     const std::shared_ptr<rt::TextField>& txtLevel() const { return txtLevel_; }
     const std::shared_ptr<rt::TextField>& txtTokens() const { return txtTokens_; }
+    const std::shared_ptr<HomeScreen>& screen() const { return screen_; }
+    // The picture request of the last `loadMyAvatar`; null before.
+    const std::shared_ptr<rt::Sprite>& myAvatar() const { return myAvatar_; }
     // Arrivals since `init`.
     int homeCount() const { return homeCount_; }
     // Whether the ranking of the last load has answered.
@@ -55,26 +74,43 @@ class HomePage : public rt::SymbolClip, public IPage {
     bool checkVersion(const pugi::xml_node& info);
     void showDeactivated(double secondsLeft);
     void onFirstConnection();
+    void armFirstConnection();
+    void showIntroTutorial();
+    void onIntroClosed();
+    void checkLowCpu();
     void onPlayClicked();
     void showPlayer();
     void updateTuto();
+    void announceNewFriends();
+    // The code of the first launch source present, with its origin; the source is spent.
+    std::optional<std::pair<std::string, std::string>> takeGameCode();
 
     std::shared_ptr<rt::MovieClip> btnSelectMode_;
     std::shared_ptr<rt::MovieClip> tuto_;
     std::shared_ptr<rt::MovieClip> btnEditor_;
     std::shared_ptr<rt::MovieClip> btnEditor2_;
     std::shared_ptr<rt::DisplayObject> shadow_;
+    std::shared_ptr<rt::MovieClip> bg_;
+    std::shared_ptr<rt::MovieClip> containerAvatar_;
     std::shared_ptr<rt::TextField> txtUserName_;
     std::shared_ptr<rt::TextField> txtLevel_;
     std::shared_ptr<rt::TextField> txtTokens_;
+    std::shared_ptr<HomeScreen> screen_;
+    std::shared_ptr<rt::Sprite> myAvatar_;
     rt::ScopedConnection updated_;
     rt::ScopedConnection firstConnection_;
+    rt::ScopedConnection transition_;
+    rt::ScopedConnection invoked_;
     rt::Connection playClick_;
     std::uint32_t disconnectEvent_ = 0;
     // Replies of an earlier entry are not this one's.
     int entry_ = 0;
     int homeCount_ = 0;
+    double tutoX_ = 0;
     bool rankingLoaded_ = false;
+    // The launch by link whose code was used, by its time; the referrer is used once a run.
+    double invokeUsed_ = 0;
+    bool referrerUsed_ = false;
 };
 
 }  // namespace velto

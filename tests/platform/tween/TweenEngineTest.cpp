@@ -236,4 +236,28 @@ TEST_F(TweenEngineTest, ZeroDurationAndDelayedCall) {
     EXPECT_EQ(called, 1);
 }
 
+// A paused target stands still, running or waiting, while others move; resumed, it goes on
+// from where it stood, its delay shifted by the pause.
+TEST_F(TweenEngineTest, PausingOneTargetFreezesItsTweensAndDelaysOnly) {
+    auto other = std::make_shared<Box>();
+    engine.to(box, 1.0, "x", 100.0).ease("linear");
+    engine.to(box, 0.5, "alpha", 1.0).delay(1.0).ease("linear");
+    engine.to(other, 1.0, "x", 100.0).ease("linear");
+    advance(500);
+    engine.pauseTweensOf(box.get());
+    engine.pauseTweensOf(box.get());  // a second pause keeps the first moment
+    advance(2000);
+    EXPECT_DOUBLE_EQ((*box)["x"], 50);
+    EXPECT_DOUBLE_EQ((*box)["alpha"], 0);
+    EXPECT_DOUBLE_EQ((*other)["x"], 100);
+    engine.resumeTweensOf(box.get());
+    advance(250);
+    EXPECT_DOUBLE_EQ((*box)["x"], 75);
+    advance(250);  // 1 s of running time: the delayed tween starts now
+    EXPECT_DOUBLE_EQ((*box)["x"], 100);
+    EXPECT_DOUBLE_EQ((*box)["alpha"], 0);
+    advance(250);
+    EXPECT_DOUBLE_EQ((*box)["alpha"], 0.5);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "classes/Navigation.h"
 #include "classes/PlayerWorld.h"
 #include "classes/popup/PopupManager.h"
+#include "classes/tracker/TrackerAPI.h"
 #include "platform/display/MouseEvent.h"
 #include "platform/display/Sprite.h"
 #include "platform/display/Stage.h"
@@ -22,8 +24,10 @@
 #include "utils/Device.h"
 #include "utils/Tools.h"
 #include "view/Interface.h"
+#include "view/home/HomeScreen.h"
 #include "view/popup/PopupError.h"
 #include "view/popup/PopupMessage.h"
+#include "view/popup/PopupTuto.h"
 
 namespace velto {
 namespace {
@@ -42,11 +46,17 @@ class FakeLogin : public IPage {
     int entries = 0;
 };
 
-// Counts the play chooser's openings; the other popups stay as the stand-in has them.
+// Counts the play chooser's openings and notes the codes the code entry is asked to join; the
+// other popups stay as the stand-in has them.
 class ChooserCounter : public StandInWayInPopups {
   public:
     void showPlaylists() override { ++opened; }
+    void showJoinPrivateGame(const std::optional<std::string>& code, bool, bool queued,
+                             std::function<void(std::optional<GameData>)>) override {
+        joins.push_back(code.value_or("") + (queued ? " queued" : ""));
+    }
     int opened = 0;
+    std::vector<std::string> joins;
 };
 
 // The home page over the real remoting channel on the fake transport, with the root UI layer
@@ -92,6 +102,13 @@ class HomePageTest : public test::PlayerWorld {
         PlayerWorld::TearDown();
     }
 
+    // Time for the tweens too, as the frame host moves them.
+    void play(double ms) {
+        for (double t = 0; t < ms; t += 10) {
+            advance(10);
+            rt::Tweener::update(clock.now());
+        }
+    }
     HomePage* enterHome() {
         EXPECT_TRUE(Navigation::go(HomePage::NAME));
         frame();
@@ -322,6 +339,13 @@ TEST_F(HomePageTest, TheHomePageLooksAsItsGoldenPicture) {
     frame();
     Player::me()->nbTokens = 12;
     Player::updated().dispatch();
+    NewsItem news;
+    news.displayMode = NewsItem::SCREEN;
+    news.title = "Tonight: 80s hits";
+    news.details = "Every evening at 9 pm, a special game of the greatest hits of the 80s.";
+    std::vector<NewsItem> list{news};
+    HomeScreen::instance()->setNewsList(&list);
+    play(2000);
     rt::HeadlessHost host(stage);
     auto page = Navigation::page(HomePage::NAME)->display();
     page->setPosition(400, 240);
@@ -331,6 +355,212 @@ TEST_F(HomePageTest, TheHomePageLooksAsItsGoldenPicture) {
     if (const char* out = std::getenv("VELTO_SCREENSHOTS")) {
         host.writePng(std::string(out) + "/home-unit.png");
     }
+}
+
+// The first connection of a player who never watched the intro: the welcome tutorial is
+// queued, and once it closes the pointer bounces back under the play button.
+class HomeFirstConnectionTest : public HomePageTest {
+  protected:
+    void SetUp() override {
+        HomePageTest::SetUp();
+        Config::setValue("CAN_PLAY", "Y");
+        Config::setValue("EVENT_INTRO_WATCHED", 1);
+        Config::setValue("EVENT_LOW_CPU_WARNING", 2);
+        Player::me()->stats = rt::Value::object({{"nbGames", 0}});
+    }
+    // Enters home and answers the profile with these attributes.
+    HomePage* arrive(const std::string& attributes = "") {
+        auto* home = enterHome();
+        http.reply("getInfo", R"(<GET_INFO OK="Y"><PLAYER_INFO PSEUDO="4242abc" )" + attributes +
+                                  "/></GET_INFO>");
+        frame();
+        return home;
+    }
+};
+
+TEST_F(HomeFirstConnectionTest, TheIntroShowsOnceAndItsCloseBouncesThePointerIn) {
+    auto* home = arrive();
+    ASSERT_TRUE(PopupManager::isOpened("popup_tuto_intro") ||
+                PopupManager::isInQueue("popup_tuto_intro"));
+    EXPECT_TRUE(Player::me()->getEvent("EVENT_INTRO_WATCHED"));
+    EXPECT_TRUE(http.hasCall("burnEvent"));
+    EXPECT_FALSE(LocalStorage::getUserOption("tutoPlay", true).toBoolean());
+    play(1000);
+    std::shared_ptr<PopupTuto> tuto;
+    for (auto& c : PopupManager::openContainers()) {
+        if (c->popup()->name == "popup_tuto_intro") {
+            tuto = std::dynamic_pointer_cast<PopupTuto>(c->popup()->iPopup);
+        }
+    }
+    ASSERT_TRUE(tuto);
+    EXPECT_TRUE(tuto->welcome());
+    const double restX = home->tuto()->x();
+    rt::MouseEvent click(rt::MouseEvent::CLICK);
+    tuto->btnPlay()->dispatchEvent(click);
+    frame();
+    EXPECT_FALSE(home->tuto()->visible());
+    EXPECT_DOUBLE_EQ(home->tuto()->x(), 500);
+    play(1050);
+    EXPECT_TRUE(home->tuto()->visible());
+    play(1100);
+    EXPECT_DOUBLE_EQ(home->tuto()->x(), restX);
+    // A later arrival is no first connection: no second intro.
+    Navigation::go("login");
+    enterHome();
+    http.reply("getInfo", PROFILE);
+    play(1000);
+    EXPECT_FALSE(PopupManager::isOpened("popup_tuto_intro"));
+    EXPECT_FALSE(PopupManager::isInQueue("popup_tuto_intro"));
+}
+
+// Which branch the profile reply takes on a first connection, and what it leaves on screen.
+struct BranchCase {
+    const char* name;
+    const char* attributes;
+    bool introWatched;
+    std::vector<std::string> popups;  // open and queued ids
+    bool ranking;
+};
+
+class HomeBranchTest : public HomeFirstConnectionTest,
+                       public ::testing::WithParamInterface<BranchCase> {};
+
+TEST_P(HomeBranchTest, TheReplyDecidesWhatFollowsTheFirstConnection) {
+    const BranchCase& c = GetParam();
+    if (c.introWatched) {
+        Player::me()->events->insert("E1");
+    }
+    auto* home = arrive(c.attributes);
+    if (http.hasCall("getFriends")) {
+        http.reply("getFriends", rt::Value::object());
+        frame();
+    }
+    if (http.hasCall("getRanking")) {
+        http.reply("getRanking", "<WEEKLY_RANKING/>");
+        frame();
+    }
+    EXPECT_EQ(home->rankingLoaded(), c.ranking);
+    std::vector<std::string> seen;
+    for (auto& open : PopupManager::openContainers()) {
+        seen.push_back(open->popup()->name);
+    }
+    for (const auto& id : c.popups) {
+        if (PopupManager::isInQueue(id)) {
+            seen.push_back(id);
+        }
+    }
+    // The set-up and the reply are independent listeners of one refresh: either may queue first.
+    std::vector<std::string> expected = c.popups;
+    std::sort(seen.begin(), seen.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(seen, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Branches, HomeBranchTest,
+    ::testing::Values(BranchCase{"FirstConnection", "", false, {"popup_tuto_intro"}, true},
+                      BranchCase{"IntroAlreadyWatched", "", true, {}, true},
+                      BranchCase{"VersionTooOld",
+                                 R"(SWF_VERSION="9.0.0")",
+                                 false,
+                                 {"popup_tuto_intro", "popup_version_outdated"},
+                                 false},
+                      BranchCase{"Deactivated",
+                                 R"(DEL_FLG="Y")",
+                                 false,
+                                 {"popup_tuto_intro", "popup_account_deactivated"},
+                                 false}),
+    [](const ::testing::TestParamInfo<BranchCase>& info) { return std::string(info.param.name); });
+
+TEST_F(HomeFirstConnectionTest, ClosingTheOutdatedNoticeHandsOverToTheShell) {
+    Player::me()->events->insert("E1");
+    arrive(R"(SWF_VERSION="9.0.0")");
+    play(1000);
+    ASSERT_TRUE(PopupManager::isOpened("popup_version_outdated"));
+    PopupManager::close("popup_version_outdated");
+    play(1000);
+    EXPECT_EQ(count("forceReloadGame"), 1);
+    EXPECT_EQ(count("exitApplication false"), 1);
+}
+
+TEST_F(HomeFirstConnectionTest, ALaunchCodeJoinsItsGameOnceAndALaterLinkJoinsItsOwn) {
+    Player::me()->events->insert("E1");
+    services.launchParameters.set("code", "ABC");
+    arrive();
+    EXPECT_EQ(chooser->joins, (std::vector<std::string>{"ABC queued"}));
+    EXPECT_TRUE(services.launchParameters["code"].isNullish());
+    // Back home from a game: the same code is not joined again.
+    Navigation::go("login");
+    enterHome();
+    services.invoked.dispatch();
+    play(HomePage::INVOKE_DELAY_MS + 20);
+    EXPECT_EQ(chooser->joins.size(), 1u);
+    // A link brings its own code, 500 ms after the invoke.
+    services.lastInvoke = 1000;
+    services.lastInvokeEvent = rt::Value::array({"velto://join?room=2&code=XY%5A?x=1"});
+    services.invoked.dispatch();
+    play(HomePage::INVOKE_DELAY_MS - 20);
+    EXPECT_EQ(chooser->joins.size(), 1u);
+    play(40);
+    EXPECT_EQ(chooser->joins, (std::vector<std::string>{"ABC queued", "XYZ queued"}));
+    // The same invoke seen again joins nothing more.
+    HomePage::instance()->checkGameCode();
+    EXPECT_EQ(chooser->joins.size(), 2u);
+}
+
+// An install referrer that carries a private-game code.
+class ReferrerTracker : public TrackerAPI {
+  protected:
+    std::optional<std::string> _getReferrer() override { return "utm_source=x&code=REF"; }
+};
+
+TEST_F(HomeFirstConnectionTest, TheReferrersCodeIsJoinedOnceAndNeverAfterALinkWithoutCode) {
+    Player::me()->events->insert("E1");
+    TrackerAPI::setup(std::make_shared<ReferrerTracker>());
+    arrive();
+    EXPECT_EQ(chooser->joins, (std::vector<std::string>{"REF queued"}));
+    HomePage::instance()->checkGameCode();
+    EXPECT_EQ(chooser->joins.size(), 1u);
+}
+
+TEST_F(HomeFirstConnectionTest, ALinkWithoutCodeKeepsTheReferrerOut) {
+    Player::me()->events->insert("E1");
+    TrackerAPI::setup(std::make_shared<ReferrerTracker>());
+    services.lastInvoke = 1000;
+    services.lastInvokeEvent = rt::Value::array({"velto://open?room=2"});
+    arrive();
+    HomePage::instance()->checkGameCode();
+    EXPECT_TRUE(chooser->joins.empty());
+}
+
+TEST_F(HomeFirstConnectionTest, ALowCpuWarningSilencedForGoodTellsTheServer) {
+    Player::me()->events->insert("E1");
+    Config::setValue("CPU_SCORE_WARNING", 100);
+    Device::cpuScore = 500;
+    services.answer = "no";
+    arrive();
+    play(1000);
+    ASSERT_TRUE(PopupManager::isOpened("popup_warning_cpu"));
+    PopupManager::close("popup_warning_cpu", PopupResult{rt::Value("no")});
+    play(100);
+    EXPECT_TRUE(Player::me()->getEvent("EVENT_LOW_CPU_WARNING"));
+    EXPECT_TRUE(http.hasCall("burnEvent"));
+    Device::cpuScore = 0;
+}
+
+TEST_F(HomeFirstConnectionTest, DisconnectingEmptiesTheNewsAndArmsTheNextFirstConnection) {
+    Player::me()->events->insert("E1");
+    arrive();
+    NewsItem news;
+    news.displayMode = NewsItem::SCREEN;
+    news.details = "x";
+    std::vector<NewsItem> list{news};
+    HomeScreen::instance()->setNewsList(&list);
+    ASSERT_NE(HomeScreen::instance()->current(), nullptr);
+    HomePage::disconnect();
+    EXPECT_EQ(HomeScreen::instance()->current(), nullptr);
+    EXPECT_TRUE(HomeScreen::instance()->loaded().empty());
+    expectDisconnected();
 }
 
 }  // namespace
