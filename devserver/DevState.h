@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/Value.h"
 
@@ -69,6 +70,15 @@ class DevState {
     std::string buddyTakeOverWord() const;
     void setBuddyTakeOverWord(std::string word);
 
+    // The abuse reports of the games ({gameId, reporterId, suspectId}) and the private-game
+    // notifications ({userId, nsid, url, userList}), oldest first.
+    void addAbuseReport(rt::Value report);
+    rt::Array abuseReports() const;
+    void addPrivateNotification(rt::Value notification);
+    rt::Array privateNotifications() const;
+    // The users who hold a session, in id order.
+    std::vector<double> sessionUsers() const;
+
   private:
     const std::filesystem::path dataDir_;
     mutable std::mutex mutex_;
@@ -78,6 +88,8 @@ class DevState {
     int slowMs_ = 0;
     int extractDelayMs_ = 0;
     rt::Array extractErrors_;
+    rt::Array abuseReports_;
+    rt::Array privateNotifications_;
     rt::Object overrides_;
     int gamePort_ = 9339;
     int buddyPort_ = 9340;

@@ -36,6 +36,7 @@ GameView::GameView(LiveGame* game) : SymbolClip("mcGameView"), game_(game) {
     auto top = bind<rt::DisplayObjectContainer>("container_messager_top");
     top->addChild(messager_);
     messager_->setPlaces(top, bind<rt::DisplayObjectContainer>("container_messager_bottom"));
+    buildSocialViews();
     // The phase buttons of the debug tools are not offered on this screen yet.
     bind<rt::DisplayObject>("clipDebug")->setVisible(false);
 
@@ -139,6 +140,7 @@ void GameView::onStateChanged(const std::string& state) {
     if (disposed_) {
         return;
     }
+    onSocialState(state);
     if (state == LiveGame::STATE_INITIALIZED) {
         setAmbiance("DARK");
         for (const auto& v : pupitres_) {
@@ -201,12 +203,44 @@ void GameView::onQuestionInit() {
         return;
     }
     questionBox_->initQuestion();
+    chatBox_->hideHistory();
     for (const auto& v : pupitres_) {
         v->updateScore();
     }
     if (auto* s = stage()) {
         s->setFocus(nullptr);
     }
+}
+
+void GameView::buildSocialViews() {
+    chatBox_ = SmallChatbox::create();
+    bind<rt::DisplayObjectContainer>("container_chatbox")->addChild(chatBox_);
+    masterBoard_ = MasterBoard::create();
+    bind<rt::DisplayObjectContainer>("container_masterboard")->addChild(masterBoard_);
+    if (!game_) {
+        return;
+    }
+    LiveGame* game = game_;
+    listeners_.emplace_back(chatBox_->onMessageSent.add(
+        [game](const std::string& text) { game->sendChatMessage(text); }));
+    listeners_.emplace_back(game_->onCountdown.add([this](double) {
+        if (!disposed_) {
+            chatBox_->desactivate();
+        }
+    }));
+}
+
+void GameView::onSocialState(const std::string& state) {
+    if (state == LiveGame::STATE_INITIALIZED || state == LiveGame::STATE_REVEAL) {
+        chatBox_->activate();
+    } else if (state == LiveGame::STATE_BUZZ_TIME || state == LiveGame::STATE_DISCONNECTED) {
+        chatBox_->desactivate();
+    }
+}
+
+void GameView::disposeSocialViews() {
+    chatBox_->dispose();
+    masterBoard_->dispose();
 }
 
 void GameView::dispose() {
@@ -219,6 +253,7 @@ void GameView::dispose() {
     chronoView_->dispose();
     messager_->dispose();
     visualiser_->dispose();
+    disposeSocialViews();
     for (const auto& v : pupitres_) {
         v->dispose();
     }
