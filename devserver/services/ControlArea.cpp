@@ -8,9 +8,10 @@ namespace devserver {
 
 namespace {
 
-const char* const KNOWN[] = {"maintenance",   "failGetConfig", "slowMs",      "addSession",
-                             "removeSession", "config",        "resetConfig", "gameMode",
-                             "gameSteps",     "extractDelayMs"};
+const char* const KNOWN[] = {"maintenance",    "failGetConfig", "slowMs",
+                             "addSession",     "removeSession", "config",
+                             "resetConfig",    "gameMode",      "gameSteps",
+                             "extractDelayMs", "abuseReports",  "privateNotifications"};
 
 bool known(const std::string& key) {
     for (const char* k : KNOWN) {

@@ -51,10 +51,11 @@ class ChatRelayTest : public ::testing::Test {
 };
 
 TEST_F(ChatRelayTest, TheHostMayStartOnceAnotherPlayerIsThere) {
-    EXPECT_EQ(bob.waitFor("setMasterStatus", 1)["level"].toNumber(), PrivateGames::LEVEL_ALONE);
+    EXPECT_EQ(bob.waitFor("setMasterStatus", 1)["level"].toNumber(),
+              devserver::PrivateGames::LEVEL_ALONE);
     rt::Value withAnn = bob.waitFor("setMasterStatus", 2);
     EXPECT_EQ(withAnn["AMFUserId"].toNumber(), 1234);
-    EXPECT_EQ(withAnn["level"].toNumber(), PrivateGames::LEVEL_WITH_PLAYERS);
+    EXPECT_EQ(withAnn["level"].toNumber(), devserver::PrivateGames::LEVEL_WITH_PLAYERS);
     EXPECT_EQ(ann.waitFor("setMasterStatus")["AMFUserId"].toNumber(), 1234)
         << "the others learn who the host is";
 }
