@@ -49,14 +49,14 @@ def face(mouth, brows=None, colour="#ffd24a"):
     return art
 
 
-def icon_button(name, art, x, y, size=26):
+def icon_button(name, art, x, y, size=22):
     looks = [("OUT", "#2c4f9e"), ("OVER", "#3e67c4"), ("DOWN", "#223f80")]
     children = []
     for i, (_, fill) in enumerate(looks, 1):
         children.append({"name": "bg", "from": i, "to": i,
                          "shape": rect(0, 0, size, size, fill, {"width": 1.5, "color": "#ffffff"},
                                        8)})
-    children.append({"name": "icon", "shape": art})
+    children.append({"name": "icon", "scale": size / 26, "shape": art})
     children.append(text("__label", [0, 0, size, size], 10))
     return {"name": name, "x": x, "y": y, "labels": {l: i for i, (l, _) in enumerate(looks, 1)},
             "stops": [1, 2, 3], "frames": 3, "children": children}
@@ -79,31 +79,34 @@ shame = face(frown, None, "#ff9c9c") + [
 abuse_art = [{"polygon": [13, 4, 23, 22, 3, 22], "fill": "#ff7a6b",
               "line": {"width": 1.5, "color": "#ffffff"}},
              {"rect": [12, 9, 2, 8], "fill": "#ffffff"}, {"rect": [12, 18, 2, 2], "fill": "#ffffff"}]
-send = button(56, 28, ("#2f9e44", "#40b856", "#237a34"), 13, 8)
-send.update({"name": "btnSend", "x": 196, "y": 6})
+send = button(56, 24, ("#2f9e44", "#40b856", "#237a34"), 13, 8)
+send["children"].insert(-1, {"name": "icon", "shape": {
+    "polygon": [19, 4, 39, 12, 19, 20, 23, 12], "fill": "#ffffff",
+    "line": {"width": 1, "color": "#1a1238"}}})
+send.update({"name": "btnSend", "x": 196, "y": 4})
 symbols["mcSmallChatbox"] = {"children": [
-    {"name": "panel", "shape": rect(0, 0, 290, 74, {"color": "#1a1238", "alpha": 0.85},
+    {"name": "panel", "shape": rect(0, 0, 290, 54, {"color": "#1a1238", "alpha": 0.85},
                                      {"width": 2, "color": "#7a5cd6"}, 12)},
-    {"name": "bg", "x": 6, "y": 6, "labels": {"NORMAL": 1, "FOCUS": 2}, "stops": [1, 2],
+    {"name": "bg", "x": 6, "y": 4, "labels": {"NORMAL": 1, "FOCUS": 2}, "stops": [1, 2],
      "frames": 2, "children": [
-         {"name": "art", "from": 1, "to": 1, "shape": rect(0, 0, 186, 28, "#e9ecf5", None, 8)},
+         {"name": "art", "from": 1, "to": 1, "shape": rect(0, 0, 186, 24, "#e9ecf5", None, 8)},
          {"name": "art", "from": 2, "to": 2,
-          "shape": rect(0, 0, 186, 28, "#ffffff", {"width": 2, "color": "#ffd24a"}, 8)}]},
-    {"name": "txtInput", "text": {"box": [10, 9, 178, 24], "size": 14, "color": "#1a1238",
+          "shape": rect(0, 0, 186, 24, "#ffffff", {"width": 2, "color": "#ffd24a"}, 8)}]},
+    {"name": "txtInput", "text": {"box": [10, 5, 178, 22], "size": 14, "color": "#1a1238",
                                   "align": "left", "input": True, "maxChars": 60}},
     send,
-    icon_button("btnHappy", face(smile), 8, 40),
-    icon_button("btnAngry", face(frown, angry_brows, "#ff8a3d"), 38, 40),
-    icon_button("btnClap", clap, 68, 40),
-    icon_button("btnShame", shame, 98, 40),
-    icon_button("btnAbuse", abuse_art, 256, 40),
-    {"name": "clipHistory", "x": 0, "y": 80, "visible": False, "children": [
+    icon_button("btnHappy", face(smile), 8, 30),
+    icon_button("btnAngry", face(frown, angry_brows, "#ff8a3d"), 34, 30),
+    icon_button("btnClap", clap, 60, 30),
+    icon_button("btnShame", shame, 86, 30),
+    icon_button("btnAbuse", abuse_art, 262, 30),
+    {"name": "clipHistory", "x": 0, "y": 58, "visible": False, "children": [
         {"name": "art", "shape": rect(0, 0, 290, 120, {"color": "#000000", "alpha": 0.6}, None, 8)},
         {"name": "txtHistory", "mouseEnabled": False, "text": {
             "box": [6, 4, 278, 112], "size": 12, "color": "#ffffff", "align": "left",
             "multiline": True, "wordWrap": True, "html": True}}]},
-    {"name": "container_abuse_list", "x": 0, "y": 80, "children": []},
-    {"name": "shield", "shape": rect(0, 0, 290, 74, {"color": "#0b0820", "alpha": 0.55}, None, 12)},
+    {"name": "container_abuse_list", "x": 0, "y": 58, "children": []},
+    {"name": "shield", "shape": rect(0, 0, 290, 54, {"color": "#0b0820", "alpha": 0.55}, None, 12)},
 ]}
 
 # The abuse list: one row for each of the other players.

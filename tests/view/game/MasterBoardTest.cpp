@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/Sprite.h"
 #include "platform/input/Clipboard.h"
 #include "platform/net/WallTimers.h"
 #include "support/FakeHttpService.h"
+#include "support/GoldenImage.h"
 #include "utils/Config.h"
 #include "view/game/MasterBoard.h"
 #include "view/game/SocialWorld.h"
@@ -235,6 +237,75 @@ TEST_F(MasterBoardTest, FriendsAreNotifiedOnceAndTheButtonLocksWhenAllArePicked)
     EXPECT_TRUE(popup<PopupMessage>("popup_notif_already_sent"));
     EXPECT_FALSE(picker);
     EXPECT_EQ(board().notifiedFriends(), (std::vector<std::string>{"12", "15"}));
+}
+
+}  // namespace
+}  // namespace velto
+
+namespace velto {
+namespace {
+
+// The waiting room of a private game as its host sees it, with the chat's emotions on the
+// desks and the share panel open, then the two popups; in English and in French. The English
+// waiting room is kept as golden.
+TEST_F(MasterBoardTest, TheHostsWaitingRoomInEnglishAndFrench) {
+    for (const char* language : {"en", "fr"}) {
+        SCOPED_TRACE(language);
+        if (std::string(language) == "fr") {
+            TearDown();
+            lang = language;
+            SetUp();
+        }
+        auto layer = rt::Sprite::create();
+        layer->setPosition(400, 240);
+        host->stage().addChild(layer);
+        PopupManager::setLayer(layer);
+        Player::me()->stats = rt::Value::object();
+        privateGameWaiting();
+        status(ME, 3);
+        server("messageReceived", J(R"({"message":"[happy] Hi all!","sender":2001,
+                                        "type":"NORMAL","duration":60000})"));
+        server("messageReceived", J(R"({"message":"[clap]","sender":2002,"type":"NORMAL",
+                                        "duration":60000})"));
+        type("Ready?");
+        run(800);
+        if (std::string(language) == "en") {
+            // The golden holds the chat box and the board alone: the rest of the screen is
+            // other views' to change.
+            std::vector<rt::DisplayObjectPtr> hidden;
+            for (const auto& child : view->children()) {
+                if (child->visible() && child->name() != "container_chatbox" &&
+                    child->name() != "container_masterboard") {
+                    child->setVisible(false);
+                    hidden.push_back(child);
+                }
+            }
+            host->step();
+            EXPECT_TRUE(test::matchesGolden(host->surface(), "gamePrivateHost"));
+            for (const auto& child : hidden) {
+                child->setVisible(true);
+            }
+        }
+        shot(std::string("private-host-") + language);
+        click(board().control("btnShare"));
+        click(view->chatBox()->btnAbuse());
+        run(300);
+        shot(std::string("private-share-") + language);
+        click(view->chatBox()->btnAbuse());
+        click(board().control("btnStart"));
+        run(600);
+        shot(std::string("private-start-") + language);
+        PopupManager::closeAll();
+        run(600);
+        click(board().control("btnShareLink"));
+        run(600);
+        click(popup<PopupShareLink>("popup_share_link")->btnCopy());
+        run(100);
+        shot(std::string("private-link-") + language);
+        PopupManager::closeAll();
+        run(600);
+        host->stage().removeChild(layer);
+    }
 }
 
 }  // namespace
