@@ -96,24 +96,10 @@ class PrivateGameE2ETest : public test::DevServerTest {
         DevServerTest::TearDown();
     }
 
-    void loadConfig() {
-        bool complete = false;
-        Config::loadFromUrl(
-            server.baseUrl(),
-            rt::Value::object({{"locale", "en-GB"}, {"platform", "ANDROID"}, {"version", "1.0.0"}}),
-            [&] { complete = true; }, [](const std::string&) {});
-        for (int i = 0; i < 2000 && !complete; ++i) {
-            transport.pump(10);
-            clock.advance(10);
-            rt::WallTimers::run();
-            Updater::update();
-        }
-        ASSERT_TRUE(complete);
-    }
-
-    // A frame: the sockets are waited on briefly, then the pumps, the update, tweens and a
-    // drawing of the stage.
-    void frame(double ms = 0) {
+    // A frame that stands still on the clock: the sockets are waited on briefly, then the
+    // pumps, the update, tweens and a drawing of the stage.
+    void step() override { frame(0); }
+    void frame(double ms) {
         std::vector<pollfd> fds;
         for (rt::RealtimeClient* c : {SFSGame::sfs(), peer.get()}) {
             if (c && c->nativeHandle() >= 0) {
@@ -121,17 +107,14 @@ class PrivateGameE2ETest : public test::DevServerTest {
             }
         }
         poll(fds.data(), fds.size(), 5);
+        transport.pump(0);
         clock.advance(ms);
         rt::FramePumps::runAll();
         Updater::update();
         rt::Tweener::update(clock.now());
-        host->step();
-    }
-    bool runUntil(const std::function<bool()>& done, int maxFrames = 2000) {
-        for (int i = 0; i < maxFrames && !done(); ++i) {
-            frame();
+        if (host) {
+            host->step();
         }
-        return done();
     }
     void wait(double ms) {
         for (; ms > 0; ms -= 50) {
@@ -152,14 +135,14 @@ class PrivateGameE2ETest : public test::DevServerTest {
         ASSERT_TRUE(reaches) << target->name() << " is covered at " << x << "," << y;
         stage.pointerMove(x, y);
         stage.pointerDown(x, y);
-        frame();
+        step();
         stage.pointerUp(x, y);
-        frame();
+        step();
     }
     void key(std::uint32_t code) {
         host->stage().keyDown(code);
         host->stage().keyUp(code);
-        frame();
+        step();
     }
     void typeText(const std::string& text) {
         for (char c : text) {
@@ -168,7 +151,7 @@ class PrivateGameE2ETest : public test::DevServerTest {
             host->stage().textInput(std::string(1, c));
             host->stage().keyUp(code, code);
         }
-        frame();
+        step();
     }
     template <class T>
     std::shared_ptr<T> openPopup(const std::string& id) {
@@ -248,7 +231,7 @@ TEST_F(PrivateGameE2ETest, TheHostStartsAPrivateGameChatsAndReportsAPlayer) {
     int steps = 0;
     rt::ScopedConnection seen = SFSGame::onCommandReceived().add(
         [&](const std::string& command, const rt::Value&) { steps += command == "devStepped"; });
-    auto step = [&] {
+    auto directorStep = [&] {
         int before = steps;
         SFSGame::sendCommand("devStep", rt::Value::object());
         ASSERT_TRUE(runUntil([&] { return steps > before; })) << "the director did not answer";
@@ -256,7 +239,7 @@ TEST_F(PrivateGameE2ETest, TheHostStartsAPrivateGameChatsAndReportsAPlayer) {
 
     SFSGame::createPrivate(request);
     ASSERT_TRUE(runUntil([&] { return view != nullptr; })) << "no private game";
-    step();  // the game's set-up
+    directorStep();  // the game's set-up
     ASSERT_TRUE(runUntil([&] { return !game->gameCode().empty(); }));
     const std::string code = game->gameCode();
     wait(1200);
@@ -316,7 +299,7 @@ TEST_F(PrivateGameE2ETest, TheHostStartsAPrivateGameChatsAndReportsAPlayer) {
     tap(start->btnPlay());
     wait(500);
     for (int i = 0; i < 8 && game->round() == 0; ++i) {
-        step();
+        directorStep();
     }
     ASSERT_TRUE(runUntil([&] { return game->round() == 1; })) << "the game did not start";
     wait(1200);
