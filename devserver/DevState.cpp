@@ -82,6 +82,47 @@ rt::Array DevState::extractErrors() const {
     return extractErrors_;
 }
 
+namespace {
+void keepBounded(rt::Array& list, rt::Value record) {
+    // A misbehaving client must not grow the list without end.
+    if (list.size() < 1000) {
+        list.push_back(std::move(record));
+    }
+}
+}  // namespace
+
+void DevState::addAbuseReport(rt::Value report) {
+    std::lock_guard lock(mutex_);
+    keepBounded(abuseReports_, std::move(report));
+}
+
+rt::Array DevState::abuseReports() const {
+    std::lock_guard lock(mutex_);
+    return abuseReports_;
+}
+
+void DevState::addPrivateNotification(rt::Value notification) {
+    std::lock_guard lock(mutex_);
+    keepBounded(privateNotifications_, std::move(notification));
+}
+
+rt::Array DevState::privateNotifications() const {
+    std::lock_guard lock(mutex_);
+    return privateNotifications_;
+}
+
+std::vector<double> DevState::sessionUsers() const {
+    std::lock_guard lock(mutex_);
+    std::vector<double> out;
+    for (const auto& [key, uid] : sessions_) {
+        if (std::find(out.begin(), out.end(), uid) == out.end()) {
+            out.push_back(uid);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 int DevState::slowMs() const {
     std::lock_guard lock(mutex_);
     return slowMs_;

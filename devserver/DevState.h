@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/core/Value.h"
 
@@ -89,6 +90,14 @@ class DevState {
     // The playlists a user has unlocked, which the game server plays for them.
     void markUnlocked(double userId, const std::string& playlistId);
     bool isUnlocked(double userId, const std::string& playlistId) const;
+    // The abuse reports of the games ({gameId, reporterId, suspectId}) and the private-game
+    // notifications ({userId, nsid, url, userList}), oldest first.
+    void addAbuseReport(rt::Value report);
+    rt::Array abuseReports() const;
+    void addPrivateNotification(rt::Value notification);
+    rt::Array privateNotifications() const;
+    // The users who hold a session, in id order.
+    std::vector<double> sessionUsers() const;
 
   private:
     const std::filesystem::path dataDir_;
@@ -99,6 +108,8 @@ class DevState {
     int slowMs_ = 0;
     int extractDelayMs_ = 0;
     rt::Array extractErrors_;
+    rt::Array abuseReports_;
+    rt::Array privateNotifications_;
     rt::Object overrides_;
     int gamePort_ = 9339;
     int buddyPort_ = 9340;

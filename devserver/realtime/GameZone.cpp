@@ -154,15 +154,7 @@ GameZone::Game& GameZone::createGame(ZoneHost& host, const std::string& privateI
     Game game;
     game.room =
         host.createRoom("game_" + rt::Value::numberToString(id), true, GameDirector::MAX_PLAYERS);
-    int room = game.room;
-    game.director = std::make_unique<GameDirector>(
-        options,
-        [this, id, room](double userId, const std::string& command, const rt::Value& params) {
-            int conn = connectionOf(userId, id);
-            if (conn >= 0) {
-                host_->sendJson(conn, command, params, room);
-            }
-        });
+    game.director = std::make_unique<GameDirector>(options, sender(id));
     game.director->tick(host.now());
     return games_[id] = std::move(game);
 }
@@ -269,7 +261,16 @@ void GameZone::onExtension(ZoneHost& host, int connId, const std::string& extens
             }
         }
         enter(host, connId, user, *game);
-        game->director->seatHuman(user.info, price);
+        if (command == "createPrivate") {
+            privateGames_.created(game->director->gameId(), user.userId);
+        }
+        double hostId = privateGames_.hostOf(game->director->gameId());
+        if (game->director->seatHuman(user.info, price) && command == "joinPrivate" && hostId != 0) {
+            // The host learns at once that the game can start now.
+            sender(game->director->gameId())(
+                hostId, "setMasterStatus",
+                rt::Value::object({{"AMFUserId", hostId}, {"level", 1}}));
+        }
         return;
     }
     if (command == "rejoin") {
@@ -305,7 +306,24 @@ void GameZone::onExtension(ZoneHost& host, int connId, const std::string& extens
                       rt::Value::object({{"steps", ran}, {"pending", current->pendingStep()}}));
         return;
     }
+    if (chat_.onCommand(*current, user.userId, command, params, sender(user.gameId))) {
+        return;
+    }
     current->onCommand(user.userId, command, params);
+}
+
+GameDirector::Send GameZone::sender(double gameId) {
+    return [this, gameId](double userId, const std::string& command, const rt::Value& params) {
+        auto g = games_.find(gameId);
+        int conn = connectionOf(userId, gameId);
+        if (g != games_.end() && conn >= 0 && host_) {
+            host_->sendJson(conn, command,
+                            command == "setMasterStatus"
+                                ? PrivateGames::masterStatus(*g->second.director, params)
+                                : params,
+                            g->second.room);
+        }
+    };
 }
 
 void GameZone::onLeave(ZoneHost& host, int connId) {
@@ -341,6 +359,8 @@ void GameZone::tick(ZoneHost& host) {
                 }
             }
             host.removeRoom(it->second.room);
+            chat_.forget(d.gameId());
+            privateGames_.forget(d.gameId());
             it = games_.erase(it);
         } else {
             ++it;

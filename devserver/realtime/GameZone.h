@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "realtime/ChatRelay.h"
 #include "realtime/GameDirector.h"
+#include "realtime/PrivateGames.h"
 #include "realtime/RealtimeZone.h"
 
 namespace devserver {
@@ -59,6 +61,8 @@ class GameZone : public RealtimeZone {
     void refuse(ZoneHost& host, int connId, const std::string& message);
     int connectionOf(double userId, double gameId) const;
     std::string freshCode();
+    // To one human of a game, in its room.
+    GameDirector::Send sender(double gameId);
 
     DevState& state_;
     std::string base_;
@@ -66,6 +70,8 @@ class GameZone : public RealtimeZone {
     std::map<int, User> users_;
     std::map<double, Game> games_;
     double nextGameId_ = 1;
+    ChatRelay chat_{state_};
+    PrivateGames privateGames_;
 };
 
 }  // namespace devserver

@@ -9,9 +9,10 @@ namespace devserver {
 
 namespace {
 
-const char* const KNOWN[] = {"maintenance",   "failGetConfig",  "slowMs",      "addSession",
-                             "removeSession", "config",         "resetConfig", "gameMode",
-                             "gameSteps",     "extractDelayMs", "gameDebug",   "wallet"};
+const char* const KNOWN[] = {
+    "maintenance", "failGetConfig", "slowMs",       "addSession",          "removeSession",
+    "config",      "resetConfig",   "gameMode",     "gameSteps",           "extractDelayMs",
+    "gameDebug",   "wallet",        "abuseReports", "privateNotifications"};
 
 bool known(const std::string& key) {
     for (const char* k : KNOWN) {
@@ -129,19 +130,26 @@ std::optional<int> ControlArea::refusal(const httplib::Request& req, const DevSe
 
 void ControlArea::install(DevServer& server) {
     DevState& state = server.state();
-    server.http().Post(
-        PATH, [&state, &server](const httplib::Request& req, httplib::Response& res) {
-            if (auto status = refusal(req, server)) {
-                res.status = *status;
-                return;
-            }
-            auto command = rt::Value::parseJson(req.body);
-            std::string error = command ? apply(*command, state) : "invalid JSON";
-            res.status = error.empty() ? 200 : 400;
-            res.set_content(error.empty() ? rt::Value::object({{"ok", true}}).toJson()
-                                          : rt::Value::object({{"error", error}}).toJson(),
-                            "application/json");
-        });
+    server.http().Post(PATH,
+                       [&state, &server](const httplib::Request& req, httplib::Response& res) {
+                           if (auto status = refusal(req, server)) {
+                               res.status = *status;
+                               return;
+                           }
+                           auto command = rt::Value::parseJson(req.body);
+                           std::string error = command ? apply(*command, state) : "invalid JSON";
+                           res.status = error.empty() ? 200 : 400;
+                           rt::Value reply = error.empty() ? rt::Value::object({{"ok", true}})
+                                                           : rt::Value::object({{"error", error}});
+                           // What the games recorded, for tests to read back.
+                           if (error.empty() && (*command)["abuseReports"].toBoolean()) {
+                               reply.set("abuseReports", state.abuseReports());
+                           }
+                           if (error.empty() && (*command)["privateNotifications"].toBoolean()) {
+                               reply.set("privateNotifications", state.privateNotifications());
+                           }
+                           res.set_content(reply.toJson(), "application/json");
+                       });
 }
 
 }  // namespace devserver

@@ -104,6 +104,8 @@ class LiveGame {
     rt::Signal<double> onCountdown;
 
     const GameData& gameData() const { return gameData_; }
+    // The game-server connection, for the views' own commands (abuse reports, host commands).
+    IGameConnection& connection() const { return connection_; }
     double gameId() const { return gameId_; }
     const std::vector<PupitrePtr>& pupitres() const { return pupitres_; }
     const PupitrePtr& myPupitre() const { return myPupitre_; }

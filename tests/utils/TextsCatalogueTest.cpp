@@ -102,6 +102,18 @@ std::vector<std::string> dynamicIds() {
     }
     ids.push_back("QUESTION_COUNTER_BIG");
     ids.push_back("QUESTION_COUNTER_SMALL");
+    // The host board's four tutorial steps, the abuse list's two row looks and the two kinds
+    // of the private-game confirmation.
+    for (int n = 1; n <= 4; ++n) {
+        ids.push_back("MASTER_BOARD_TUTO_" + std::to_string(n));
+    }
+    ids.push_back("REPORT_PLAYER_ABUSE_INIT");
+    ids.push_back("REPORT_PLAYER_ABUSE_CONNECTED");
+    for (const char* kind : {"START", "GOPUBLIC"}) {
+        for (const char* part : {"_TITLE", "_MESSAGE"}) {
+            ids.push_back(std::string("POPUP_PRIVATE_GAME_") + kind + part);
+        }
+    }
     // Levels run from 1 to one more than the development server's 14 experience thresholds.
     for (int n = 1; n <= 15; ++n) {
         ids.push_back("LEVEL" + std::to_string(n));

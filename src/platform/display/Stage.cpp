@@ -1,5 +1,7 @@
 #include "platform/display/Stage.h"
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "platform/display/FocusEvent.h"
@@ -7,6 +9,7 @@
 #include "platform/display/MovieClip.h"
 #include "platform/display/PointerInput.h"
 #include "platform/display/TextEvent.h"
+#include "platform/input/Keyboard.h"
 
 namespace rt {
 
@@ -98,6 +101,41 @@ void Stage::keyDown(std::uint32_t keyCode, std::uint32_t charCode) {
     e.altKey = modifiers_.alt;
     DisplayObjectPtr f = focus();
     (f ? *f : static_cast<DisplayObject&>(*this)).dispatchEvent(e);
+    if (keyCode == Keyboard::TAB && tabNavigation_ && !e.isDefaultPrevented()) {
+        moveFocusByTab(modifiers_.shift);
+    }
+}
+
+void Stage::moveFocusByTab(bool backwards) {
+    std::vector<DisplayObjectPtr> order;
+    std::function<void(const DisplayObjectContainer&)> collect =
+        [&](const DisplayObjectContainer& c) {
+            for (const DisplayObjectPtr& child : c.children()) {
+                if (!child->visible()) {
+                    continue;
+                }
+                if (child->acceptsFocus() && child->mouseEnabled()) {
+                    order.push_back(child);
+                }
+                if (auto* inner = dynamic_cast<const DisplayObjectContainer*>(child.get())) {
+                    collect(*inner);
+                }
+            }
+        };
+    collect(*this);
+    if (order.empty()) {
+        return;
+    }
+    auto at = std::find(order.begin(), order.end(), focus());
+    std::size_t n = order.size();
+    std::size_t next = 0;
+    if (at != order.end()) {
+        std::size_t i = static_cast<std::size_t>(at - order.begin());
+        next = backwards ? (i + n - 1) % n : (i + 1) % n;
+    } else if (backwards) {
+        next = n - 1;
+    }
+    setFocus(order[next]);
 }
 
 void Stage::keyUp(std::uint32_t keyCode, std::uint32_t charCode) {

@@ -44,6 +44,10 @@ class Stage : public DisplayObjectContainer {
     // The focused object (keyboard and text input go to it), or null for the stage itself.
     DisplayObjectPtr focus() const { return focus_.lock(); }
     void setFocus(const DisplayObjectPtr& o);
+    // Whether the tab key moves the focus to the next visible object that takes it (on at
+    // first); a key-down listener that prevents the default keeps the focus where it is.
+    bool tabNavigation() const { return tabNavigation_; }
+    void setTabNavigation(bool on) { tabNavigation_ = on; }
 
     // Pointer input in stage coordinates.
     void pointerMove(double x, double y);
@@ -78,12 +82,15 @@ class Stage : public DisplayObjectContainer {
     std::string describe() const override { return "stage"; }
 
   private:
+    void moveFocusByTab(bool backwards);
+
     int width_, height_;
     StageScaleMode scaleMode_ = StageScaleMode::SHOW_ALL;
     double frameRate_ = 30;
     std::uint32_t color_ = 0xFFFFFF;
     std::weak_ptr<DisplayObject> focus_;
     Modifiers modifiers_;
+    bool tabNavigation_ = true;
     std::unique_ptr<PointerInput> pointer_;
 };
 

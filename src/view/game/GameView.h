@@ -13,8 +13,10 @@
 #include "view/game/ChronoView.h"
 #include "view/game/GameMessager.h"
 #include "view/game/Jingle.h"
+#include "view/game/MasterBoard.h"
 #include "view/game/PupitreView.h"
 #include "view/game/QuestionBox.h"
+#include "view/game/SmallChatbox.h"
 #include "view/game/StreamPlayerView.h"
 
 namespace velto {
@@ -43,6 +45,8 @@ class GameView : public rt::SymbolClip {
     const std::shared_ptr<QuestionBox>& questionBox() const { return questionBox_; }
     const std::shared_ptr<ChronoView>& chronoView() const { return chronoView_; }
     const std::shared_ptr<GameMessager>& messager() const { return messager_; }
+    const std::shared_ptr<SmallChatbox>& chatBox() const { return chatBox_; }
+    const std::shared_ptr<MasterBoard>& masterBoard() const { return masterBoard_; }
     std::string ambiance() const;
     // The visualiser host of the game's look, in the background layer.
     const std::shared_ptr<StreamPlayerView>& visualiser() const { return visualiser_; }
@@ -62,12 +66,19 @@ class GameView : public rt::SymbolClip {
     void initRound();
     // The game is over for the local player.
     void onGameEnded();
+    // The chat box and the private-game board: made with the screen, opened and closed by
+    // the game's phases, disposed with it.
+    void buildSocialViews();
+    void onSocialState(const std::string& state);
+    void disposeSocialViews();
 
     LiveGame* game_;
     std::vector<std::shared_ptr<PupitreView>> pupitres_;
     std::shared_ptr<QuestionBox> questionBox_;
     std::shared_ptr<ChronoView> chronoView_;
     std::shared_ptr<GameMessager> messager_;
+    std::shared_ptr<SmallChatbox> chatBox_;
+    std::shared_ptr<MasterBoard> masterBoard_;
     std::shared_ptr<rt::MovieClip> bg1_;
     std::shared_ptr<rt::DisplayObjectContainer> containerPupitres_;
     std::shared_ptr<StreamPlayerView> visualiser_;

@@ -242,5 +242,48 @@ TEST_F(PointerFixture, KeysGoToTheFocusAndBubbleToTheStage) {
     EXPECT_EQ(stageKey, 16777238u);
 }
 
+TEST_F(PointerFixture, TheTabKeyMovesTheFocusAlongVisibleFieldsWhileTabNavigationIsOn) {
+    struct Field : Sprite {
+        bool acceptsFocus() const override { return true; }
+    };
+    std::vector<std::shared_ptr<Field>> fields;
+    auto panel = Sprite::create();
+    stage->addChild(panel);
+    for (const char* name : {"a", "hidden", "b", "off", "c"}) {
+        auto f = std::shared_ptr<Field>(new Field());
+        f->setName(name);
+        (std::string(name) == "c" ? static_cast<DisplayObjectContainer&>(*stage)
+                                  : static_cast<DisplayObjectContainer&>(*panel))
+            .addChild(f);
+        fields.push_back(f);
+    }
+    fields[1]->setVisible(false);
+    fields[3]->setMouseEnabled(false);
+    auto focused = [&] { return stage->focus() ? stage->focus()->name() : std::string("-"); };
+    std::vector<std::string> order;
+    for (int i = 0; i < 4; ++i) {
+        stage->keyDown(Keyboard::TAB);
+        order.push_back(focused());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c", "a"}));
+    stage->setModifiers({true, false, false});
+    stage->keyDown(Keyboard::TAB);
+    EXPECT_EQ(focused(), "c") << "shift goes backwards";
+    stage->setModifiers({});
+
+    // A listener that keeps the key, and the navigation switched off, leave the focus.
+    Connection keep = fields[4]->on<KeyboardEvent>(KeyboardEvent::KEY_DOWN,
+                                                   [](KeyboardEvent& e) { e.preventDefault(); });
+    stage->keyDown(Keyboard::TAB);
+    EXPECT_EQ(focused(), "c");
+    keep.disconnect();
+    stage->setTabNavigation(false);
+    stage->keyDown(Keyboard::TAB);
+    EXPECT_EQ(focused(), "c");
+    stage->setTabNavigation(true);
+    stage->keyDown(Keyboard::TAB);
+    EXPECT_EQ(focused(), "a");
+}
+
 }  // namespace
 }  // namespace rt
