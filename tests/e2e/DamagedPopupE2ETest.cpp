@@ -106,6 +106,7 @@ TEST_P(DamagedPopupE2ETest, APopupThatCannotBeBuiltIsACancelAndANotice) {
         auto* home = HomePage::instance();
         return Navigation::currentPageName() == HomePage::NAME && home && home->rankingLoaded();
     })) << logTail();
+    passIntro();
     ASSERT_FALSE(app->dataNotice()) << app->dataNotice()->message();
 
     std::string answer;

@@ -285,61 +285,63 @@ void GameView::initFight() {
 void GameView::onGameEnded() {
     // The end-of-game panel and the track previews of the game's questions are shown here,
     // once they exist.
-    void GameView::buildSocialViews() {
-        chatBox_ = SmallChatbox::create();
-        bind<rt::DisplayObjectContainer>("container_chatbox")->addChild(chatBox_);
-        masterBoard_ = MasterBoard::create();
-        bind<rt::DisplayObjectContainer>("container_masterboard")->addChild(masterBoard_);
-        if (!game_) {
-            return;
-        }
-        LiveGame* game = game_;
-        listeners_.emplace_back(chatBox_->onMessageSent.add(
-            [game](const std::string& text) { game->sendChatMessage(text); }));
-        listeners_.emplace_back(game_->onCountdown.add([this](double) {
-            if (!disposed_) {
-                chatBox_->desactivate();
-            }
-        }));
-    }
+}
 
-    void GameView::onSocialState(const std::string& state) {
-        if (state == LiveGame::STATE_INITIALIZED || state == LiveGame::STATE_REVEAL) {
-            chatBox_->activate();
-        } else if (state == LiveGame::STATE_BUZZ_TIME || state == LiveGame::STATE_DISCONNECTED) {
+void GameView::buildSocialViews() {
+    chatBox_ = SmallChatbox::create();
+    bind<rt::DisplayObjectContainer>("container_chatbox")->addChild(chatBox_);
+    masterBoard_ = MasterBoard::create();
+    bind<rt::DisplayObjectContainer>("container_masterboard")->addChild(masterBoard_);
+    if (!game_) {
+        return;
+    }
+    LiveGame* game = game_;
+    listeners_.emplace_back(chatBox_->onMessageSent.add(
+        [game](const std::string& text) { game->sendChatMessage(text); }));
+    listeners_.emplace_back(game_->onCountdown.add([this](double) {
+        if (!disposed_) {
             chatBox_->desactivate();
         }
-    }
+    }));
+}
 
-    void GameView::disposeSocialViews() {
-        chatBox_->dispose();
-        masterBoard_->dispose();
+void GameView::onSocialState(const std::string& state) {
+    if (state == LiveGame::STATE_INITIALIZED || state == LiveGame::STATE_REVEAL) {
+        chatBox_->activate();
+    } else if (state == LiveGame::STATE_BUZZ_TIME || state == LiveGame::STATE_DISCONNECTED) {
+        chatBox_->desactivate();
     }
+}
 
-    void GameView::dispose() {
-        if (disposed_) {
-            return;
-        }
-        disposed_ = true;
-        AvatarRenderer::get().reset(true);
-        if (jingleView_) {
-            jingleView_->dispose();
-            jingleView_.reset();
-        }
-        questionBox_->dispose();
-        chronoView_->dispose();
-        messager_->dispose();
-        visualiser_->dispose();
-        disposeSocialViews();
-        for (const auto& v : pupitres_) {
-            v->dispose();
-        }
-        listeners_.clear();
-        pupitres_.clear();
-        rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
-        Updater::timer().clearEvents(this);
-        game_ = nullptr;
-        StreamPlayer::reset();
+void GameView::disposeSocialViews() {
+    chatBox_->dispose();
+    masterBoard_->dispose();
+}
+
+void GameView::dispose() {
+    if (disposed_) {
+        return;
     }
+    disposed_ = true;
+    AvatarRenderer::get().reset(true);
+    if (jingleView_) {
+        jingleView_->dispose();
+        jingleView_.reset();
+    }
+    questionBox_->dispose();
+    chronoView_->dispose();
+    messager_->dispose();
+    visualiser_->dispose();
+    disposeSocialViews();
+    for (const auto& v : pupitres_) {
+        v->dispose();
+    }
+    listeners_.clear();
+    pupitres_.clear();
+    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
+    Updater::timer().clearEvents(this);
+    game_ = nullptr;
+    StreamPlayer::reset();
+}
 
 }  // namespace velto
