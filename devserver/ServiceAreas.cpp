@@ -7,6 +7,7 @@
 #include "services/LanguageArea.h"
 #include "services/MusicArea.h"
 #include "services/PlayerArea.h"
+#include "services/PrivateCodeArea.h"
 #include "services/ReportArea.h"
 #include "services/SystemArea.h"
 
@@ -22,6 +23,7 @@ void ServiceAreas::installAll(DevServer& server) {
     ExtractArea::install(server);
     CampaignArea::install(server);
     ReportArea::install(server);
+    PrivateCodeArea::install(server);
 }
 
 }  // namespace devserver

@@ -8,9 +8,9 @@ namespace devserver {
 
 namespace {
 
-const char* const KNOWN[] = {"maintenance",   "failGetConfig", "slowMs",      "addSession",
-                             "removeSession", "config",        "resetConfig", "gameMode",
-                             "gameSteps",     "extractDelayMs"};
+const char* const KNOWN[] = {"maintenance",   "failGetConfig",  "slowMs",      "addSession",
+                             "removeSession", "config",         "resetConfig", "gameMode",
+                             "gameSteps",     "extractDelayMs", "credits",     "privateGame"};
 
 bool known(const std::string& key) {
     for (const char* k : KNOWN) {
@@ -49,6 +49,18 @@ std::string ControlArea::apply(const rt::Value& command, DevState& state) {
     if (command.has("extractDelayMs") && !command["extractDelayMs"].isNumber()) {
         return "extractDelayMs needs a number";
     }
+    const rt::Value& credits = command["credits"];
+    if (command.has("credits") &&
+        (!credits.isObject() || (credits.has("tokens") && !credits["tokens"].isNumber()) ||
+         (credits.has("coins") && !credits["coins"].isNumber()))) {
+        return "credits needs {tokens, coins}";
+    }
+    const rt::Value& privateGame = command["privateGame"];
+    if (command.has("privateGame") &&
+        (!privateGame["code"].isString() || privateGame["code"].size() == 0 ||
+         privateGame["code"].size() > 64)) {
+        return "privateGame needs {code, playlistLbl}";
+    }
     if (command.has("maintenance")) {
         state.setMaintenance(command["maintenance"].toBoolean());
     }
@@ -75,6 +87,19 @@ std::string ControlArea::apply(const rt::Value& command, DevState& state) {
     }
     if (command.has("gameSteps")) {
         state.requestGameSteps(command["gameSteps"].toInt());
+    }
+    if (command.has("credits")) {
+        auto amount = [&credits](const char* key) {
+            return credits.has(key) ? std::optional<int>(credits[key].toInt()) : std::nullopt;
+        };
+        state.setCredits(amount("tokens"), amount("coins"));
+    }
+    if (command.has("privateGame")) {
+        std::string code = privateGame["code"].asString();
+        for (auto& c : code) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        state.addPrivateGame(code, privateGame["playlistLbl"].toString());
     }
     for (const auto& [key, value] : command["config"].asObject()) {
         state.setConfigOverride(key, value);

@@ -26,7 +26,20 @@ struct Account {
     std::string lastKey;
     int ratings = 0;
     int friendsUploaded = 0;
+    // The last balance setting of the control endpoint applied to this account.
+    int creditsSerial = 0;
 };
+
+// Balances set through the control endpoint reach each account once.
+void applyCredits(const DevState& state, Account& a) {
+    DevState::Credits credits = state.credits();
+    if (credits.serial == a.creditsSerial) {
+        return;
+    }
+    a.creditsSerial = credits.serial;
+    a.tokens = credits.tokens.value_or(a.tokens);
+    a.coins = credits.coins.value_or(a.coins);
+}
 
 // The accounts of this run; request threads share them.
 struct Players {
@@ -212,7 +225,9 @@ RemotingGateway::Handler guarded(std::shared_ptr<Players> players, Handler handl
                                             "the session key does not belong to this user");
         }
         std::lock_guard lock(players->mutex);
-        return handler(call, players->account(static_cast<int>(*call.userId)));
+        Account& a = players->account(static_cast<int>(*call.userId));
+        applyCredits(call.state, a);
+        return handler(call, a);
     };
 }
 
