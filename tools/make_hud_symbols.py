@@ -96,15 +96,19 @@ def close_button(w, h):
             "y": -h / 2 + 28}
 
 
-def countdown(size=12, colour=WHITE, gap=18):
-    """`tfH`, `tfM` and `tfS` side by side with colons between them."""
-    children = [text("tfH", [0, 0, gap + 8, size + 6], size, colour, bold=True),
-                text("sep1", [gap + 2, 0, 8, size + 6], size, colour, bold=True),
-                text("tfM", [gap + 8, 0, gap, size + 6], size, colour, bold=True),
-                text("sep2", [2 * gap + 4, 0, 8, size + 6], size, colour, bold=True),
-                text("tfS", [2 * gap + 10, 0, gap, size + 6], size, colour, bold=True)]
-    for child in children[1:4:2]:
-        child["text"]["text"] = ":"
+def countdown(size=12, colour=WHITE, digit=None):
+    """`tfH`, `tfM` and `tfS` side by side with colons between them; hours grow leftwards."""
+    digit = digit or size * 0.66
+    w = 2 * digit + 2
+    sep = size * 0.45
+    h = size + 8
+    children = [text("tfH", [-w, 0, 2 * w, h], size, colour, "right", True),
+                text("sep1", [w - 2, 0, sep, h], size, colour, bold=True, text=":"),
+                text("tfM", [w + sep, 0, w, h], size, colour, bold=True),
+                text("sep2", [2 * w + sep, 0, sep, h], size, colour, bold=True, text=":"),
+                text("tfS", [2 * w + 2 * sep, 0, w, h], size, colour, bold=True)]
+    # The hours field is right-aligned from x 0 to w, whatever its width.
+    children[0]["text"]["box"] = [-w, 0, 2 * w, h]
     return children
 
 
@@ -119,7 +123,7 @@ def hud_credits():
     children = [shape("pill", rect(2, 4, 104, 32, PILL, PILL_LINE, 16))] + \
         [shape("icon%d" % i, art) for i, art in enumerate(TOKEN_ICON)]
     children.append(text("tf", [32, 5, 70, 20], 15, bold=True))
-    children.append({"name": "countDown", "x": 38, "y": 21, "children": countdown(9, "#bcd0ee", 12)})
+    children.append({"name": "countDown", "x": 42, "y": 20, "children": countdown(9, "#bcd0ee")})
     children.append(zone(110, 40))
     return {"children": children}
 
@@ -152,7 +156,7 @@ def hud_xp():
         shape("pill", rect(2, 4, 96, 32, PILL, PILL_LINE, 16)),
         shape("star", {"path": star, "fill": "#f2cf4a", "line": {"width": 1.5, "color": WHITE}}),
         text("txtLevel", [6, 13, 24, 14], 10, "#5a3e00", bold=True),
-        text("lvlLabel", [36, 5, 58, 14], 9, "#bcd0ee", "left", True, text="LVL"),
+        text("txtLevelLabel", [36, 5, 58, 14], 9, "#bcd0ee", "left", True),
         {"name": "clipMask", "symbol": "mcHUDXPGauge", "x": 36, "y": 21},
         zone(100, 40),
     ]}
@@ -310,7 +314,9 @@ def popup_unlock():
     w, h = 420, 260
     return {"children": [
         popup_frame(w, h), popup_title(w, h), close_button(w, h),
-        shape("pictureBg", rect(-31, -76, 62, 62, WHITE, {"width": 2, "color": "#3d6fb5"}, 8)),
+        shape("pictureBg", [rect(-31, -76, 62, 62, WHITE, {"width": 2, "color": "#3d6fb5"}, 8),
+                            path("M -6 -30 L -6 -58 L 12 -62 L 12 -36", "#3d6fb5", 3),
+                            circle(-10, -30, 5, "#3d6fb5"), circle(8, -36, 5, "#3d6fb5")]),
         {"name": "container_playlist", "x": -27, "y": -72, "children": []},
         {"name": "btnUnlock1", "symbol": "mcPriceButton", "x": -165, "y": 0},
         {"name": "btnUnlock2", "symbol": "mcPriceButton", "x": 15, "y": 0},
@@ -330,9 +336,9 @@ def popup_no_credit():
                                                  "color": INK, "align": "center",
                                                  "multiline": True, "wordWrap": True,
                                                  "html": True}},
-                {"name": "countDown", "from": 1, "to": 1, "x": -75, "y": -44,
-                 "children": [shape("panel", rect(-10, -4, 170, 48, "#24324a", None, 14))] +
-                 countdown(30, WHITE, 46)},
+                {"name": "countDown", "from": 1, "to": 1, "x": -72, "y": -44,
+                 "children": [shape("panel", rect(-18, -4, 180, 48, "#24324a", None, 14))] +
+                 countdown(28)},
                 {"name": "clipCampaign", "symbol": "mcNoCreditCampaign", "x": 170, "y": -40},
                 {"name": "txtInviteFriendsMessage",
                  "text": {"box": [-200, 20, 400, 46], "size": 13, "color": INK,

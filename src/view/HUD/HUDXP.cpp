@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "classes/Player.h"
+#include "utils/Tools.h"
 #include "view/Tooltip.h"
 
 namespace velto {
@@ -12,6 +13,11 @@ std::shared_ptr<HUDXP> HUDXP::create() {
     auto widget = std::shared_ptr<HUDXP>(new HUDXP());
     Tooltip::addTooltip(widget);
     std::weak_ptr<HUDXP> weak = widget;
+    widget->whenTexts([weak] {
+        if (auto self = weak.lock()) {
+            Tools::setText(self->bind<rt::TextField>("txtLevelLabel"), std::string("HUD_XP_LEVEL"));
+        }
+    });
     widget->signals_.emplace_back(Player::updated().add([weak] {
         if (auto s = weak.lock()) {
             s->update();
