@@ -64,6 +64,7 @@ void HUDCredits::update() {
         return;
     }
     countDown_->setVisible(true);
+    tf_->setY(COUNT_Y_WITH_COUNTDOWN);
     auto whole = static_cast<std::int32_t>(std::floor(seconds));
     if (whole >= 1) {
         timer.addInterval(
@@ -77,6 +78,8 @@ void HUDCredits::update() {
 }
 
 void HUDCredits::tick() {
+    // The count sits in the middle of the widget unless the countdown shows below it.
+    tf_->setY(countDown_->visible() ? COUNT_Y_WITH_COUNTDOWN : COUNT_Y);
     if (!Player::me() || !countDown_) {
         return;
     }
@@ -84,6 +87,7 @@ void HUDCredits::tick() {
     double seconds = secondsLeft();
     if (seconds <= 0) {
         countDown_->setVisible(false);
+        tf_->setY(COUNT_Y);
         Tooltip::changeTooltipText(self, "TOOLTIP_HUD_CREDITS_FULL");
         return;
     }
@@ -102,6 +106,7 @@ std::string HUDCredits::shownCountdown() const {
 void HUDCredits::onCountDownComplete() {
     Log::info("[HUDCredits::onCountDownComplete]", Updater::totalTime());
     countDown_->setVisible(false);
+    tf_->setY(COUNT_Y);
     tick();
     if (const auto& me = Player::me()) {
         me->refreshTokens();

@@ -10,6 +10,9 @@ namespace velto {
 // Header widget: the player's tokens and the countdown to the next free token.
 class HUDCredits : public HUDWidget {
   public:
+    static constexpr double COUNT_Y = 11;
+    static constexpr double COUNT_Y_WITH_COUNTDOWN = 5;
+
     static std::shared_ptr<HUDCredits> create();
 
     // Shows the tokens and schedules the countdown again.
