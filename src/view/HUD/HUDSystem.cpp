@@ -1,5 +1,7 @@
 #include "view/HUD/HUDSystem.h"
 
+#include "classes/Navigation.h"
+#include "utils/Device.h"
 #include "utils/Log.h"
 #include "view/Tooltip.h"
 
@@ -14,6 +16,11 @@ std::shared_ptr<HUDSystem> HUDSystem::create() {
             Tooltip::addTooltip(self, "TOOLTIP_HUD_SYSTEM");
         }
     });
+    widget->signals_.emplace_back(Navigation::pageChanged().add([weak](const std::string& page) {
+        if (auto self = weak.lock()) {
+            self->setScale(Device::isMobile() && page != "game" ? 1.2 : 1);
+        }
+    }));
     return widget;
 }
 

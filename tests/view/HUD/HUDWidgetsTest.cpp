@@ -10,6 +10,7 @@
 #include "view/HUD/HUDConnection.h"
 #include "view/HUD/HUDCredits.h"
 #include "view/HUD/HUDSurvey.h"
+#include "view/HUD/HUDSystem.h"
 #include "view/HUD/HUDTopRanking.h"
 #include "view/HUD/HUDXP.h"
 #include "view/Tooltip.h"
@@ -214,6 +215,20 @@ TEST_F(HUDWidgetsTest, SurveyClickClearsTheSurveyAndLeavesTheHeader) {
     click(widget<HUDSurvey>("survey"));
     EXPECT_FALSE(Player::me()->surveyUrl);
     EXPECT_FALSE(inHeader("survey"));
+}
+
+TEST_F(HUDWidgetsTest, OnMobileTheSettingsButtonIsLargerExceptInAGame) {
+    Device::type = Device::TYPE_MOBILE;
+    auto settings = HUDSystem::create();
+    const struct {
+        const char* page;
+        double scale;
+    } cases[] = {{"home", 1.2}, {"game", 1}, {"login", 1.2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        Navigation::pageChanged().dispatch(c.page);
+        EXPECT_DOUBLE_EQ(settings->scaleX(), c.scale);
+    }
 }
 
 }  // namespace
