@@ -178,12 +178,10 @@ void PopupNoCredit::link() {
     if (!SocialAPI::transitionTo("facebook")) {
         return;
     }
-    std::weak_ptr<rt::DisplayObject> weak = weak_from_this();
+    // Once linked, the offer comes back set up afresh: it then offers the invitation.
     transition_ = SocialAPI::onTransitionSuccess().addOnce(
-        [weak](const rt::Value&) {
-            if (auto self = std::dynamic_pointer_cast<PopupNoCredit>(weak.lock())) {
-                PopupManager::add(self, REQUEUE_ID);
-            }
+        [origin = origin_](const rt::Value&) {
+            PopupManager::add(PopupNoCredit::create(origin), REQUEUE_ID);
         },
         this);
     close({true});
