@@ -98,9 +98,27 @@ class DevState {
     rt::Array privateNotifications() const;
     // The users who hold a session, in id order.
     std::vector<double> sessionUsers() const;
+    // Token and coin balances that every account takes on its next call; a serial above 0
+    // counts the settings, so an account applies each one once.
+    struct Credits {
+        std::optional<int> tokens, coins;
+        int serial = 0;
+    };
+    void setCredits(std::optional<int> tokens, std::optional<int> coins);
+    Credits credits() const;
+
+    // Codes of private games, upper case, with the playlist each one plays.
+    struct PrivateGame {
+        std::string nsId;
+        std::string playlistLbl;
+    };
+    void addPrivateGame(const std::string& code, std::string playlistLbl);
+    std::optional<PrivateGame> privateGame(const std::string& code) const;
 
   private:
     const std::filesystem::path dataDir_;
+    Credits credits_;
+    std::map<std::string, PrivateGame> privateGames_;
     mutable std::mutex mutex_;
     std::map<std::string, double> sessions_;
     bool maintenance_ = false;

@@ -8,6 +8,7 @@
 #include "services/MusicArea.h"
 #include "services/PlayerArea.h"
 #include "services/PrivateGameArea.h"
+#include "services/PrivateCodeArea.h"
 #include "services/ReportArea.h"
 #include "services/SystemArea.h"
 
@@ -24,6 +25,7 @@ void ServiceAreas::installAll(DevServer& server) {
     CampaignArea::install(server);
     ReportArea::install(server);
     PrivateGameArea::install(server);
+    PrivateCodeArea::install(server);
 }
 
 }  // namespace devserver

@@ -26,6 +26,7 @@
 #include "utils/Log.h"
 #include "utils/Texts.h"
 #include "utils/Updater.h"
+#include "view/HUD/HUDConnection.h"
 #include "view/Interface.h"
 #include "view/ViewHomePopups.h"
 #include "view/ViewWayInPopups.h"
@@ -130,8 +131,7 @@ class InterfaceRootLayer : public IRootLayer {
     }
     void stopWait() override { Interface::stopWait(); }
     void lock() override { Interface::lock(); }
-    // The header's network warning is not built yet: there is nothing to hide.
-    void hideConnectionWarning() override {}
+    void hideConnectionWarning() override { HUDConnection::hide(); }
 };
 
 class PopupDialogs : public IDialogs {

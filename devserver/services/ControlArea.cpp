@@ -9,10 +9,14 @@ namespace devserver {
 
 namespace {
 
-const char* const KNOWN[] = {
-    "maintenance", "failGetConfig", "slowMs",       "addSession",          "removeSession",
-    "config",      "resetConfig",   "gameMode",     "gameSteps",           "extractDelayMs",
-    "gameDebug",   "wallet",        "abuseReports", "privateNotifications"};
+const char* const KNOWN[] = {"maintenance",   "failGetConfig",
+                             "slowMs",        "addSession",
+                             "removeSession", "config",
+                             "resetConfig",   "gameMode",
+                             "gameSteps",     "extractDelayMs",
+                             "gameDebug",     "wallet",
+                             "abuseReports",  "privateNotifications",
+                             "credits",       "privateGame"};
 
 bool known(const std::string& key) {
     for (const char* k : KNOWN) {
@@ -55,6 +59,18 @@ std::string ControlArea::apply(const rt::Value& command, DevState& state) {
     if (command.has("wallet") && !wallet["userId"].isNumber()) {
         return "wallet needs {userId, tokens, coins, masters}";
     }
+    const rt::Value& credits = command["credits"];
+    if (command.has("credits") &&
+        (!credits.isObject() || (credits.has("tokens") && !credits["tokens"].isNumber()) ||
+         (credits.has("coins") && !credits["coins"].isNumber()))) {
+        return "credits needs {tokens, coins}";
+    }
+    const rt::Value& privateGame = command["privateGame"];
+    if (command.has("privateGame") &&
+        (!privateGame["code"].isString() || privateGame["code"].size() == 0 ||
+         privateGame["code"].size() > 64)) {
+        return "privateGame needs {code, playlistLbl}";
+    }
     if (command.has("maintenance")) {
         state.setMaintenance(command["maintenance"].toBoolean());
     }
@@ -94,6 +110,19 @@ std::string ControlArea::apply(const rt::Value& command, DevState& state) {
             }
         }
         state.setWallet(wallet["userId"].asNumber(), w);
+    }
+    if (command.has("credits")) {
+        auto amount = [&credits](const char* key) {
+            return credits.has(key) ? std::optional<int>(credits[key].toInt()) : std::nullopt;
+        };
+        state.setCredits(amount("tokens"), amount("coins"));
+    }
+    if (command.has("privateGame")) {
+        std::string code = privateGame["code"].asString();
+        for (auto& c : code) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        state.addPrivateGame(code, privateGame["playlistLbl"].toString());
     }
     for (const auto& [key, value] : command["config"].asObject()) {
         state.setConfigOverride(key, value);

@@ -24,7 +24,22 @@ struct Account {
     std::string lastKey;
     int ratings = 0;
     int friendsUploaded = 0;
+    // The last balance setting of the control endpoint applied to this account.
+    int creditsSerial = 0;
 };
+
+// Balances set for every account through the control endpoint reach each wallet once.
+void applyCredits(DevState& state, Account& a) {
+    DevState::Credits credits = state.credits();
+    if (credits.serial == a.creditsSerial) {
+        return;
+    }
+    a.creditsSerial = credits.serial;
+    DevState::Wallet w = state.wallet(a.userId);
+    w.tokens = std::max(0, credits.tokens.value_or(w.tokens));
+    w.coins = std::max(0, credits.coins.value_or(w.coins));
+    state.setWallet(a.userId, w);
+}
 
 // The accounts of this run; request threads share them.
 struct Players {
@@ -210,7 +225,9 @@ RemotingGateway::Handler guarded(std::shared_ptr<Players> players, Handler handl
                                             "the session key does not belong to this user");
         }
         std::lock_guard lock(players->mutex);
-        return handler(call, players->account(static_cast<int>(*call.userId)));
+        Account& a = players->account(static_cast<int>(*call.userId));
+        applyCredits(call.state, a);
+        return handler(call, a);
     };
 }
 

@@ -9,12 +9,16 @@
 namespace velto {
 
 // The popups on the way into a game, opened through the popup service: the play chooser, the
-// playlist list, the nickname entry and the network meter. The others stay as the stand-in has
-// them until they are built.
+// playlist list, the code entry, the unlock, the out-of-credits offer, the nickname entry and
+// the network meter. The friends centre stays as the stand-in has it until it is built.
 class ViewWayInPopups : public StandInWayInPopups {
   public:
     void showPlaylists() override;
     void showAllPlaylists(bool isPrivate) override;
+    void showJoinPrivateGame(const std::optional<std::string>& code, bool skipConfirm, bool queued,
+                             std::function<void(std::optional<GameData>)> done) override;
+    void showUnlockPlaylist(const std::string& playlistId, bool isPrivate) override;
+    void showNoCredit(const std::string& origin, std::function<void()> closed) override;
     void showNetwork(Answer done) override;
     void showSavePseudo(std::function<void(bool saved)> done) override;
 };

@@ -85,6 +85,13 @@ std::vector<std::string> dynamicIds() {
         // The caption of a desk's points clip: only the two bonuses have one.
         "BONUS_FLASH",
         "BONUS_FAST",
+        // The code entry's failures: its own, and the development server's refusal.
+        "POPUP_JOIN_PRIVATE_GAME_UNKNOWN_NSID",
+        "POPUP_JOIN_PRIVATE_GAME_BAD_CHARS",
+        "POPUP_JOIN_PRIVATE_GAME_MSG_ERROR_DEFAULT",
+        // The development server's pricing labels.
+        "UNLOCK_LABEL_COINS",
+        "UNLOCK_LABEL_TOKENS",
     };
     // A qualification announces one to six qualified players by name.
     for (int n = 1; n <= 6; ++n) {

@@ -184,26 +184,28 @@ TEST_F(InterfaceTest, HiddenWidgetLeavesNoGapAndShowsOnTheNextRebuild) {
     makeUi();
     ui->onPageChanged("home");
     auto& items = ui->hudItems();
+    // The header measures each widget by its zone: the counters are wider than the buttons.
+    const double credits = 110, coins = 88, button = 40;
     // Top left: credits, coins, xp side by side (friends and tournament hidden).
     double left = -400;
     EXPECT_DOUBLE_EQ(items["credits"]->x(), left);
-    EXPECT_DOUBLE_EQ(items["coins"]->x(), left + 40);
-    EXPECT_DOUBLE_EQ(items["xp"]->x(), left + 80);
+    EXPECT_DOUBLE_EQ(items["coins"]->x(), left + credits);
+    EXPECT_DOUBLE_EQ(items["xp"]->x(), left + credits + coins);
     items["tournament"]->setVisible(true);
     EXPECT_EQ(items["tournament"]->parent(), nullptr);
     ui->updateHeader();
-    EXPECT_DOUBLE_EQ(items["tournament"]->x(), left + 80);
-    EXPECT_DOUBLE_EQ(items["xp"]->x(), left + 120);
+    EXPECT_DOUBLE_EQ(items["tournament"]->x(), left + credits + coins);
+    EXPECT_DOUBLE_EQ(items["xp"]->x(), left + credits + coins + button);
     items["tournament"]->setVisible(false);
     ui->updateHeader();
     EXPECT_EQ(items["tournament"]->parent(), nullptr);
-    EXPECT_DOUBLE_EQ(items["xp"]->x(), left + 80);
+    EXPECT_DOUBLE_EQ(items["xp"]->x(), left + credits + coins);
     // Top right grows leftwards from the corner.
-    EXPECT_DOUBLE_EQ(items["tuto"]->x(), 400 - 40);
-    EXPECT_DOUBLE_EQ(items["sound"]->x(), 400 - 80);
+    EXPECT_DOUBLE_EQ(items["tuto"]->x(), 400 - button);
+    EXPECT_DOUBLE_EQ(items["sound"]->x(), 400 - 2 * button);
     // Bottom left holds the buddies alone.
     EXPECT_DOUBLE_EQ(items["buddies"]->x(), left);
-    EXPECT_DOUBLE_EQ(items["buddies"]->y(), 240 - 40);
+    EXPECT_DOUBLE_EQ(items["buddies"]->y(), 240 - button);
 }
 
 TEST_F(InterfaceTest, WebHeaderClosedByTheBackKeyCallsItsFunctionOnce) {

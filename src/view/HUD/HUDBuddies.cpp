@@ -1,13 +1,17 @@
 #include "view/HUD/HUDBuddies.h"
 
+#include "utils/Log.h"
+
 namespace velto {
 
 std::shared_ptr<HUDBuddies> HUDBuddies::create() {
-    return std::shared_ptr<HUDBuddies>(new HUDBuddies());
+    auto widget = std::shared_ptr<HUDBuddies>(new HUDBuddies());
+    widget->makeButton([] { Log::info("[HUDBuddies::onClicked] the buddies"); });
+    return widget;
 }
 
-HUDBuddies::HUDBuddies() : HUDWidget(0x2980b9) {
-    setName("buddies");
+HUDBuddies::HUDBuddies() : HUDWidget("mcHUDBuddies") {
+    setName("hud_buddies");
 }
 
 }  // namespace velto

@@ -1,13 +1,39 @@
 #include "view/HUD/HUDCoins.h"
 
+#include "classes/Player.h"
+#include "view/Tooltip.h"
+
 namespace velto {
 
 std::shared_ptr<HUDCoins> HUDCoins::create() {
-    return std::shared_ptr<HUDCoins>(new HUDCoins());
+    auto widget = std::shared_ptr<HUDCoins>(new HUDCoins());
+    std::weak_ptr<HUDCoins> weak = widget;
+    widget->whenTexts([weak] {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        Tooltip::addTooltip(self->getChildByName("zone"), "TOOLTIP_COINS");
+        self->signals_.emplace_back(Player::updated().add([weak] {
+            if (auto s = weak.lock()) {
+                s->update();
+            }
+        }));
+        self->update();
+    });
+    return widget;
 }
 
-HUDCoins::HUDCoins() : HUDWidget(0xd6a52f) {
-    setName("coins");
+HUDCoins::HUDCoins() : HUDWidget("mcHUDCoins") {
+    setName("hud_coins");
+    tf_ = bind<rt::TextField>("tf");
+    tf_->setText("0");
+    scaleForMobile();
+}
+
+void HUDCoins::update() {
+    const auto& me = Player::me();
+    tf_->setText(std::to_string(me ? me->nbCoins : 0));
 }
 
 }  // namespace velto

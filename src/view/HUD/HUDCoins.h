@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,13 +7,19 @@
 
 namespace velto {
 
-// Header widget: the coin count. A plain stand-in until the widget's own view is built.
+// Header widget: the player's coins.
 class HUDCoins : public HUDWidget {
   public:
     static std::shared_ptr<HUDCoins> create();
 
+    void update();
+    const std::shared_ptr<rt::TextField>& tf() const { return tf_; }
+
   protected:
     HUDCoins();
+
+  private:
+    std::shared_ptr<rt::TextField> tf_;
 };
 
 }  // namespace velto

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,13 +7,21 @@
 
 namespace velto {
 
-// Header widget: the weak-network warning. A plain stand-in until the widget's own view is built.
+// Header widget: the warning that the network is poor.
 class HUDConnection : public HUDWidget {
   public:
     static std::shared_ptr<HUDConnection> create();
 
+    // Show or hide the one warning and lay the header out again; nothing before it exists.
+    static void show();
+    static void hide();
+    const std::shared_ptr<rt::TextField>& tf() const { return tf_; }
+
   protected:
     HUDConnection();
+
+  private:
+    std::shared_ptr<rt::TextField> tf_;
 };
 
 }  // namespace velto

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,10 +7,13 @@
 
 namespace velto {
 
-// Header widget: the full-screen switch. A plain stand-in until the widget's own view is built.
+// Header widget: the full-screen switch of the desktop build.
 class HUDFullScreen : public HUDWidget {
   public:
     static std::shared_ptr<HUDFullScreen> create();
+
+    // The tooltip follows the display state.
+    void onDisplayStateChanged(bool fullScreen);
 
   protected:
     HUDFullScreen();

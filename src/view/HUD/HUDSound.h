@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,13 +7,19 @@
 
 namespace velto {
 
-// Header widget: the mute switch. A plain stand-in until the widget's own view is built.
+// Header widget: the mute switch; the stored mute state is applied when it is made.
 class HUDSound : public HUDWidget {
   public:
     static std::shared_ptr<HUDSound> create();
+    // Flips the mute state and applies it (the settings menu calls it too).
+    static void toogleSound();
+    static bool isMuted();
 
   protected:
     HUDSound();
+
+  private:
+    static void apply(bool muted);
 };
 
 }  // namespace velto

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,13 +7,18 @@
 
 namespace velto {
 
-// Header widget: the survey link. A plain stand-in until the widget's own view is built.
+// Header widget: the survey button, there while the profile names a survey.
 class HUDSurvey : public HUDWidget {
   public:
     static std::shared_ptr<HUDSurvey> create();
 
+    void update();
+
   protected:
     HUDSurvey();
+
+  private:
+    void onClicked();
 };
 
 }  // namespace velto

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,16 +7,23 @@
 
 namespace velto {
 
-// Header widget: the rankings button. A plain stand-in until the widget's own view is built.
+// Header widget: the world ranking button, blinking while a rank changed.
 class HUDTopRanking : public HUDWidget {
   public:
     static std::shared_ptr<HUDTopRanking> create();
 
     // Opens the ranking popup on a type ("WEEK" by default).
     static void openPopup(const std::string& type = "WEEK");
+    void update();
+    // The tab a click opens now.
+    std::string clickType() const;
+    const std::shared_ptr<rt::MovieClip>& marker() const { return new_; }
 
   protected:
     HUDTopRanking();
+
+  private:
+    std::shared_ptr<rt::MovieClip> new_;
 };
 
 }  // namespace velto

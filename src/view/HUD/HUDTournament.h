@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,14 +7,21 @@
 
 namespace velto {
 
-// Header widget: the weekly friends tournament button. A plain stand-in until the widget's own view
-// is built.
+// Header widget: the button of the weekly friends tournament, blinking while the rank changed.
 class HUDTournament : public HUDWidget {
   public:
     static std::shared_ptr<HUDTournament> create();
 
+    // Opens the tournament board; "START" when `start`, else "RANKING".
+    static void openPopup(bool start = false);
+    void update();
+    const std::shared_ptr<rt::MovieClip>& marker() const { return new_; }
+
   protected:
     HUDTournament();
+
+  private:
+    std::shared_ptr<rt::MovieClip> new_;
 };
 
 }  // namespace velto

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,7 +7,7 @@
 
 namespace velto {
 
-// Header widget: the tutorial button. A plain stand-in until the widget's own view is built.
+// Header widget: the button of the tutorial.
 class HUDTuto : public HUDWidget {
   public:
     static std::shared_ptr<HUDTuto> create();

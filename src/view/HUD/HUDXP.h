@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,14 +7,21 @@
 
 namespace velto {
 
-// Header widget: the level and experience gauge. A plain stand-in until the widget's own view is
-// built.
+// Header widget: the level and the gauge of experience towards the next one.
 class HUDXP : public HUDWidget {
   public:
     static std::shared_ptr<HUDXP> create();
 
+    void update();
+    const std::shared_ptr<rt::TextField>& txtLevel() const { return txtLevel_; }
+    const std::shared_ptr<rt::MovieClip>& clipMask() const { return clipMask_; }
+
   protected:
     HUDXP();
+
+  private:
+    std::shared_ptr<rt::TextField> txtLevel_;
+    std::shared_ptr<rt::MovieClip> clipMask_;
 };
 
 }  // namespace velto

@@ -18,6 +18,7 @@
 #include "platform/tween/Tweener.h"
 #include "utils/Tools.h"
 #include "view/Interface.h"
+#include "view/Tooltip.h"
 
 namespace velto::test {
 
@@ -57,6 +58,7 @@ class WayInWorld : public PlayerWorld {
         }
         ui->dispose();
         ui.reset();
+        Tooltip::reset();
         Tools::reset();
         rt::Tweener::reset();
         PlayerWorld::TearDown();

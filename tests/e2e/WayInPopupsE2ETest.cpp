@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "classes/GameMode.h"
+#include "classes/Navigation.h"
+#include "classes/Player.h"
+#include "classes/playlist/PlaylistEntry.h"
+#include "support/ApplicationTest.h"
+#include "utils/Texts.h"
+#include "view/HUD/HUDCoins.h"
+#include "view/HUD/HUDCredits.h"
+#include "view/HUD/HUDXP.h"
+#include "view/Interface.h"
+#include "view/carousel/PlaylistView2.h"
+#include "view/page/HomePage.h"
+#include "view/page/LoginPage.h"
+#include "view/popup/PopupJoinPrivateGame.h"
+#include "view/popup/PopupNoCredit.h"
+#include "view/popup/PopupPlaylists.h"
+
+namespace velto {
+namespace {
+
+// The header, the out-of-credits offer and the code entry against the development server,
+// driven by taps and keys.
+class WayInPopupsE2ETest : public test::ApplicationTest {
+  protected:
+    void SetUp() override {
+        ApplicationTest::SetUp();
+        control(R"({"gameMode":"scripted"})");
+    }
+    static bool atHome() {
+        auto* home = HomePage::instance();
+        return Navigation::currentPageName() == HomePage::NAME && home && home->rankingLoaded();
+    }
+    void guestToHome() {
+        launch();
+        ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == LoginPage::NAME; }));
+        auto login = std::dynamic_pointer_cast<LoginPage>(Navigation::page(LoginPage::NAME));
+        ASSERT_TRUE(login);
+        tap(login->findChild<rt::DisplayObject>("btnGuest"));
+        ASSERT_TRUE(runUntil(atHome)) << Navigation::currentPageName() << logTail();
+    }
+    void rest(int frames = 20) {
+        for (int i = 0; i < frames; ++i) {
+            frame();
+        }
+    }
+    template <class T>
+    static std::shared_ptr<T> hud(const std::string& key) {
+        return std::dynamic_pointer_cast<T>(Interface::instance()->hudItems().at(key));
+    }
+    static bool inHeader(const std::string& key) {
+        auto* ui = Interface::instance();
+        return ui->hudItems().at(key)->parent() == ui->container_header().get();
+    }
+};
+
+TEST_F(WayInPopupsE2ETest, TheHeaderShowsTheProfilesTokensCoinsAndLevel) {
+    control(R"({"credits":{"tokens":7,"coins":55}})");
+    guestToHome();
+    ASSERT_TRUE(runUntil([] { return hud<HUDCoins>("coins")->tf()->text() == "55"; })) << logTail();
+    EXPECT_EQ(hud<HUDCredits>("credits")->tf()->text(), "7");
+    EXPECT_EQ(hud<HUDXP>("xp")->txtLevel()->text(), std::to_string(Player::me()->level));
+    EXPECT_EQ(hud<HUDXP>("xp")->alpha(), 1);
+    for (const char* key : {"credits", "coins", "xp"}) {
+        EXPECT_TRUE(inHeader(key)) << key;
+    }
+}
+
+TEST_F(WayInPopupsE2ETest, ARunWithNoTokensGetsTheOutOfCreditsOffer) {
+    control(R"({"credits":{"tokens":0,"coins":0}})");
+    guestToHome();
+    ASSERT_TRUE(runUntil([] { return hud<HUDCredits>("credits")->tf()->text() == "0"; }));
+    tap(HomePage::instance()->btnSelectMode());
+    ASSERT_TRUE(runUntil([] {
+        auto chooser = popupOf<PopupPlaylists>("popup_gamemodes");
+        return chooser && !chooser->cards().empty();
+    })) << logTail();
+    rest();
+    // A card that costs a token: no free games left on it.
+    std::shared_ptr<PlaylistView2> paying;
+    for (const auto& card : popupOf<PopupPlaylists>("popup_gamemodes")->cards()) {
+        const auto& entry = card->data();
+        bool playable = entry->type == PlaylistEntry::OPENED ||
+                        entry->type == PlaylistEntry::FEATURED ||
+                        entry->type == PlaylistEntry::TEMP;
+        if (!paying && playable && !entry->hasFreeGames()) {
+            paying = card;
+        }
+    }
+    ASSERT_TRUE(paying) << "no card costs a token";
+    tap(paying->btnAction());
+    ASSERT_TRUE(runUntil([] { return hasPopup(PopupNoCredit::ID); })) << logTail();
+    rest();
+    auto offer = popupOf<PopupNoCredit>(PopupNoCredit::ID);
+    EXPECT_EQ(offer->currentLabel(), "TOKEN");
+    EXPECT_EQ(offer->txtTitle()->text(), Texts::get("POPUP_NO_CREDIT_TITLE"));
+    tap(offer->btnClose());
+    EXPECT_TRUE(runUntil([] { return !hasPopup(PopupNoCredit::ID); }));
+}
+
+TEST_F(WayInPopupsE2ETest, ATypedCodeIsRefusedOrJoinsThePrivateGame) {
+    control(R"({"privateGame":{"code":"BOOGIE","playlistLbl":"Rock"}})");
+    guestToHome();
+    for (const char* code : {"nope", "boogie"}) {
+        SCOPED_TRACE(code);
+        GameMode::joinPrivateGame(std::nullopt, "privateGamePopup", false);
+        ASSERT_TRUE(runUntil([] { return hasPopup(PopupJoinPrivateGame::ID); }));
+        rest();
+        auto entry = popupOf<PopupJoinPrivateGame>(PopupJoinPrivateGame::ID);
+        tap(entry->txtCode());
+        typeText(code);
+        confirmEntry(entry->btnOk());
+        if (std::string(code) == "nope") {
+            ASSERT_TRUE(runUntil([entry] {
+                return entry->txtTip()->text() ==
+                       Texts::get("POPUP_JOIN_PRIVATE_GAME_UNKNOWN_NSID");
+            })) << logTail();
+            EXPECT_TRUE(entry->btnOk()->visible());
+            // The back key puts the on-screen keyboard away, then closes the entry.
+            for (int i = 0; i < 3 && hasPopup(PopupJoinPrivateGame::ID); ++i) {
+                back();
+                rest();
+            }
+            ASSERT_FALSE(hasPopup(PopupJoinPrivateGame::ID));
+            EXPECT_FALSE(GameMode::gameData());
+        } else {
+            ASSERT_TRUE(runUntil([] { return !hasPopup(PopupJoinPrivateGame::ID); }))
+                << entry->txtCode()->text() << logTail();
+            ASSERT_TRUE(GameMode::gameData());
+            EXPECT_EQ(GameMode::gameData()->mode(), "PRIVATE");
+            EXPECT_EQ(GameMode::gameData()->privateId().value_or(""), "BOOGIE");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velto
