@@ -250,30 +250,32 @@ bool DevState::isUnlocked(double userId, const std::string& playlistId) const {
     std::lock_guard lock(mutex_);
     auto it = unlocked_.find(userId);
     return it != unlocked_.end() && it->second.count(playlistId) > 0;
-    void DevState::setCredits(std::optional<int> tokens, std::optional<int> coins) {
-        std::lock_guard lock(mutex_);
-        credits_.tokens = tokens;
-        credits_.coins = coins;
-        ++credits_.serial;
-    }
+}
 
-    DevState::Credits DevState::credits() const {
-        std::lock_guard lock(mutex_);
-        return credits_;
-    }
+void DevState::setCredits(std::optional<int> tokens, std::optional<int> coins) {
+    std::lock_guard lock(mutex_);
+    credits_.tokens = tokens;
+    credits_.coins = coins;
+    ++credits_.serial;
+}
 
-    void DevState::addPrivateGame(const std::string& code, std::string playlistLbl) {
-        std::lock_guard lock(mutex_);
-        privateGames_[code] = PrivateGame{code, std::move(playlistLbl)};
-    }
+DevState::Credits DevState::credits() const {
+    std::lock_guard lock(mutex_);
+    return credits_;
+}
 
-    std::optional<DevState::PrivateGame> DevState::privateGame(const std::string& code) const {
-        std::lock_guard lock(mutex_);
-        auto it = privateGames_.find(code);
-        if (it == privateGames_.end()) {
-            return std::nullopt;
-        }
-        return it->second;
+void DevState::addPrivateGame(const std::string& code, std::string playlistLbl) {
+    std::lock_guard lock(mutex_);
+    privateGames_[code] = PrivateGame{code, std::move(playlistLbl)};
+}
+
+std::optional<DevState::PrivateGame> DevState::privateGame(const std::string& code) const {
+    std::lock_guard lock(mutex_);
+    auto it = privateGames_.find(code);
+    if (it == privateGames_.end()) {
+        return std::nullopt;
     }
+    return it->second;
+}
 
 }  // namespace devserver

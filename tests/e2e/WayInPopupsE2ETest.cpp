@@ -41,6 +41,7 @@ class WayInPopupsE2ETest : public test::ApplicationTest {
         ASSERT_TRUE(login);
         tap(login->findChild<rt::DisplayObject>("btnGuest"));
         ASSERT_TRUE(runUntil(atHome)) << Navigation::currentPageName() << logTail();
+        passIntro();
     }
     void rest(int frames = 20) {
         for (int i = 0; i < frames; ++i) {
