@@ -7,8 +7,8 @@
 #include "services/LanguageArea.h"
 #include "services/MusicArea.h"
 #include "services/PlayerArea.h"
-#include "services/PrivateGameArea.h"
 #include "services/PrivateCodeArea.h"
+#include "services/PrivateGameArea.h"
 #include "services/ReportArea.h"
 #include "services/SystemArea.h"
 

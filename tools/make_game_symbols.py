@@ -467,8 +467,8 @@ def gauge(name, colour):
 picto_looks = [("ANSWERS", "#5fd37a"), ("VELTO", "#ffd24a"), ("VICTORIES", "#ff7a6b"),
                ("XP", "#7ab8ff")]
 def stat_clip(name, x):
-    return {"name": name, "x": x, "y": 56, "children": [
-        {"name": "frame", "shape": rect(-56, 0, 112, 178, {"color": "#0b0820", "alpha": 0.45},
+    return {"name": name, "x": x, "y": 50, "children": [
+        {"name": "frame", "shape": rect(-56, 0, 112, 172, {"color": "#0b0820", "alpha": 0.45},
                                         None, 12)},
         text("txtTitle", [-54, 6, 108, 20], 13, bold=True),
         {"name": "picto", "x": 0, "y": 44, "labels": {l: i for i, (l, _) in
@@ -483,7 +483,7 @@ def stat_clip(name, x):
                                                   {"width": 2, "color": "#ffffff"}, 6)},
         dict(gauge("blueGauge", "#3e67c4"), y=110),
         dict(gauge("redGauge", "#ff5a4a"), y=110),
-        text("txtCounter", [-60, 156, 120, 20], 11, bold=True),
+        text("txtCounter", [-60, 150, 120, 20], 11, bold=True),
     ]}
 symbols["mcEndStatBuzzer"] = {"frames": 20, "stops": [17], "labels": {}, "children": [
     {"name": "back", "shape": [{"circle": [0, 0, 17], "fill": {"color": "#ffffff",
@@ -492,7 +492,8 @@ symbols["mcEndStatBuzzer"] = {"frames": 20, "stops": [17], "labels": {}, "childr
                                "line": {"width": 2, "color": "#b07a00"}},
                               {"circle": [0, 0, 5], "fill": "#ff2a2a"}]}]}
 symbols["mcEndGamePanel"] = {"children": [
-    {"name": "bg", "shape": rect(-270, 0, 540, 300, {"color": "#1b1450", "alpha": 0.92},
+    # Short enough that the track previews docked at the screen's bottom leave it whole.
+    {"name": "bg", "shape": rect(-270, 0, 540, 266, {"color": "#1b1450", "alpha": 0.92},
                                  {"width": 3, "color": "#b9a4ff"}, 18)},
     text("txtTitle", [-250, 12, 500, 36], 24, bold=True, html=True),
     stat_clip("clipStat1", -183), stat_clip("clipStat2", -61), stat_clip("clipStat3", 61),
@@ -504,12 +505,12 @@ symbols["mcEndGamePanel"] = {"children": [
                                    {"circle": [0, 0, 6], "fill": "#ff2a2a"}]},
          {"name": "clipCount", "x": 0, "y": 18, "children": [
              text("tf", [-30, 0, 60, 20], 14, bold=True)]}]},
-    {"name": "btnReplay", "symbol": "mcGameButton", "x": -55, "y": 246},
+    {"name": "btnReplay", "symbol": "mcGameButton", "x": -55, "y": 226},
     {"name": "clipQuote", "x": 275, "y": 35, "children": [
         {"name": "bubble", "shape": rect(0, 0, 120, 80, "#ffffff",
                                          {"width": 2, "color": "#1a1238"}, 12)},
         text("tf", [6, 6, 108, 68], 12, "#1a1238", multiline=True, wordWrap=True)]},
-    {"name": "container_previews", "y": 310, "children": []},
+    {"name": "container_previews", "y": 276, "children": []},
 ]}
 
 # The level-up animation: a timeline over a 1024 x 600 stage, origin at its top left.

@@ -265,7 +265,8 @@ void GameZone::onExtension(ZoneHost& host, int connId, const std::string& extens
             privateGames_.created(game->director->gameId(), user.userId);
         }
         double hostId = privateGames_.hostOf(game->director->gameId());
-        if (game->director->seatHuman(user.info, price) && command == "joinPrivate" && hostId != 0) {
+        if (game->director->seatHuman(user.info, price) && command == "joinPrivate" &&
+            hostId != 0) {
             // The host learns at once that the game can start now.
             sender(game->director->gameId())(
                 hostId, "setMasterStatus",

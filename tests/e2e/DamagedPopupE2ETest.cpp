@@ -56,8 +56,8 @@ class DamagedPopupE2ETest : public test::ApplicationTest,
   protected:
     void SetUp() override {
         ApplicationTest::SetUp();
-        copy = fs::temp_directory_path() / ("velto-e2e-popup-data-" + std::to_string(getpid()) +
-                                            "-" + GetParam().name);
+        copy = fs::temp_directory_path() /
+               ("velto-e2e-popup-data-" + std::to_string(getpid()) + "-" + GetParam().name);
         fs::remove_all(copy);
         fs::copy(VELTO_DATA_DIR, copy, fs::copy_options::recursive);
         replaceIn(copy / "symbols" / GetParam().file, GetParam().from, GetParam().to);

@@ -275,16 +275,38 @@ void GameView::initRound() {
 }
 
 void GameView::initFight() {
-    if (disposed_) {
+    if (disposed_ || fightBar_) {
         return;
     }
-    // The duel's energy bars are raised here, over the first two desks, once they exist.
+    auto deskAt = [this](std::size_t i) {
+        return i < pupitres_.size() ? pupitres_[i] : std::shared_ptr<PupitreView>();
+    };
+    fightBar_ = FightBar::create();
+    fightBar_->assignPupitres(deskAt(0), deskAt(1));
+    bind<rt::DisplayObjectContainer>("container_fightbars")->addChild(fightBar_);
+    fightBar_->show();
     questionBox_->initFight();
 }
 
 void GameView::onGameEnded() {
-    // The end-of-game panel and the track previews of the game's questions are shown here,
-    // once they exist.
+    if (disposed_ || !game_ || endGamePanel_) {
+        return;
+    }
+    if (game_->round() < 3) {
+        chatBox_->desactivate();
+    }
+    endGamePanel_ = EndGamePanel::create(game_->round(), game_->rewards().value_or(GameRewards{}));
+    LiveGame* game = game_;
+    listeners_.emplace_back(endGamePanel_->onReplay.add(
+        [game](const std::string& reason, bool retry) { game->closeGame(reason, retry); }));
+    if (fightBar_) {
+        fightBar_->hide();
+    }
+    bind<rt::DisplayObjectContainer>("container_panel")->addChild(endGamePanel_);
+    trackScroller_ = TrackPreviewScroller::create();
+    addChild(trackScroller_);
+    Dock::attach(trackScroller_.get(), Dock::BOTTOM);
+    trackScroller_->setup(game_->allExtracts());
 }
 
 void GameView::buildSocialViews() {
@@ -327,6 +349,15 @@ void GameView::dispose() {
     if (jingleView_) {
         jingleView_->dispose();
         jingleView_.reset();
+    }
+    if (fightBar_) {
+        fightBar_->dispose();
+    }
+    if (endGamePanel_) {
+        endGamePanel_->dispose();
+    }
+    if (trackScroller_) {
+        trackScroller_->dispose();
     }
     questionBox_->dispose();
     chronoView_->dispose();

@@ -11,6 +11,8 @@
 #include "platform/core/Signal.h"
 #include "platform/symbols/SymbolClip.h"
 #include "view/game/ChronoView.h"
+#include "view/game/EndGamePanel.h"
+#include "view/game/FightBar.h"
 #include "view/game/GameMessager.h"
 #include "view/game/Jingle.h"
 #include "view/game/MasterBoard.h"
@@ -18,6 +20,7 @@
 #include "view/game/QuestionBox.h"
 #include "view/game/SmallChatbox.h"
 #include "view/game/StreamPlayerView.h"
+#include "view/game/TrackPreviewScroller.h"
 
 namespace velto {
 
@@ -51,6 +54,11 @@ class GameView : public rt::SymbolClip {
     // The visualiser host of the game's look, in the background layer.
     const std::shared_ptr<StreamPlayerView>& visualiser() const { return visualiser_; }
     const std::shared_ptr<Jingle>& jingleView() const { return jingleView_; }
+    // The duel's energy bars, from the duel's set-up on.
+    const std::shared_ptr<FightBar>& fightBar() const { return fightBar_; }
+    // The results and the previews of the game's tracks, once the game is over for the player.
+    const std::shared_ptr<EndGamePanel>& endGamePanel() const { return endGamePanel_; }
+    const std::shared_ptr<TrackPreviewScroller>& trackScroller() const { return trackScroller_; }
 
   protected:
     void onStageChanged(rt::Stage* stage) override;
@@ -84,6 +92,9 @@ class GameView : public rt::SymbolClip {
     std::shared_ptr<StreamPlayerView> visualiser_;
     std::shared_ptr<rt::DisplayObjectContainer> containerJingles_;
     std::shared_ptr<Jingle> jingleView_;
+    std::shared_ptr<FightBar> fightBar_;
+    std::shared_ptr<EndGamePanel> endGamePanel_;
+    std::shared_ptr<TrackPreviewScroller> trackScroller_;
     std::vector<rt::ScopedConnection> listeners_;
     bool desksMade_ = false;
     bool disposed_ = false;

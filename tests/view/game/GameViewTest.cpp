@@ -299,5 +299,36 @@ TEST_F(GameViewTest, TheScreenAtWaitingQuestionAnswerAndReveal) {
     }
 }
 
+// Two seconds into the duel the energy bars stand over the two finalists' desks; at the end
+// the results and the previews of every track show, and "play again" closes the game.
+TEST_F(GameViewTest, TheDuelRaisesTheBarsAndTheEndShowsTheResultsAndTheTracks) {
+    toBuzzTime();
+    server("startRound", rt::Value(3));
+    run(1900);
+    EXPECT_FALSE(view->fightBar());
+    run(200);
+    ASSERT_TRUE(view->fightBar());
+    EXPECT_EQ(view->fightBar()->parent()->name(), "container_fightbars");
+    EXPECT_EQ(view->pupitres()[0]->fightBar(), view->fightBar());
+
+    server(
+        "gameResult",
+        J(R"({"win":true,"answers":{"new":3,"old":0},"xp":{"new":1200,"old":1000,"delta":200}})"));
+    run(100);
+    ASSERT_TRUE(view->endGamePanel());
+    EXPECT_EQ(view->endGamePanel()->parent()->name(), "container_panel");
+    ASSERT_TRUE(view->trackScroller());
+    EXPECT_EQ(view->trackScroller()->items().size(), game->allExtracts().size());
+    run(3000);
+    EXPECT_FALSE(view->fightBar()->visible());
+    shot(lang + "-end");
+
+    click(view->endGamePanel()->findChild<rt::DisplayObject>("btnReplay"));
+    run(1000);
+    EXPECT_EQ(game->state(), LiveGame::STATE_CLOSED);
+    EXPECT_TRUE(view->isDisposed());
+    run(10000);
+}
+
 }  // namespace
 }  // namespace velto
