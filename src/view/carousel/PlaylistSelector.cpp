@@ -9,8 +9,10 @@
 #include "utils/Device.h"
 #include "utils/Dock.h"
 #include "utils/Tools.h"
+#include "view/HUD/HUDCredits.h"
 #include "view/Interface.h"
 #include "view/Tooltip.h"
+#include "view/game/EqualizerPlaylists.h"
 
 namespace velto {
 
@@ -38,6 +40,8 @@ PlaylistSelector::PlaylistSelector() : rt::SymbolClip("mcPlaylistSelector") {
     txtTitle_ = bind<rt::TextField>("txtTitle");
     txtMaintenance_ = bind<rt::TextField>("txtMaintenance");
     containerHud_ = bind<rt::MovieClip>("container_hud");
+    visualiser_ = StreamPlayerView::create(EqualizerPlaylists::create());
+    bind<rt::DisplayObjectContainer>("container_equalizer")->addChild(visualiser_);
     Tools::setAsButton(btnAll_);
     Tools::setAsButton(btnPrivate_);
     Tooltip::addTooltip(btnAll_, "TOOLTIP_ALL_PLAYLISTS");
@@ -150,7 +154,21 @@ void PlaylistSelector::carryHeaderWidgets() {
             carried_ = true;
         }
     }
+    if (auto credits = carriedCredits()) {
+        credits->hideCountdown();
+    }
     Dock::attach(containerHud_.get(), Dock::LEFT, 6);
+}
+
+std::shared_ptr<HUDCredits> PlaylistSelector::carriedCredits() const {
+    Interface* ui = Interface::instance();
+    if (!ui) {
+        return nullptr;
+    }
+    auto it = ui->hudItems().find("credits");
+    auto credits =
+        it == ui->hudItems().end() ? nullptr : std::dynamic_pointer_cast<HUDCredits>(it->second);
+    return credits && credits->parent() == containerHud_.get() ? credits : nullptr;
 }
 
 void PlaylistSelector::fill(Strip& strip, const std::vector<PlaylistEntryPtr>& entries) {
@@ -188,10 +206,16 @@ void PlaylistSelector::dispose() {
     }
     allClick_.disconnect();
     privateClick_.disconnect();
+    if (visualiser_) {
+        visualiser_->dispose();
+    }
     StreamPlayer::reset();
     // The header takes its widgets back.
     if (carried_) {
         carried_ = false;
+        if (auto credits = carriedCredits()) {
+            credits->showCountdown();
+        }
         containerHud_->removeChildren();
         if (Interface::instance()) {
             Interface::instance()->updateHeader();

@@ -9,9 +9,12 @@
 #include "platform/symbols/SymbolClip.h"
 #include "platform/text/TextField.h"
 #include "view/carousel/PlaylistView2.h"
+#include "view/game/StreamPlayerView.h"
 #include "view/scroll/IPhoneScrollH.h"
 
 namespace velto {
+
+class HUDCredits;
 
 // The body of the play chooser: two sideways strips of playlist cards (what is on now above,
 // masters and the jukebox below), buttons to the list of all playlists and to the private
@@ -47,6 +50,8 @@ class PlaylistSelector : public rt::SymbolClip {
     const std::shared_ptr<rt::MovieClip>& topStrip() const { return top_.clip; }
     const std::shared_ptr<rt::MovieClip>& bottomStrip() const { return bottom_.clip; }
     const std::shared_ptr<rt::MovieClip>& containerHud() const { return containerHud_; }
+    // The visualiser that moves with the cards' previews.
+    const std::shared_ptr<StreamPlayerView>& visualiser() const { return visualiser_; }
 
   private:
     struct Strip {
@@ -63,6 +68,8 @@ class PlaylistSelector : public rt::SymbolClip {
     void dock();
     // The header's credits and coins widgets stand in the selector's corner while it is built.
     void carryHeaderWidgets();
+    // The header's credits widget while this bar carries it.
+    std::shared_ptr<HUDCredits> carriedCredits() const;
 
     double stripWidth_ = 800;
     bool docked_ = false;
@@ -75,6 +82,7 @@ class PlaylistSelector : public rt::SymbolClip {
     std::shared_ptr<rt::TextField> txtTitle_;
     std::shared_ptr<rt::TextField> txtMaintenance_;
     std::shared_ptr<rt::MovieClip> containerHud_;
+    std::shared_ptr<StreamPlayerView> visualiser_;
     rt::Connection allClick_;
     rt::Connection privateClick_;
 };

@@ -6,6 +6,7 @@
 
 #include "classes/RankingManager.h"
 #include "classes/achievements/AchievementManager.h"
+#include "classes/popup/PopupManager.h"
 #include "view/HUD/HUDAchievements.h"
 #include "view/HUD/HUDConnection.h"
 #include "view/HUD/HUDCredits.h"
@@ -215,6 +216,14 @@ TEST_F(HUDWidgetsTest, SurveyClickClearsTheSurveyAndLeavesTheHeader) {
     click(widget<HUDSurvey>("survey"));
     EXPECT_FALSE(Player::me()->surveyUrl);
     EXPECT_FALSE(inHeader("survey"));
+}
+
+TEST_F(HUDWidgetsTest, TheTutorialButtonOpensTheTutorialAtItsFirstPage) {
+    ui->onPageChanged("home");
+    auto button = ui->hudItems().find("tuto");
+    ASSERT_NE(button, ui->hudItems().end()) << "the desktop header has a tutorial button";
+    click(std::dynamic_pointer_cast<rt::MovieClip>(button->second));
+    EXPECT_TRUE(PopupManager::isOpened("popup_tuto"));
 }
 
 TEST_F(HUDWidgetsTest, OnMobileTheSettingsButtonIsLargerExceptInAGame) {

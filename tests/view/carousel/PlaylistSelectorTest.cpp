@@ -12,6 +12,8 @@
 #include "support/RecordingPage.h"
 #include "support/WayInRecorder.h"
 #include "utils/Device.h"
+#include "view/HUD/HUDCredits.h"
+#include "view/game/EqualizerPlaylists.h"
 #include "view/popup/WayInWorld.h"
 
 namespace velto {
@@ -120,6 +122,8 @@ TEST_F(PlaylistSelectorTest, InMaintenanceOnlyTheMessageShows) {
 
 TEST_F(PlaylistSelectorTest, TheCreditsAndCoinsStandInTheSelectorUntilItGoes) {
     auto credits = ui->hudItems().at("credits");
+    auto tokens = std::dynamic_pointer_cast<HUDCredits>(credits);
+    ASSERT_TRUE(tokens);
     auto coins = ui->hudItems().at("coins");
     auto header = credits->parent();
     // A first update in maintenance leaves them in the header.
@@ -132,7 +136,10 @@ TEST_F(PlaylistSelectorTest, TheCreditsAndCoinsStandInTheSelectorUntilItGoes) {
     EXPECT_EQ(credits->parent(), selector->containerHud().get());
     EXPECT_EQ(coins->parent(), selector->containerHud().get());
     EXPECT_EQ(coins->x(), 60);
+    // The next-token countdown does not tick in the selector's bar.
+    EXPECT_FALSE(tokens->isCountingDown());
     selector->dispose();
+    EXPECT_TRUE(tokens->isCountingDown());
     EXPECT_NE(credits->parent(), selector->containerHud().get());
     EXPECT_NE(coins->parent(), selector->containerHud().get());
 }
@@ -197,15 +204,20 @@ TEST_F(PlaylistSelectorTest, OnDesktopEveryCardShowsAndTheStripsWaitForTheirArro
     EXPECT_EQ(right->x(), 830);
 }
 
-TEST_F(PlaylistSelectorTest, DisposingResetsTheExtractPlayer) {
+TEST_F(PlaylistSelectorTest, DisposingResetsTheExtractPlayerAndStopsTheVisualiser) {
     catalogue(3);
     selector->update();
+    ASSERT_TRUE(selector->visualiser());
+    EXPECT_EQ(selector->visualiser()->parent()->name(), "container_equalizer");
+    EXPECT_TRUE(std::dynamic_pointer_cast<EqualizerPlaylists>(selector->visualiser()->equalizer()));
     ExtractSource s;
     s.previewData = "http://cdn.test/a.mp3";
     StreamPlayer::setPlayList(std::vector<ExtractSource>{s});
     StreamPlayer::play();
     ASSERT_TRUE(StreamPlayer::isPlaying());
+    EXPECT_TRUE(selector->visualiser()->isDrawing());
     selector->dispose();
+    EXPECT_FALSE(selector->visualiser()->isDrawing());
     EXPECT_EQ(StreamPlayer::currentTrack(), nullptr);
     EXPECT_TRUE(selector->bottomCards().empty());
 }
