@@ -617,6 +617,24 @@ symbols["mcJingleM3"] = {"frames": JINGLE_FRAMES, "children": jingle_band("#9e2c
          **{"from": 10, "to": JINGLE_FRAMES - 6}),
 ] + finalist(1, 452, "right") + finalist(2, 572, "left")}
 
+# The knock-out: a burst and "K.O.!" that slam in, hold and fade over 4 s at 30 frames a second,
+# centred on its origin.
+KO_FRAMES = 120
+symbols["mcKO"] = {"frames": KO_FRAMES, "stops": [1], "labels": {}, "children": [
+    {"name": "burst", "mouseEnabled": False,
+     "shape": {"polygon": star(0, 0, 170, 95, 14), "fill": "#ffd24a",
+               "line": {"width": 6, "color": "#b3261e"}},
+     "keys": [{"frame": 1, "scale": 0.2, "alpha": 0, "tween": "easeOut"},
+              {"frame": 10, "scale": 1.05, "alpha": 1, "tween": "linear"},
+              {"frame": 90, "scale": 1, "alpha": 1, "tween": "easeIn"},
+              {"frame": KO_FRAMES, "scale": 1.3, "alpha": 0}]},
+    dict(text("txtKO", [-160, -48, 320, 96], 80, "#b3261e", bold=True, text="K.O.!"),
+         keys=[{"frame": 1, "scale": 3, "alpha": 0, "tween": "easeOut"},
+               {"frame": 8, "scale": 1, "alpha": 1, "tween": "linear"},
+               {"frame": 90, "scale": 1, "alpha": 1, "tween": "easeIn"},
+               {"frame": KO_FRAMES, "scale": 1.2, "alpha": 0}]),
+]}
+
 out = os.path.join(os.path.dirname(__file__), "..", "data", "symbols", "game.json")
 with open(out, "w") as f:
     json.dump({"symbols": symbols}, f, indent=1, sort_keys=True)

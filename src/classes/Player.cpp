@@ -521,7 +521,9 @@ void Player::addStat(const std::string& counter, double n) {
     if (!stats.isObject()) {
         stats = rt::Value::object();
     }
-    stats.set(counter, stats[counter].toNumber() + n);
+    // A counter the profile never had starts at 0, not at NaN.
+    double now = stats[counter].isNumber() ? stats[counter].toNumber() : 0;
+    stats.set(counter, (std::isnan(now) ? 0 : now) + n);
 }
 
 void Player::addTopicAnswer(int topic) {
@@ -625,11 +627,13 @@ void Player::getInfosPlus(std::function<void()> continuation, ErrorCallback) {
         return;
     }
     std::weak_ptr<Player> weak = weak_from_this();
+    eventsPending_ = true;
     auto afterEvents = [weak, continuation](const RemoteEvent* result) {
         auto self = weak.lock();
         if (!self) {
             return;
         }
+        self->eventsPending_ = false;
         if (result) {
             std::set<std::string> keys;
             rt::Value logged = rt::Value::array();

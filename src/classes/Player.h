@@ -114,6 +114,8 @@ class Player : public std::enable_shared_from_this<Player> {
     std::optional<std::string> geoLang;
     // "E" + event id for each burned event; none until loaded.
     std::optional<std::set<std::string>> events;
+    // The one-shot events were asked for and have not been answered (or failed) yet.
+    bool eventsPending() const { return eventsPending_; }
     std::optional<std::string> fuid;
     std::optional<std::string> surveyUrl;
     int surveyId = 0;
@@ -134,6 +136,7 @@ class Player : public std::enable_shared_from_this<Player> {
     rt::Value stats = rt::Value::object();
 
   private:
+    bool eventsPending_ = false;
     Player() = default;
 
     bool setMember(const std::string& key, const rt::Value& value);

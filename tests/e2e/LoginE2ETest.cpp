@@ -161,7 +161,7 @@ TEST_F(LoginE2ETest, TheNextRunReusesTheStoredUserAndGoesHomeAtOnce) {
     EXPECT_TRUE(homeBeforeLogin);
     EXPECT_EQ(LocalStorage::currentUserId(), userId);
     EXPECT_NE(storedKey(), firstKey);
-    EXPECT_EQ(PopupManager::numPopups(), 0u);
+    EXPECT_EQ(PopupManager::numPopups(), 0u) << logTail();
 }
 
 TEST_F(LoginE2ETest, AnExpiredKeyOnTheProfileLoadIsRenewedOnceAndTheLoadRetried) {

@@ -5,7 +5,9 @@
 #include "classes/LiveGame.h"
 #include "classes/SFSBuddy.h"
 #include "classes/StreamPlayer.h"
+#include "classes/achievements/AchievementManager.h"
 #include "platform/display/Stage.h"
+#include "platform/sound/SoundManager.h"
 #include "platform/symbols/SymbolLibrary.h"
 #include "platform/tween/Tweener.h"
 #include "utils/Config.h"
@@ -281,11 +283,90 @@ void GameView::initFight() {
     auto deskAt = [this](std::size_t i) {
         return i < pupitres_.size() ? pupitres_[i] : std::shared_ptr<PupitreView>();
     };
+    for (const auto& desk : {deskAt(0), deskAt(1)}) {
+        if (desk) {
+            listeners_.emplace_back(desk->playerKO.add([this](PupitreView* v) { playKO(v); }));
+        }
+    }
     fightBar_ = FightBar::create();
     fightBar_->assignPupitres(deskAt(0), deskAt(1));
     bind<rt::DisplayObjectContainer>("container_fightbars")->addChild(fightBar_);
     fightBar_->show();
     questionBox_->initFight();
+}
+
+void GameView::playKO(PupitreView* view) {
+    if (disposed_ || !view) {
+        return;
+    }
+    auto ko = rt::SymbolLibrary::shared().createClip("mcKO");
+    ko->setMouseEnabled(false);
+    ko->setMouseChildren(false);
+    addChild(ko);
+    ko->gotoAndStop(1);
+    std::weak_ptr<rt::MovieClip> weak = ko;
+    rt::Tweener::toFrame(ko, ko->totalFrames(), KO_SECONDS).ease("linear").onComplete([weak] {
+        if (auto clip = weak.lock(); clip && clip->parent()) {
+            clip->parent()->removeChild(clip);
+        }
+    });
+    Updater::timer().addEventFromNow(
+        KO_SOUND_DELAY, [] { rt::SoundManager::shared().play("ko"); }, this);
+
+    const PlayerPtr& me = Player::me();
+    if (!me) {
+        return;
+    }
+    if (view->isMine()) {
+        me->addStat("nbKoReceived");
+        return;
+    }
+    me->addStat("nbKoGiven");
+    if (auto mine = myPupitreView(); mine && mine->pupitre()) {
+        double score = mine->pupitre()->score;
+        if (score <= 0) {
+            me->addStat("nbDoubleKo");
+        } else if (score == FightBar::MAX_ENERGY) {
+            me->addStat("nbPerfectKo");
+        }
+    }
+    if (const auto& question = game_ ? game_->currentExtract() : nullptr) {
+        if (question->questOrder == 4) {
+            me->addStat("nbQuickKo");
+        }
+        if (question->questOrder == question->questTotal) {
+            me->addStat("nbKoGivenLastQuestion");
+        }
+    }
+    Updater::timer().addEventFromNow(
+        KO_ACHIEVEMENTS_DELAY, [this] { checkAchievementsAfterKO(); }, this);
+}
+
+void GameView::checkAchievementsAfterKO() {
+    const PlayerPtr& me = Player::me();
+    if (disposed_ || !me) {
+        return;
+    }
+    auto count = [&me](const char* counter) { return me->stats[counter].toNumber(); };
+    // The highest level whose threshold the counter reaches; none below the first.
+    auto unlock = [](const char* id, double n, std::initializer_list<double> thresholds) {
+        int level = 0;
+        for (double t : thresholds) {
+            level += n >= t;
+        }
+        if (level > 0) {
+            AchievementManager::unlock(id, level);
+        }
+    };
+    unlock("GLOVE_7", count("nbPerfectKo"), {1, 10, 100});
+    unlock("GLOVE_8", count("nbDoubleKo"), {1, 5, 15});
+    unlock("GLOVE_9", count("nbQuickKo"), {1, 10, 50});
+    double given = count("nbKoGiven");
+    if (given >= 50) {
+        unlock("GLOVE_11", given, {50, 100, 500});
+    } else {
+        unlock("GLOVE_10", given, {5, 15, 30});
+    }
 }
 
 void GameView::onGameEnded() {

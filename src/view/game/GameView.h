@@ -30,6 +30,10 @@ class LiveGame;
 // layers of its clip, following the live game's signals until the game closes.
 class GameView : public rt::SymbolClip {
   public:
+    static constexpr double KO_SECONDS = 4;
+    static constexpr double KO_SOUND_DELAY = 300;
+    static constexpr double KO_ACHIEVEMENTS_DELAY = 2500;
+
     static std::shared_ptr<GameView> create(LiveGame* game);
     ~GameView() override;
 
@@ -74,6 +78,9 @@ class GameView : public rt::SymbolClip {
     void initRound();
     // The game is over for the local player.
     void onGameEnded();
+    // A finalist is knocked out: the knock-out plays and the local player's counters move.
+    void playKO(PupitreView* view);
+    void checkAchievementsAfterKO();
     // The chat box and the private-game board: made with the screen, opened and closed by
     // the game's phases, disposed with it.
     void buildSocialViews();

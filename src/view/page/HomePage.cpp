@@ -162,7 +162,17 @@ void HomePage::init(const PageData&) {
 }
 
 void HomePage::armFirstConnection() {
-    firstConnection_ = Player::updated().addOnce([this] { onFirstConnection(); }, this);
+    // An update that comes while the profile's one-shot events are still on their way (a
+    // token refresh answered first) does not count: the set-up reads those events.
+    firstConnection_ = Player::updated().add(
+        [this] {
+            if (Player::me() && Player::me()->eventsPending()) {
+                return;
+            }
+            firstConnection_.disconnect();
+            onFirstConnection();
+        },
+        this);
 }
 
 void HomePage::enter(const PageData& data) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,7 @@ TEST(GameSymbols, EveryChildAndLabelTheGameScreenDrivesIsThere) {
         {"mcAnswerButton", button, {"OUT", "INACTIVE", "ANSWERED", "CORRECT", "WRONG"}},
         {"mcBuzzButton", button, states},
         {"mcGameButton", button, states},
+        {"mcKO", {"burst", "txtKO"}, {}},
         {"mcJingleM1", {"txtM1"}, {}},
         {"mcJingleM2", {"txtM1"}, {}},
         {"mcJingleM3",
@@ -328,6 +330,48 @@ TEST_F(GameViewTest, TheDuelRaisesTheBarsAndTheEndShowsTheResultsAndTheTracks) {
     EXPECT_EQ(game->state(), LiveGame::STATE_CLOSED);
     EXPECT_TRUE(view->isDisposed());
     run(10000);
+}
+
+// The local player knocks the other finalist out on the duel's last question with full energy:
+// the knock-out plays for four seconds and the counters and glove achievements follow.
+TEST_F(GameViewTest, AKnockOutPlaysAndCountsForTheLocalPlayer) {
+    toBuzzTime();
+    server("startRound", rt::Value(3));
+    run(2100);
+    ASSERT_TRUE(view->fightBar());
+    auto mine = view->myPupitreView();
+    ASSERT_TRUE(mine);
+    std::shared_ptr<PupitreView> other;
+    for (int i = 0; i < 2 && !other; ++i) {
+        if (view->pupitres()[static_cast<std::size_t>(i)] != mine) {
+            other = view->pupitres()[static_cast<std::size_t>(i)];
+        }
+    }
+    ASSERT_TRUE(other);
+    mine->pupitre()->score = FightBar::MAX_ENERGY;
+    Player::me()->stats = rt::Value::object({{"nbKoGiven", 4}});
+    takeEvents();
+
+    other->playerKO.dispatch(other.get());
+    run(400);
+    shot(lang + "-ko");
+    // Above every layer of the screen.
+    auto shown =
+        std::dynamic_pointer_cast<rt::MovieClip>(view->getChildAt(view->numChildren() - 1));
+    ASSERT_TRUE(shown && shown->findPath("txtKO"));
+    EXPECT_EQ(Player::me()->stats["nbKoGiven"].toNumber(), 5);
+    EXPECT_EQ(Player::me()->stats["nbPerfectKo"].toNumber(), 1);
+    run(2500);
+    auto events = takeEvents();
+    EXPECT_NE(std::find(events.begin(), events.end(), "unlock GLOVE_7 1"), events.end());
+    EXPECT_NE(std::find(events.begin(), events.end(), "unlock GLOVE_10 1"), events.end());
+    run(2000);
+    EXPECT_FALSE(shown->parent()) << "the knock-out goes after four seconds";
+
+    // The local desk knocked out counts as received, with no achievement check.
+    mine->playerKO.dispatch(mine.get());
+    EXPECT_EQ(Player::me()->stats["nbKoReceived"].toNumber(), 1);
+    EXPECT_EQ(Player::me()->stats["nbKoGiven"].toNumber(), 5);
 }
 
 }  // namespace

@@ -378,6 +378,29 @@ class HomeFirstConnectionTest : public HomePageTest {
     }
 };
 
+// A returning player whose events come back after the tokens: the set-up waits for the events,
+// so the intro they already watched is not shown again.
+TEST_F(HomeFirstConnectionTest, TheSetUpWaitsForTheEventsEvenWhenTheTokensAnswerFirst) {
+    Player::me()->events.reset();
+    auto* home = arrive();
+    ASSERT_TRUE(http.hasCall("getEvent"));
+    ASSERT_TRUE(http.hasCall("getTokens"));
+    http.reply("getTokens", rt::Value::object({{"tokens", 5}, {"coins", 0}}));
+    frame();
+    EXPECT_FALSE(home->tuto()->visible()) << "no set-up before the events";
+    http.reply("getEvent", rt::Value::array({1}));
+    frame();
+    if (http.hasCall("getNews")) {
+        http.reply("getNews", rt::Value::array());
+        frame();
+    }
+    play(500);
+    EXPECT_FALSE(PopupManager::isOpened("popup_tuto_intro") ||
+                 PopupManager::isInQueue("popup_tuto_intro"));
+    EXPECT_FALSE(http.hasCall("burnEvent"));
+    EXPECT_TRUE(home->tuto()->visible()) << "the set-up ran once the events were in";
+}
+
 TEST_F(HomeFirstConnectionTest, TheIntroShowsOnceAndItsCloseBouncesThePointerIn) {
     auto* home = arrive();
     ASSERT_TRUE(PopupManager::isOpened("popup_tuto_intro") ||
