@@ -34,25 +34,10 @@ class HomeE2ETest : public test::ApplicationTest {
         return Navigation::currentPageName() == HomePage::NAME && home && home->rankingLoaded() &&
                Player::me()->nbTokens > 0;
     }
-    void guestToHome() {
-        launch();
-        ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == LoginPage::NAME; }));
-        auto login = std::dynamic_pointer_cast<LoginPage>(Navigation::page(LoginPage::NAME));
-        ASSERT_TRUE(login);
-        tap(login->findChild<rt::DisplayObject>("btnGuest"));
-        ASSERT_TRUE(runUntil(atHome)) << Navigation::currentPageName() << logTail();
-        passIntro();
-    }
-    // A few frames so that the popups' entry animations end.
-    void rest(int frames = 20) {
-        for (int i = 0; i < frames; ++i) {
-            frame();
-        }
-    }
 };
 
 TEST_F(HomeE2ETest, AFreshGuestReachesALiveGameFromThePlayButton) {
-    guestToHome();
+    guestToHome(atHome);
     auto* home = HomePage::instance();
     EXPECT_TRUE(home->txtUserName()->visible());
     EXPECT_EQ(home->txtTokens()->text(), Texts::get("HOME_TOKENS", Player::me()->nbTokens));
@@ -99,7 +84,7 @@ TEST_F(HomeE2ETest, AFreshGuestReachesALiveGameFromThePlayButton) {
 // The home page and the chooser as a guest sees them, in each shipped language; with
 // VELTO_SCREENSHOTS set to a folder, both are written there to be looked at.
 TEST_F(HomeE2ETest, TheHomePageAndTheChooserInEnglishAndInFrench) {
-    guestToHome();
+    guestToHome(atHome);
     for (const std::string lang : {"en", "fr"}) {
         SCOPED_TRACE(lang);
         if (lang != "en") {

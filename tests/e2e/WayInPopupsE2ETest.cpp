@@ -30,24 +30,6 @@ class WayInPopupsE2ETest : public test::ApplicationTest {
         ApplicationTest::SetUp();
         control(R"({"gameMode":"scripted"})");
     }
-    static bool atHome() {
-        auto* home = HomePage::instance();
-        return Navigation::currentPageName() == HomePage::NAME && home && home->rankingLoaded();
-    }
-    void guestToHome() {
-        launch();
-        ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == LoginPage::NAME; }));
-        auto login = std::dynamic_pointer_cast<LoginPage>(Navigation::page(LoginPage::NAME));
-        ASSERT_TRUE(login);
-        tap(login->findChild<rt::DisplayObject>("btnGuest"));
-        ASSERT_TRUE(runUntil(atHome)) << Navigation::currentPageName() << logTail();
-        passIntro();
-    }
-    void rest(int frames = 20) {
-        for (int i = 0; i < frames; ++i) {
-            frame();
-        }
-    }
     template <class T>
     static std::shared_ptr<T> hud(const std::string& key) {
         return std::dynamic_pointer_cast<T>(Interface::instance()->hudItems().at(key));

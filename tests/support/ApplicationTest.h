@@ -29,6 +29,8 @@
 #include "utils/Log.h"
 #include "utils/keyboard/VBoard.h"
 #include "utils/keyboard/VKeyboard.h"
+#include "view/page/HomePage.h"
+#include "view/page/LoginPage.h"
 #include "view/page/Pages.h"
 #include "view/popup/PopupNetwork.h"
 #include "view/popup/PopupTuto.h"
@@ -155,6 +157,28 @@ class ApplicationTest : public DevServerTest {
             frame();
         }
         tap(popupOf<PopupYesNo>("weak_connection")->btnYes());
+    }
+    // A fresh store's way home as a player takes it: the login page's guest button, the home
+    // page with its ranking loaded (and `ready`, when given), then the welcome tutorial read.
+    void guestToHome(const std::function<bool()>& ready = {}) {
+        launch();
+        ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == LoginPage::NAME; }));
+        auto login = std::dynamic_pointer_cast<LoginPage>(Navigation::page(LoginPage::NAME));
+        ASSERT_TRUE(login);
+        tap(login->findChild<rt::DisplayObject>("btnGuest"));
+        ASSERT_TRUE(runUntil([&ready] {
+            auto* home = HomePage::instance();
+            return Navigation::currentPageName() == HomePage::NAME && home &&
+                   home->rankingLoaded() && (!ready || ready());
+        })) << Navigation::currentPageName()
+            << logTail();
+        passIntro();
+    }
+    // A few frames, so that the popups' entry animations end.
+    void rest(int frames = 20) {
+        for (int i = 0; i < frames; ++i) {
+            frame();
+        }
     }
     // The welcome tutorial of a first connection, read to its last page and closed by its play
     // button as a new player does; nothing when it does not come.

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "view/game/SpectrumBands.h"
+
 namespace velto {
 
 BitmapEqualizer::Gradient BitmapEqualizer::gradient(
@@ -118,6 +120,27 @@ void BitmapEqualizer::fadeRect(const rt::Rect& r, double factor) {
     }
     cairo_surface_mark_dirty(s);
     data_->markChanged();
+}
+
+void BitmapEqualizer::drawSmoothedBars(const std::vector<double>* frame, std::span<double> last,
+                                       const std::function<void(int, double, double)>& bar) {
+    if (!data_) {
+        return;
+    }
+    darken(0.4);
+    if (!frame) {
+        clearSurface();
+        return;
+    }
+    const int n = static_cast<int>(last.size());
+    SpectrumBands::sampleData(*frame, n, bands_);
+    const double level = SpectrumBands::level(bands_);
+    for (int k = 0; k < n; ++k) {
+        const double v = (bands_[std::size_t(k)] + last[std::size_t(k)]) / 2;
+        last[std::size_t(k)] = v;
+        bar(k, v, level);
+    }
+    compositeOverItself();
 }
 
 }  // namespace velto

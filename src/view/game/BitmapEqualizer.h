@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -36,6 +38,10 @@ class BitmapEqualizer : public rt::Sprite, public IEqualizer {
     void compositeOverItself();
     // Multiplies the alpha of the pixels of a rectangle (colours stay).
     void fadeRect(const rt::Rect& r, double factor);
+    // One frame of bars over the fading trail of the last ones: each bar's value is the mean
+    // of its band and its last value, drawn by `bar(k, value, level)`; no frame clears.
+    void drawSmoothedBars(const std::vector<double>* frame, std::span<double> last,
+                          const std::function<void(int, double, double)>& bar);
 
     rt::BitmapDataPtr data_;
     std::shared_ptr<rt::Bitmap> bitmap_;

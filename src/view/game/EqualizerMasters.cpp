@@ -25,22 +25,8 @@ void EqualizerMasters::init() {
 }
 
 void EqualizerMasters::draw(const std::vector<double>* frame) {
-    if (!data_) {
-        return;
-    }
-    darken(0.4);
-    if (!frame) {
-        clearSurface();
-        return;
-    }
-    SpectrumBands::sampleData(*frame, NB_SAMPLES, bands_);
-    const double level = SpectrumBands::level(bands_);
-    for (int k = 0; k < NB_SAMPLES; ++k) {
-        const double v = (bands_[std::size_t(k)] + lastSamples_[std::size_t(k)]) / 2;
-        lastSamples_[std::size_t(k)] = v;
-        setBarHeight(k, v, level);
-    }
-    compositeOverItself();
+    drawSmoothedBars(frame, lastSamples_,
+                     [this](int k, double v, double level) { setBarHeight(k, v, level); });
 }
 
 void EqualizerMasters::setBarHeight(int k, double v, double level) {
