@@ -10,7 +10,6 @@
 
 #include "classes/IWayInPopups.h"
 #include "classes/Navigation.h"
-#include "classes/PlayerWorld.h"
 #include "classes/popup/PopupManager.h"
 #include "classes/tracker/TrackerAPI.h"
 #include "platform/display/MouseEvent.h"
@@ -28,6 +27,7 @@
 #include "view/popup/PopupError.h"
 #include "view/popup/PopupMessage.h"
 #include "view/popup/PopupTuto.h"
+#include "view/popup/WayInWorld.h"
 
 namespace velto {
 namespace {
@@ -61,32 +61,12 @@ class ChooserCounter : public StandInWayInPopups {
 
 // The home page over the real remoting channel on the fake transport, with the root UI layer
 // for its spinner and the popups.
-class HomePageTest : public test::PlayerWorld {
+class HomePageTest : public test::WayInWorld {
   protected:
     void SetUp() override {
-        PlayerWorld::SetUp();
-        static const bool loaded = [] {
-            rt::TextField::installSymbolFactory();
-            rt::SymbolLibrary::shared().loadDirectory(VELTO_DATA_DIR "/symbols");
-            return true;
-        }();
-        (void)loaded;
-        std::ifstream in(VELTO_DATA_DIR "/texts/en/texts.xml", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        Texts::processFile("texts.xml", text.str());
-        rt::Tweener::reset();
-        Tools::reset();
-        PopupManager::reset();
-        Navigation::reset();
-        stage = rt::Stage::create(800, 480);
-        ui = Interface::create();
-        stage->addChild(ui);
-        ui->init();
-        PopupManager::setLayer(ui->container_popups());
+        WayInWorld::SetUp();
         Navigation::registerPage("login", [this] { return login; });
         Navigation::registerPage(HomePage::NAME, [] { return std::make_shared<HomePage>(); });
-        loggedIn();
         LocalStorage::setGlobalOption("login", "guest");
         // Events already known: the profile reply is the whole refresh.
         Player::me()->events.emplace();
@@ -94,12 +74,7 @@ class HomePageTest : public test::PlayerWorld {
     }
     void TearDown() override {
         Navigation::reset();
-        PopupManager::reset();
-        ui->dispose();
-        ui.reset();
-        Tools::reset();
-        rt::Tweener::reset();
-        PlayerWorld::TearDown();
+        WayInWorld::TearDown();
     }
 
     // Time for the tweens too, as the frame host moves them.
@@ -137,8 +112,6 @@ class HomePageTest : public test::PlayerWorld {
         EXPECT_EQ(Player::me()->AMFUserId, 0);
     }
 
-    std::shared_ptr<rt::Stage> stage;
-    std::shared_ptr<Interface> ui;
     std::shared_ptr<FakeLogin> login = std::make_shared<FakeLogin>();
     std::shared_ptr<ChooserCounter> chooser = std::make_shared<ChooserCounter>();
 };
