@@ -44,14 +44,10 @@ class GameMusicE2ETest : public test::DevServerTest {
         DevServerTest::SetUp();
         // Games run in scripted mode: each step of the director on request.
         control(rt::Value::object({{"gameMode", "scripted"}, {"gameDebug", true}}));
-        LocalStorage::setup("VELTO");
-        LocalStorage::reset();
+        openChannels();
         transport.attachToFramePumps();
-        Updater::init({}, false);
-        CallManager::setup(server.baseUrl(), 2, 10000);
         rt::SoundManager::resetShared();
-        control(rt::Value::object(
-            {{"addSession", rt::Value::object({{"key", "E2E-BOB"}, {"uid", ME}})}}));
+        addSession("E2E-BOB", ME);
         loadConfig();
         LocalStorage::setGlobalOption("authKey", "E2E-BOB");
         auto player = Player::create();

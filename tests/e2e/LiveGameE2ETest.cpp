@@ -45,15 +45,10 @@ class LiveGameE2ETest : public test::DevServerTest {
         // Games run in scripted mode (each step of the director on request) and answer the debug
         // command.
         control(rt::Value::object({{"gameMode", "scripted"}, {"gameDebug", true}}));
-        LocalStorage::setup("VELTO");
-        LocalStorage::reset();
-        Updater::init({}, false);
-        CallManager::setup(server.baseUrl(), 2, 10000);
+        openChannels();
 
-        control(rt::Value::object(
-            {{"addSession", rt::Value::object({{"key", "E2E-BOB"}, {"uid", ME}})}}));
-        control(rt::Value::object(
-            {{"addSession", rt::Value::object({{"key", "E2E-ANN"}, {"uid", ANN}})}}));
+        addSession("E2E-BOB", ME);
+        addSession("E2E-ANN", ANN);
         loadConfig();
         // The game login carries the player's session key.
         LocalStorage::setGlobalOption("authKey", "E2E-BOB");

@@ -33,21 +33,7 @@ class NetworkE2ETest : public test::DevServerTest {
   protected:
     void SetUp() override {
         DevServerTest::SetUp();
-        LocalStorage::setup("VELTO");
-        LocalStorage::reset();
-        Updater::init({}, false);
-        CallManager::setup(server.baseUrl(), 2, 10000);
-    }
-
-    void addSession(const std::string& key, double uid) {
-        bool done = false;
-        CallManager::postData(
-            "__control",
-            rt::Value::object({{"addSession", rt::Value::object({{"key", key}, {"uid", uid}})}})
-                .toJson(),
-            std::string("application/json"), [&](const rt::Value&) { done = true; },
-            [&](const CallError&) { done = true; });
-        ASSERT_TRUE(runUntil([&] { return done; }));
+        openChannels();
     }
 };
 

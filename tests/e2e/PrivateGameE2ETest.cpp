@@ -49,14 +49,9 @@ class PrivateGameE2ETest : public test::DevServerTest {
     void SetUp() override {
         DevServerTest::SetUp();
         control(rt::Value::object({{"gameMode", "scripted"}}));
-        LocalStorage::setup("VELTO");
-        LocalStorage::reset();
-        Updater::init({}, false);
-        CallManager::setup(server.baseUrl(), 2, 10000);
-        control(rt::Value::object(
-            {{"addSession", rt::Value::object({{"key", "E2E-BOB"}, {"uid", ME}})}}));
-        control(rt::Value::object(
-            {{"addSession", rt::Value::object({{"key", "E2E-ANN"}, {"uid", ANN}})}}));
+        openChannels();
+        addSession("E2E-BOB", ME);
+        addSession("E2E-ANN", ANN);
         loadConfig();
         LocalStorage::setGlobalOption("authKey", "E2E-BOB");
         auto player = Player::create();

@@ -15,9 +15,11 @@
 #include "platform/net/CurlTransport.h"
 #include "platform/net/WallTimers.h"
 #include "platform/store/PersistentStore.h"
+#include "remoting/CallManager.h"
 #include "support/AppStatics.h"
 #include "support/DevServerProcess.h"
 #include "utils/Config.h"
+#include "utils/LocalStorage.h"
 #include "utils/Updater.h"
 
 namespace velto::test {
@@ -52,6 +54,18 @@ class DevServerTest : public ::testing::Test {
     }
     void control(const char* json) { control(std::string(json)); }
     void control(const rt::Value& command) { control(command.toJson()); }
+    // A session the server knows: `key` logs `uid` in.
+    void addSession(const std::string& key, double uid) {
+        control(
+            rt::Value::object({{"addSession", rt::Value::object({{"key", key}, {"uid", uid}})}}));
+    }
+    // The client's store and HTTP channel to the server, as start-up opens them.
+    void openChannels() {
+        LocalStorage::setup("VELTO");
+        LocalStorage::reset();
+        Updater::init({}, false);
+        CallManager::setup(server.baseUrl(), 2, 10000);
+    }
 
     // One frame: the network, then 10 ms of the clock and the frame loop. A test that waits on
     // other sockets or feeds the mixer frames its own way.
