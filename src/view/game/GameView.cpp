@@ -39,11 +39,6 @@ constexpr double WAITING_MUSIC_VOLUME = 0.3;
 constexpr const char* SLIDING_LAYERS[] = {"container_chrono", "container_messager_top",
                                           "container_questionbox"};
 constexpr const char* REST_KEY = "POSY";
-
-// The tag of the screen's pending track-picture calls, apart from its other timers.
-const void* pictureTag(const GameView* view) {
-    return reinterpret_cast<const char*>(view) + 1;
-}
 }  // namespace
 
 std::shared_ptr<GameView> GameView::create(LiveGame* game) {
@@ -299,7 +294,7 @@ void GameView::onStateChanged(const std::string& state) {
                         showTrackPicture("artist", ARTIST_PICTURE_SECONDS);
                     }
                 },
-                pictureTag(this));
+                &pictureToken_);
         }
         setAmbiance("NORMALE", 300);
         messager_->hide();
@@ -376,7 +371,9 @@ void GameView::onTextInput(bool open) {
             rest = rt::Value(layer->y());
             DynProps::set(layer, REST_KEY, rest);
         }
-        // Each slide starts from the rest position, so repeated slides never drift.
+        // Each slide starts from the rest position, so repeated slides never drift, and
+        // replaces the one running (whose delayed lift would otherwise take over later).
+        rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(layer.get()));
         layer->setY(rest.toNumber());
         if (open) {
             rt::Tweener::to(layer, 0.6, "y", rest.toNumber() - TEXT_INPUT_LIFT).delay(0.3);
@@ -457,7 +454,7 @@ void GameView::onTrackPictureLoaded(const std::string& type, double duration,
 }
 
 void GameView::cancelTrackPictures() {
-    Updater::timer().clearEvents(pictureTag(this));
+    Updater::timer().clearEvents(&pictureToken_);
     ++pictureToken_;
     pendingPicture_.reset();
 }

@@ -125,7 +125,8 @@ class GameView : public rt::SymbolClip {
     std::shared_ptr<rt::MovieClip> bgOver_;
     std::shared_ptr<rt::MovieClip> trackPic_;
     std::shared_ptr<rt::DisplayObjectContainer> containerPics_;
-    // The picture being loaded; a load finished under an older token is dropped.
+    // The picture being loaded; a load finished under an older token is dropped. The
+    // token's address tags the pending picture calls apart from the other timers.
     std::shared_ptr<rt::Sprite> pendingPicture_;
     std::uint64_t pictureToken_ = 0;
     rt::SoundInstance waitingMusic_;

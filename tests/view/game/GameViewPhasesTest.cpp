@@ -13,6 +13,7 @@
 #include "utils/BackKeyStack.h"
 #include "utils/Device.h"
 #include "view/HUD/HUDDisconnect.h"
+#include "view/HUD/HUDPlaylistName.h"
 #include "view/Tooltip.h"
 #include "view/game/EqualizerMasters.h"
 #include "view/game/EqualizerNC.h"
@@ -463,6 +464,57 @@ TEST_F(GameViewPhasesTest, PicturesInAListOrEncodedAreFound) {
         run(1100);
         EXPECT_TRUE(pictureShows());
     }
+}
+
+TEST_F(GameViewPhasesTest, TheHeaderNamesThePlaylistAndAPrivateGame) {
+    struct Case {
+        const char* init;
+        const char* mode;
+        const char* name;
+    };
+    const Case cases[] = {
+        {R"({"gameId":5,"playlistId":"p9","playlistLbl":"Summer Hits",
+        "players":[{"AMFUserId":1234,"pseudo":"1234Bob"}]})",
+         "", "SUMMER HITS"},
+        {R"({"gameId":6,"privateId":"AB12","playlistId":"p9","playlistLbl":"Rock",
+        "players":[{"AMFUserId":1234,"pseudo":"1234Bob"}]})",
+         "PRIVATE GAMES", "ROCK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto label = HUDPlaylistName::create();
+        rebuild("", 0);
+        server("initGame", J(c.init));
+        run(100);
+        EXPECT_EQ(label->txtMode()->text(), c.mode);
+        EXPECT_EQ(label->tf()->text(), c.name);
+        label->dispose();
+    }
+}
+
+// A mobile keyboard opening over the typed answer lifts the upper layers out of its way and
+// hides the header; each slide starts from the layers' rest, so repeated slides never drift.
+TEST_F(GameViewPhasesTest, TheTextInputSlideLiftsTheUpperLayersWithoutDrifting) {
+    toBuzzTime();
+    auto chrono = view->findChild<rt::DisplayObject>("container_chrono");
+    auto box = view->findChild<rt::DisplayObject>("container_questionbox");
+    auto bars = view->findChild<rt::DisplayObject>("container_fightbars");
+    const double chronoRest = chrono->y(), boxRest = box->y(), barsRest = bars->y();
+    for (int i = 0; i < 2; ++i) {
+        game->onTextInput.dispatch(true);
+        run(200);
+        EXPECT_EQ(chrono->y(), chronoRest) << "the slide waits 0.3 s";
+        run(800);
+        EXPECT_NEAR(chrono->y(), chronoRest - GameView::TEXT_INPUT_LIFT, 0.01);
+        EXPECT_NEAR(box->y(), boxRest - GameView::TEXT_INPUT_LIFT, 0.01);
+        EXPECT_EQ(bars->y(), barsRest) << "the duel bars move only in the duel";
+    }
+    game->onTextInput.dispatch(true);
+    run(100);
+    game->onTextInput.dispatch(false);
+    run(500);
+    EXPECT_NEAR(chrono->y(), chronoRest, 0.01);
+    EXPECT_NEAR(box->y(), boxRest, 0.01);
 }
 
 TEST_F(GameViewPhasesTest, TheQuitButtonRunsTheBackActionAndItsTooltipFollowsTheLeavePermission) {
