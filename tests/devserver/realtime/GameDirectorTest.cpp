@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <set>
 #include <string>
@@ -250,6 +251,15 @@ TEST_F(GameDirectorTest, QuestionsCarryTheirRecordAndTheRightAnswerIsJudgedLoose
     EXPECT_EQ(init->params["questTotal"].toNumber(), 3);
     std::string url = init->params["extracts"][0]["previewData"].toString();
     EXPECT_EQ(url.rfind("http://127.0.0.1:1/extracts/", 0), 0u) << url;
+    // The track's pictures are files of the static data folder.
+    for (const char* kind : {"artist", "album"}) {
+        std::string picture = init->params["pictures"][kind].toString();
+        const std::string prefix = "http://127.0.0.1:1/data/";
+        ASSERT_EQ(picture.rfind(prefix, 0), 0u) << picture;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::string(VELTO_DATA_DIR) + "/" +
+                                                     picture.substr(prefix.size())))
+            << picture;
+    }
     EXPECT_EQ(find(s, "startCountdown")->params.toNumber(), 3000);
     // The announced question starts when its countdown is over.
     ASSERT_EQ(director->pendingStep(), "startQuestion");
