@@ -499,7 +499,8 @@ TEST_F(GameDirectorTest, ADebugForcedStartOpensOnThePhaseAsked) {
         stepTo("startRound");
         take();
         director->step();
-        const Sent* round = find(take(), "startRound");
+        auto started = take();
+        const Sent* round = find(started, "startRound");
         ASSERT_TRUE(round);
         EXPECT_EQ(round->params.toNumber(), c.round);
     }
