@@ -79,18 +79,141 @@ symbols["mcBuzzButton"] = {
         text("__label", [-44, -12, 88, 26], 17, bold=True),
     ]}
 
-# The background, one frame per lighting.
-symbols["mcBGGame"] = {
-    "labels": {"DARK": 1, "NORMALE": 2, "LIGHT": 3}, "stops": [1, 2, 3],
-    "children": [
-        {"name": "art", "from": f, "to": f, "shape": [
-            {"rect": [-512, -300, 1024, 600], "fill": {"linear": [top, bottom],
-                                                       "box": [-512, -300, 1024, 600, 90]}},
-            {"ellipse": [-420, 60, 840, 260], "fill": {"color": spot, "alpha": 0.35}}]}
-        for f, (top, bottom, spot) in enumerate(
-            [("#0b0820", "#1a1238", "#3a2d6e"), ("#1b1450", "#3b2a7a", "#7a5cd6"),
-             ("#2a2070", "#5a46a8", "#b9a4ff")], 1)
-    ]}
+# The backgrounds of the four looks, 1024 x 600 around the centre, one frame per lighting:
+# "DARK" while waiting, "NORMALE" while a question runs, "LIGHT" at the reveal.
+AMBIANCES = ["DARK", "NORMALE", "LIGHT"]
+
+
+def shade(colour, k):
+    """`colour` (#rrggbb) scaled by k (0 black, 1 itself, above 1 towards white)."""
+    rgb = [int(colour[i:i + 2], 16) for i in (1, 3, 5)]
+    if k <= 1:
+        rgb = [round(c * k) for c in rgb]
+    else:
+        rgb = [round(c + (255 - c) * min(1.0, k - 1)) for c in rgb]
+    return "#%02x%02x%02x" % tuple(rgb)
+
+
+def sky(top, bottom, k):
+    return {"rect": [-512, -300, 1024, 600],
+            "fill": {"linear": [shade(top, k), shade(bottom, k)],
+                     "box": [-512, -300, 1024, 600, 90]}}
+
+
+def glow(cx, cy, rx, ry, colour, alpha):
+    return {"ellipse": [cx - rx, cy - ry, 2 * rx, 2 * ry],
+            "fill": {"radial": [{"color": colour, "alpha": alpha},
+                                {"color": colour, "alpha": 0}],
+                     "box": [cx - rx, cy - ry, 2 * rx, 2 * ry]}}
+
+
+def beam(x_top, x_bottom, spread, colour, alpha, y_top=-300, y_bottom=300):
+    """A light beam from a lamp above, fading as it falls."""
+    return {"polygon": [x_top - 12, y_top, x_top + 12, y_top, x_bottom + spread, y_bottom,
+                        x_bottom - spread, y_bottom],
+            "fill": {"linear": [{"color": colour, "alpha": alpha},
+                                {"color": colour, "alpha": alpha * 0.1}],
+                     "box": [-512, y_top, 1024, y_bottom - y_top, 90]}}
+
+
+def floor(colour, k, y=150):
+    return {"rect": [-512, y, 1024, 300 - y],
+            "fill": {"linear": [shade(colour, k * 1.2), shade(colour, k * 0.5)],
+                     "box": [-512, y, 1024, 300 - y, 90]}}
+
+
+def rock_art(level):
+    k = [0.45, 0.8, 1.0][level]
+    a = [0.10, 0.28, 0.5][level]
+    art = [sky("#1a0505", "#4a0f0a", k), floor("#2a1410", k)]
+    art += [glow(0, 150, 520, 90, "#ff6a1a", a * 0.9)]
+    for xt, xb, c in [(-420, -250, "#ff8a2a"), (-170, -60, "#ffd24a"), (170, 60, "#ffd24a"),
+                      (420, 250, "#ff8a2a")]:
+        art.append(beam(xt, xb, 110, c, a))
+    # The amplifiers at each side of the stage.
+    for x in (-500, 392):
+        art.append({"rect": [x, 40, 108, 130], "fill": shade("#201614", k + 0.2),
+                    "line": {"width": 3, "color": shade("#5a3a30", k)}})
+        for y in (70, 130):
+            art.append({"circle": [x + 54, y, 22], "fill": shade("#0c0808", 1),
+                        "line": {"width": 4, "color": shade("#7a5a48", k)}})
+    # The lamps on the truss.
+    art.append({"rect": [-512, -300, 1024, 22], "fill": shade("#3a3a3a", k + 0.2)})
+    for x in (-420, -170, 170, 420):
+        art.append({"circle": [x, -284, 14], "fill": shade("#ffe6a0", 0.6 + k * 0.4)})
+    return art
+
+
+def nightclub_art(level):
+    k = [0.4, 0.75, 1.0][level]
+    a = [0.12, 0.3, 0.55][level]
+    art = [sky("#070322", "#1c0940", k), floor("#120a30", k, 170)]
+    # Neon strips across the back wall.
+    for i, (y, c) in enumerate([(-220, "#ff2fb4"), (-150, "#2fe6ff"), (-80, "#ff2fb4")]):
+        art.append({"rect": [-512, y, 1024, 6],
+                    "fill": {"color": c, "alpha": [0.35, 0.6, 0.95][level]}})
+        art.append({"rect": [-512, y - 8, 1024, 22], "fill": {"color": c, "alpha": a * 0.4}})
+    # Dance-floor tiles.
+    for col in range(-8, 8):
+        for row, y in enumerate((190, 240)):
+            c = ["#ff2fb4", "#2fe6ff", "#9b5cff"][(col + row) % 3]
+            art.append({"rect": [col * 64 + 2, y, 60, 46],
+                        "fill": {"color": c, "alpha": a * (0.5 + 0.5 * ((col + row) % 2))}})
+    art += [glow(-300, -40, 260, 200, "#ff2fb4", a), glow(300, -40, 260, 200, "#2fe6ff", a),
+            beam(-250, 120, 90, "#9b5cff", a * 0.8), beam(250, -120, 90, "#2fe6ff", a * 0.8)]
+    # The mirror ball.
+    art.append({"circle": [0, -240, 34], "fill": {"radial": [shade("#ffffff", k),
+                                                             shade("#8a8aa8", k)],
+                                                  "box": [-34, -274, 68, 68]}})
+    return art
+
+
+def psyche_art(level):
+    k = [0.45, 0.8, 1.0][level]
+    a = [0.25, 0.5, 0.8][level]
+    art = [sky("#12051e", "#0a1e24", k)]
+    colours = ["#ff5ab8", "#ffb13a", "#6cff6a", "#3ad6ff", "#b05aff"]
+    for i in range(9, 0, -1):
+        r = i * 70
+        art.append({"ellipse": [-r * 1.3, -r * 0.8 + 40, r * 2.6, r * 1.6],
+                    "fill": {"color": shade(colours[i % 5], k), "alpha": a * 0.22},
+                    "line": {"width": 6, "color": shade(colours[(i + 2) % 5], k),
+                             "alpha": a * 0.5}})
+    art += [glow(0, 40, 360, 220, "#ffffff", a * 0.25), floor("#1a0a2a", k * 0.8, 190)]
+    return art
+
+
+def masters_art(level):
+    k = [0.45, 0.8, 1.0][level]
+    a = [0.12, 0.3, 0.55][level]
+    art = [sky("#05081a", "#161a3a", k)]
+    # Golden rays from behind the stage.
+    for i in range(-6, 7):
+        art.append({"polygon": [0, -60, i * 90 - 22, -300, i * 90 + 22, -300],
+                    "fill": {"linear": [{"color": "#ffd778", "alpha": a * 0.7},
+                                        {"color": "#ffd778", "alpha": 0}],
+                             "box": [-512, -300, 1024, 240, 270]}})
+    art += [glow(0, -60, 420, 220, "#ffcf5a", a), floor("#1c1a2c", k, 160),
+            {"rect": [-512, 160, 1024, 3], "fill": {"color": "#e8c15a", "alpha": 0.4 + a}}]
+    return art
+
+
+for name, art in [("mcBGRock", rock_art), ("mcBGNightClub", nightclub_art),
+                  ("mcBGPsyche", psyche_art), ("mcBGMasters", masters_art)]:
+    symbols[name] = {
+        "labels": {label: i for i, label in enumerate(AMBIANCES, 1)}, "stops": [1, 2, 3],
+        "children": [{"name": "art", "from": i, "to": i, "shape": art(i - 1)}
+                     for i in range(1, 4)]}
+
+# Above the masters visualiser: the gilded frame of the stage.
+symbols["mcBGOverMasters"] = {"children": [{"name": "art", "mouseEnabled": False, "shape": [
+    {"rect": [-512, -300, 1024, 34], "fill": {"linear": ["#0a0c1e", "#2a2440"],
+                                              "box": [-512, -300, 1024, 34, 90]}},
+    {"rect": [-512, -268, 1024, 4], "fill": "#e8c15a"},
+    {"polygon": [-512, -300, -440, -300, -512, -160], "fill": {"color": "#e8c15a", "alpha": 0.5}},
+    {"polygon": [512, -300, 440, -300, 512, -160], "fill": {"color": "#e8c15a", "alpha": 0.5}},
+    {"rect": [-512, 280, 1024, 20], "fill": "#0a0c1e"},
+    {"rect": [-512, 278, 1024, 3], "fill": "#e8c15a"}]}]}
 
 # The desk.
 desk_bg = framed("bg", ["IDLE", "ACTIVE", "DISABLED", "BUZZED", "CORRECT", "WRONG"], lambda l: [
@@ -542,10 +665,30 @@ layers = [("container_bg", 0, 0), ("container_pupitres", 0, 190),
           ("container_fightbars", 0, 0), ("container_jingles", 0, 0), ("container_panel", 0, 0),
           ("container_pics", 0, 0)]
 view_children = [{"name": n, "x": x, "y": y, "children": []} for n, x, y in layers]
-view_children.append({"name": "clipDebug", "x": 280, "y": 190, "children": [
-    {"name": "btnPhase%d" % i, "symbol": "mcGameButton", "x": (i - 1) * 38 - 80, "scale": 0.33}
+# The debug tools' phase buttons, left of and above the clip's origin (docked bottom right).
+symbols["mcDebugButton"] = button(76, 24, ("#5a2c7a", "#7a3ea4", "#3e1f56"), size=11, r=8)
+view_children.append({"name": "clipDebug", "x": 390, "y": 230, "children": [
+    {"name": "btnPhase%d" % i, "symbol": "mcDebugButton", "x": (i - 4) * 82, "y": -24}
     for i in (1, 2, 3)]})
 symbols["mcGameView"] = {"children": view_children}
+
+# A track's picture: a framed card, "artist" round-cornered in pink, "album" a record sleeve
+# with its disc showing; the 160 x 160 picture is centred on `container_pic`.
+def track_card(label):
+    if label == "artist":
+        return [rect(-90, -90, 180, 180, "#ff5ab8", {"width": 3, "color": "#ffffff"}, 24),
+                rect(-82, -82, 164, 164, "#1a1238", None, 18)]
+    return [{"circle": [60, 0, 86], "fill": "#111111", "line": {"width": 2, "color": "#444444"}},
+            {"circle": [60, 0, 30], "fill": "#ffd24a"},
+            rect(-90, -90, 180, 180, "#ffd24a", {"width": 3, "color": "#ffffff"}),
+            rect(-82, -82, 164, 164, "#1a1238")]
+
+
+symbols["mcTrackAlbum"] = {
+    "labels": {"artist": 1, "album": 2}, "stops": [1, 2],
+    "children": [{"name": "card", "from": i, "to": i, "shape": track_card(l)}
+                 for i, l in enumerate(["artist", "album"], 1)]
+    + [{"name": "container_pic", "children": []}]}
 
 # The round jingles: a 1024 x 600 frame (top-left origin) whose band opens, whose light sweeps
 # across it and whose title holds, 75 frames at the nominal 30 frames a second.

@@ -271,7 +271,7 @@ void GameDirector::addBotStep() {
     }
 }
 
-void GameDirector::startGame() {
+void GameDirector::startGame(int firstRound) {
     if (started_) {
         return;
     }
@@ -287,7 +287,7 @@ void GameDirector::startGame() {
         toHuman(s, "setCharged", charged ? "Y" : "N");
     }
     toHumans("okToLeave", rt::Value::object({{"ok", false}}));
-    schedule("startRound", 2000, [this] { startRound(1); });
+    schedule("startRound", 2000, [this, firstRound] { startRound(firstRound); });
 }
 
 void GameDirector::startRound(int round) {
@@ -709,8 +709,14 @@ void GameDirector::onCommand(double userId, const std::string& command, const rt
         leave(*seat);
     } else if (command == "forceStartGame") {
         if (!started_ && initSent_ && (!isPrivate() || userId == masterId())) {
-            fillWithBots(isPrivate() ? 4 : MAX_PLAYERS);
-            schedule("startGame", 1000, [this] { startGame(); });
+            // In debug mode the game may open on round 2 or the duel, seated as they are: never
+            // with more players than that round plays with.
+            int phase = options_.debug ? std::clamp(params["phase"].toInt(), 1, 3) : 1;
+            int seats = phase == 3 ? 2 : phase == 2 ? 4 : isPrivate() ? 4 : MAX_PLAYERS;
+            if (phase == 1 || static_cast<int>(seats_.size()) <= seats) {
+                fillWithBots(seats);
+                schedule("startGame", 1000, [this, phase] { startGame(phase); });
+            }
         }
     } else if (command == "switchToPublicGame") {
         if (!started_ && initSent_ && isPrivate() && userId == masterId()) {

@@ -150,7 +150,7 @@ class GameDirector {
     void initGame();
     void fillWithBots(int upTo);
     void addBotStep();
-    void startGame();
+    void startGame(int firstRound = 1);
     void startRound(int round);
     void startQuestion();
     // The announced first question of a round starts.

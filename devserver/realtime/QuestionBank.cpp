@@ -94,7 +94,14 @@ rt::Value QuestionBank::record(const Question& q, int questOrder, int questTotal
                               {"theme", "Pop"},
                               {"topicId", q.track.topicId},
                               {"extracts", rt::Value::array({extractSource(q.track, base)})},
-                              {"pictures", rt::Value::object()}});
+                              {"pictures", pictures(q.track, base)}});
+}
+
+rt::Value QuestionBank::pictures(const Track& track, const std::string& base) {
+    // Named by the track id, which the question carries anyway: no address spells the answer.
+    std::string id = std::to_string(track.trackId);
+    return rt::Value::object({{"artist", base + "data/covers/artist-" + id + ".png"},
+                              {"album", base + "data/covers/album-" + id + ".png"}});
 }
 
 std::string QuestionBank::extractUrl(const Track& track, const std::string& base) {

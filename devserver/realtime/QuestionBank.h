@@ -35,6 +35,8 @@ class QuestionBank {
     static constexpr const char* PLAYLIST_LABEL = "Dev Hits";
 
     static const std::vector<Track>& tracks();
+    // The addresses of the track's artist and album pictures among the static files.
+    static rt::Value pictures(const Track& track, const std::string& base);
     // The address of a track's extract, streamed by the server; `base` ends in "/".
     static std::string extractUrl(const Track& track, const std::string& base);
     // The ExtractSource record of a track (previewData, extractId, encrypted).

@@ -35,8 +35,15 @@
 #include "utils/keyboard/VKeyboard.h"
 #include "utils/music/SoundLoader.h"
 #include "view/Tooltip.h"
+#include "view/game/GameLook.h"
 
 namespace velto::test {
+
+// Every game that is not a masters game gets the first of the random looks, so that screens
+// and pictures come out the same in every run.
+inline void fixGameLook() {
+    GameLook::setRandomSource([](int) { return 0; });
+}
 
 // Every static facade of the application back to the start of a run, as a new process would
 // find it; the local store is closed, not wiped, so that a next run finds what this one wrote.
@@ -76,6 +83,7 @@ inline void resetAppStatics() {
     RecordingServices::uninstall();
     rt::WallTimers::reset();
     LocalStorage::close();
+    fixGameLook();
 }
 
 }  // namespace velto::test

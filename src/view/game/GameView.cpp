@@ -1,24 +1,27 @@
 #include "view/game/GameView.h"
 
-#include <random>
-
 #include "classes/LiveGame.h"
 #include "classes/SFSBuddy.h"
 #include "classes/StreamPlayer.h"
 #include "classes/achievements/AchievementManager.h"
+#include "classes/tracker/TrackerAPI.h"
+#include "platform/display/MouseEvent.h"
 #include "platform/display/Stage.h"
 #include "platform/sound/SoundManager.h"
 #include "platform/symbols/SymbolLibrary.h"
 #include "platform/tween/Tweener.h"
+#include "utils/BackKeyStack.h"
 #include "utils/Config.h"
+#include "utils/Device.h"
 #include "utils/Dock.h"
+#include "utils/DynProps.h"
+#include "utils/Texts.h"
+#include "utils/Tools.h"
 #include "utils/Updater.h"
+#include "view/HUD/HUDDisconnect.h"
+#include "view/HUD/HUDPlaylistName.h"
 #include "view/Interface.h"
-#include "view/game/EqualizerMasters.h"
-#include "view/game/EqualizerNC.h"
-#include "view/game/EqualizerPsyche.h"
-#include "view/game/EqualizerRandom.h"
-#include "view/game/EqualizerRock.h"
+#include "view/Tooltip.h"
 #include "view/game/JingleM1.h"
 #include "view/game/JingleM2.h"
 #include "view/game/JingleM3.h"
@@ -29,15 +32,32 @@ namespace velto {
 namespace {
 constexpr double BANNER_DURATION = 6000;
 constexpr double FIGHT_SETUP_DELAY = 2000;
+constexpr double ALBUM_PICTURE_SECONDS = 6;
+constexpr double ARTIST_PICTURE_SECONDS = 3;
+constexpr double WAITING_MUSIC_VOLUME = 0.3;
+// The layers that move out of the way of a mobile keyboard.
+constexpr const char* SLIDING_LAYERS[] = {"container_chrono", "container_messager_top",
+                                          "container_questionbox"};
+constexpr const char* REST_KEY = "POSY";
 }  // namespace
 
 std::shared_ptr<GameView> GameView::create(LiveGame* game) {
-    return std::shared_ptr<GameView>(new GameView(game));
+    auto view = std::shared_ptr<GameView>(new GameView(game));
+    // The header's quit button holds the screen weakly, which needs the screen owned first.
+    view->takeTheWayOut();
+    view->onMessageReceived("", nullptr, std::nullopt, "");
+    return view;
 }
 
-GameView::GameView(LiveGame* game) : SymbolClip("mcGameView"), game_(game) {
+GameView::GameView(LiveGame* game)
+    : SymbolClip("mcGameView"),
+      game_(game),
+      look_(GameLook::choose(game ? game->gameData().mode() : std::string())) {
     containerPupitres_ = bind<rt::DisplayObjectContainer>("container_pupitres");
     containerJingles_ = bind<rt::DisplayObjectContainer>("container_jingles");
+    containerPics_ = bind<rt::DisplayObjectContainer>("container_pics");
+    containerPics_->setMouseEnabled(false);
+    containerPics_->setMouseChildren(false);
     questionBox_ = QuestionBox::create();
     bind<rt::DisplayObjectContainer>("container_questionbox")->addChild(questionBox_);
     chronoView_ = ChronoView::create(game_ ? game_->chrono() : nullptr);
@@ -47,12 +67,8 @@ GameView::GameView(LiveGame* game) : SymbolClip("mcGameView"), game_(game) {
     top->addChild(messager_);
     messager_->setPlaces(top, bind<rt::DisplayObjectContainer>("container_messager_bottom"));
     buildSocialViews();
-    // The phase buttons of the debug tools are not offered on this screen yet.
-    bind<rt::DisplayObject>("clipDebug")->setVisible(false);
-
-    bg1_ = rt::SymbolLibrary::shared().createClip("mcBGGame");
-    bind<rt::DisplayObjectContainer>("container_bg")->addChild(bg1_);
-    addVisualiser(*bind<rt::DisplayObjectContainer>("container_bg"));
+    buildDebugTools();
+    buildBackground();
     setAmbiance("DARK", 0, true);
     // Avatar renderings still queued by the previous page are dropped.
     AvatarRenderer::get().reset();
@@ -68,9 +84,84 @@ GameView::GameView(LiveGame* game) : SymbolClip("mcGameView"), game_(game) {
                 questionBox_->startQuestion();
             }
         }));
+        if (GameChrono* chrono = game_->chrono()) {
+            listeners_.emplace_back(
+                chrono->onEvent.add([this](const std::string& e) { onChronoEvent(e); }));
+        }
         listeners_.emplace_back(game_->onQuestionInit.add([this] { onQuestionInit(); }));
+        listeners_.emplace_back(game_->onOkToLeave.add([this](bool ok) { onOkToLeave(ok); }));
+        listeners_.emplace_back(game_->onTextInput.add([this](bool open) { onTextInput(open); }));
+        listeners_.emplace_back(game_->onCountdown.add([this](double) { onCountdown(); }));
     }
-    onMessageReceived("", nullptr, std::nullopt, "");
+}
+
+void GameView::buildBackground() {
+    auto layer = bind<rt::DisplayObjectContainer>("container_bg");
+    auto& library = rt::SymbolLibrary::shared();
+    bg1_ = library.createClip(look_.backgroundSymbol());
+    bg2_ = library.createClip(look_.backgroundSymbol());
+    layer->addChild(bg1_);
+    layer->addChild(bg2_);
+    visualiser_ = StreamPlayerView::create(look_.makeEqualizer());
+    layer->addChild(visualiser_);
+    if (std::string over = look_.overlaySymbol(); !over.empty()) {
+        bgOver_ = library.createClip(over);
+        bgOver_->setMouseEnabled(false);
+        bgOver_->setMouseChildren(false);
+        layer->addChild(bgOver_);
+    }
+    layer->setMouseChildren(false);
+}
+
+void GameView::buildDebugTools() {
+    auto clip = bind<rt::MovieClip>("clipDebug");
+    if (!Config::DEBUG()) {
+        clip->setVisible(false);
+        return;
+    }
+    for (int phase = 1; phase <= 3; ++phase) {
+        std::string number = std::to_string(phase);
+        auto button = bind<rt::MovieClip>("clipDebug.btnPhase" + number);
+        Tools::setAsButton(button, "PHASE " + number);
+        listeners_.emplace_back(button->on<rt::MouseEvent>(
+            rt::MouseEvent::MOUSE_DOWN, [this, phase](rt::MouseEvent&) { forcePhase(phase); },
+            false, 0, this));
+    }
+}
+
+void GameView::forcePhase(int phase) {
+    if (disposed_ || !game_) {
+        return;
+    }
+    // A later phase needs no more players than it seats.
+    int players = game_->getNbPlayers();
+    if ((phase == 2 && players > 4) || (phase == 3 && players > 2)) {
+        return;
+    }
+    game_->connection().sendCommand("forceStartGame", rt::Value::object({{"phase", phase}}));
+}
+
+void GameView::takeTheWayOut() {
+    std::weak_ptr<rt::DisplayObject> weak = weak_from_this();
+    HUDDisconnect::callBack = [this, weak] {
+        if (!weak.lock() || disposed_) {
+            return;
+        }
+        Tooltip::hideCurrentTooltip();
+        BackKeyStack::call();
+    };
+    HUDDisconnect::setTooltip();
+}
+
+void GameView::onOkToLeave(bool ok) {
+    if (disposed_ || !game_) {
+        return;
+    }
+    if (ok || !game_->charged()) {
+        HUDDisconnect::setTooltip(std::string("TOOLTIP_QUIT_GAME_OK"), Tooltip::TYPE_NORMAL);
+    } else {
+        HUDDisconnect::setTooltip(std::string("TOOLTIP_QUIT_GAME_KO"), Tooltip::TYPE_WARNING);
+    }
 }
 
 GameView::~GameView() {
@@ -82,6 +173,17 @@ void GameView::onStageChanged(rt::Stage* stage) {
         return;
     }
     desksMade_ = true;
+    // The 1024 x 600 art covers the whole screen.
+    double cover =
+        std::max(stage->stageWidth() / 1024.0, stage->stageHeight() / 600.0) / Dock::globalScale();
+    if (cover > 0) {
+        auto layer = bind<rt::DisplayObject>("container_bg");
+        layer->setScaleX(cover);
+        layer->setScaleY(cover);
+    }
+    if (auto debug = bind<rt::DisplayObject>("clipDebug"); debug->visible()) {
+        Dock::attach(debug.get(), Dock::BOTTOM_RIGHT, 10, 10);
+    }
     for (const PupitrePtr& p : game_->pupitres()) {
         addPupitre(p);
     }
@@ -89,40 +191,48 @@ void GameView::onStageChanged(rt::Stage* stage) {
 }
 
 std::string GameView::ambiance() const {
-    return bg1_ ? bg1_->currentLabel() : std::string();
+    const auto& shown = bg2_ && bg2_->visible() ? bg2_ : bg1_;
+    return shown ? shown->currentLabel() : std::string();
 }
 
-void GameView::setAmbiance(const std::string& ambiance, double, bool force) {
-    // One lighting layer, switched at once: the look of every quality below the highest.
-    if (!force && bg1_->currentLabel() == ambiance) {
+void GameView::setAmbiance(const std::string& ambiance, double transition, bool force) {
+    if (!bg1_ || !bg2_) {
         return;
     }
-    if (!bg1_->gotoAndStop(ambiance)) {
-        bg1_->gotoAndStop(1);
+    auto show = [&ambiance](rt::MovieClip& clip) {
+        if (!clip.gotoAndStop(ambiance)) {
+            clip.gotoAndStop(1);
+        }
+    };
+    if (Device::quality != Device::QUALITY_HIGH) {
+        // One layer switched at once, the other hidden: no fade below the highest quality.
+        if (!force && bg1_->currentLabel() == ambiance) {
+            return;
+        }
+        rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(bg2_.get()));
+        show(*bg1_);
+        bg1_->setVisible(true);
+        bg1_->setAlpha(1);
+        bg2_->setVisible(false);
+        return;
     }
+    if (!force && bg2_->currentLabel() == ambiance) {
+        return;
+    }
+    // The old lighting stays below while the new one fades in over it.
+    bg1_->gotoAndStop(bg2_->currentFrame());
     bg1_->setVisible(true);
     bg1_->setAlpha(1);
-}
-
-void GameView::addVisualiser(rt::DisplayObjectContainer& layer) {
-    std::shared_ptr<IEqualizer> equalizer;
-    if (game_ && game_->gameData().mode() == "MASTER") {
-        equalizer = EqualizerMasters::create();
-    } else {
-        switch (std::uniform_int_distribution<int>(0, 2)(EqualizerRandom::engine())) {
-            case 0:
-                equalizer = EqualizerRock::create();
-                break;
-            case 1:
-                equalizer = EqualizerNC::create();
-                break;
-            default:
-                equalizer = EqualizerPsyche::create();
-                break;
+    show(*bg2_);
+    bg2_->setVisible(true);
+    bg2_->setAlpha(0);
+    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(bg2_.get()));
+    std::weak_ptr<rt::MovieClip> lower = bg1_;
+    rt::Tweener::to(bg2_, transition / 1000, "alpha", 1).ease("linear").onComplete([lower] {
+        if (auto clip = lower.lock()) {
+            clip->setVisible(false);
         }
-    }
-    visualiser_ = StreamPlayerView::create(std::move(equalizer));
-    layer.addChild(visualiser_);
+    });
 }
 
 void GameView::addPupitre(const PupitrePtr& pupitre) {
@@ -151,17 +261,41 @@ void GameView::onStateChanged(const std::string& state) {
         return;
     }
     onSocialState(state);
+    auto& sounds = rt::SoundManager::shared();
     if (state == LiveGame::STATE_INITIALIZED) {
         setAmbiance("DARK");
+        waitingMusic_ = sounds.playLoop("music_waiting", WAITING_MUSIC_VOLUME);
         for (const auto& v : pupitres_) {
             const PlayerPtr& p = v->pupitre()->player();
             if (p && !p->isMe()) {
                 v->setVisible(true);
             }
         }
+        if (auto label = HUDPlaylistName::instance()) {
+            label->setMode(game_->gameCode().empty() ? std::string() : Texts::get("PRIVATE_GAMES"));
+            if (const rt::Value& playlist = game_->playlist(); playlist.isObject()) {
+                label->setName(playlist["playlistLbl"].toString());
+            }
+        }
+    } else if (state == LiveGame::STATE_READY) {
+        waitingMusic_.pause();
+        SFSBuddy::setStatus("playing_" + std::to_string(game_->round()));
+        TrackerAPI::trackPageview("play", "gameStart");
+        bind<rt::DisplayObject>("clipDebug")->setVisible(false);
     } else if (state == LiveGame::STATE_WAITING_QUESTION) {
-        setAmbiance("DARK");
+        setAmbiance("DARK", 1000);
     } else if (state == LiveGame::STATE_BUZZ_TIME) {
+        if (const auto& question = game_->currentExtract(); question && question->questType == 1) {
+            std::weak_ptr<rt::DisplayObject> weak = weak_from_this();
+            Updater::timer().addEventFromNow(
+                ARTIST_PICTURE_DELAY,
+                [this, weak] {
+                    if (weak.lock() && !disposed_) {
+                        showTrackPicture("artist", ARTIST_PICTURE_SECONDS);
+                    }
+                },
+                &pictureToken_);
+        }
         setAmbiance("NORMALE", 300);
         messager_->hide();
         questionBox_->resumeQuestion();
@@ -170,6 +304,7 @@ void GameView::onStateChanged(const std::string& state) {
     } else if (state == LiveGame::STATE_ANSWER_TIME) {
         setAmbiance("NORMALE");
         questionBox_->startAnswer();
+        cancelTrackPictures();
     } else if (state == LiveGame::STATE_WAITING_RESULT) {
         setAmbiance("DARK");
         questionBox_->waitResult();
@@ -179,6 +314,7 @@ void GameView::onStateChanged(const std::string& state) {
     } else if (state == LiveGame::STATE_REVEAL) {
         setAmbiance("LIGHT");
         questionBox_->reveal();
+        showTrackPicture("album", ALBUM_PICTURE_SECONDS);
     } else if (state == LiveGame::STATE_NEXT_ROUND) {
         initRound();
     } else if (state == LiveGame::STATE_LOSE || state == LiveGame::STATE_WIN) {
@@ -186,11 +322,141 @@ void GameView::onStateChanged(const std::string& state) {
         setAmbiance("LIGHT");
     } else if (state == LiveGame::STATE_QUALIF) {
         setAmbiance("LIGHT");
+        sounds.play("applause_medium");
     } else if (state == LiveGame::STATE_DISCONNECTED) {
         setAmbiance("DARK");
     } else if (state == LiveGame::STATE_CLOSED) {
         dispose();
     }
+}
+
+void GameView::onChronoEvent(const std::string& event) {
+    if (disposed_ || !game_ || event != GameChrono::EVENT_SECOND_TICK) {
+        return;
+    }
+    const std::string& state = game_->state();
+    bool asking = state == LiveGame::STATE_BUZZ_TIME || state == LiveGame::STATE_SQUARE_TIME;
+    int left = game_->chrono()->secondLeft();
+    if (left >= 1 && left <= 3 && (asking || state == LiveGame::STATE_INITIALIZED)) {
+        rt::SoundManager::shared().play("chrono_tick");
+    } else if (left == 0 && asking) {
+        rt::SoundManager::shared().play("timeout");
+    }
+}
+
+void GameView::onCountdown() {
+    if (disposed_) {
+        return;
+    }
+    rt::SoundManager::shared().stopAll();
+    rt::SoundManager::shared().play("countdown4");
+    chatBox_->desactivate();
+}
+
+void GameView::onTextInput(bool open) {
+    if (disposed_ || !game_) {
+        return;
+    }
+    if (Interface* ui = Interface::instance(); ui && ui->container_header()) {
+        ui->container_header()->setVisible(!open);
+    }
+    std::vector<std::string> names(std::begin(SLIDING_LAYERS), std::end(SLIDING_LAYERS));
+    if (game_->round() == 3) {
+        names.emplace_back("container_fightbars");
+    }
+    for (const std::string& name : names) {
+        auto layer = bind<rt::DisplayObject>(name);
+        rt::Value rest = DynProps::get(layer, REST_KEY);
+        if (!rest.isNumber()) {
+            rest = rt::Value(layer->y());
+            DynProps::set(layer, REST_KEY, rest);
+        }
+        // Each slide starts from the rest position, so repeated slides never drift, and
+        // replaces the one running (whose delayed lift would otherwise take over later).
+        rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(layer.get()));
+        layer->setY(rest.toNumber());
+        if (open) {
+            rt::Tweener::to(layer, 0.6, "y", rest.toNumber() - TEXT_INPUT_LIFT).delay(0.3);
+        } else {
+            rt::Tweener::to(layer, 0.4, "y", rest.toNumber());
+        }
+    }
+}
+
+void GameView::showTrackPicture(const std::string& type, double duration) {
+    cancelTrackPictures();
+    if (disposed_ || !game_) {
+        return;
+    }
+    const auto& question = game_->currentExtract();
+    if (!question || !question->pictures.isObject()) {
+        return;
+    }
+    rt::Value value = question->pictures[type];
+    if (question->encrypted == 1 && value.isString()) {
+        value = rt::Value(Tools::base64Decode(value.toString()));
+    }
+    if (value.isArray()) {
+        value = value.asArray().empty() ? rt::Value() : value[0]["url"];
+    }
+    std::string address = value.isString() ? value.toString() : std::string();
+    if (address.empty()) {
+        return;
+    }
+    std::uint64_t token = pictureToken_;
+    std::weak_ptr<rt::DisplayObject> weak = weak_from_this();
+    pendingPicture_ = Tools::loadBitmap(
+        address, PICTURE_SIZE, PICTURE_SIZE,
+        [this, weak, token, type, duration](const std::shared_ptr<rt::Bitmap>&) {
+            // A picture that arrives after the screen moved on, or went, is dropped.
+            if (!weak.lock() || disposed_ || token != pictureToken_ || !pendingPicture_) {
+                return;
+            }
+            auto picture = std::move(pendingPicture_);
+            onTrackPictureLoaded(type, duration, picture);
+        });
+}
+
+void GameView::onTrackPictureLoaded(const std::string& type, double duration,
+                                    const std::shared_ptr<rt::Sprite>& picture) {
+    if (!trackPic_) {
+        trackPic_ = rt::SymbolLibrary::shared().createClip("mcTrackAlbum");
+        containerPics_->addChild(trackPic_);
+        Dock::attach(trackPic_.get(), Dock::TOP_LEFT, 70, 70);
+    }
+    auto holder = trackPic_->findChild<rt::DisplayObjectContainer>("container_pic");
+    if (!trackPic_->gotoAndStop(type)) {
+        trackPic_->gotoAndStop(1);
+    }
+    if (holder) {
+        holder->removeChildren();
+        holder->addChild(picture);
+    }
+    trackPic_->setVisible(true);
+    trackPic_->setAlpha(0);
+    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(trackPic_.get()));
+    rt::Tweener::to(trackPic_, 1, "alpha", 1).ease("linear");
+    std::weak_ptr<rt::MovieClip> clip = trackPic_;
+    std::weak_ptr<rt::Sprite> shown = picture;
+    rt::Tweener::to(trackPic_, 1, "alpha", 0)
+        .ease("linear")
+        .delay(duration)
+        .onComplete([clip, shown] {
+            auto c = clip.lock();
+            auto p = shown.lock();
+            if (c) {
+                c->setVisible(false);
+            }
+            if (p && p->parent()) {
+                p->parent()->removeChild(p);
+            }
+        });
+}
+
+void GameView::cancelTrackPictures() {
+    Updater::timer().clearEvents(&pictureToken_);
+    ++pictureToken_;
+    pendingPicture_.reset();
 }
 
 void GameView::onMessageReceived(const std::string& message, const PlayerPtr& player,
@@ -401,11 +667,6 @@ void GameView::buildSocialViews() {
     LiveGame* game = game_;
     listeners_.emplace_back(chatBox_->onMessageSent.add(
         [game](const std::string& text) { game->sendChatMessage(text); }));
-    listeners_.emplace_back(game_->onCountdown.add([this](double) {
-        if (!disposed_) {
-            chatBox_->desactivate();
-        }
-    }));
 }
 
 void GameView::onSocialState(const std::string& state) {
@@ -442,6 +703,20 @@ void GameView::dispose() {
     }
     questionBox_->dispose();
     chronoView_->dispose();
+    for (const char* name : {"container_chrono", "container_fightbars", "container_messager_top",
+                             "container_messager_bottom", "container_questionbox"}) {
+        DynProps::clear(bind<rt::DisplayObject>(name), REST_KEY);
+    }
+    cancelTrackPictures();
+    if (trackPic_) {
+        rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(trackPic_.get()));
+    }
+    if (bg2_) {
+        rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(bg2_.get()));
+    }
+    // The header's quit button no longer leads to this screen.
+    HUDDisconnect::callBack = nullptr;
+    HUDDisconnect::setTooltip();
     messager_->dispose();
     visualiser_->dispose();
     disposeSocialViews();

@@ -9,10 +9,12 @@
 #include "classes/Player.h"
 #include "classes/Pupitre.h"
 #include "platform/core/Signal.h"
+#include "platform/sound/SoundInstance.h"
 #include "platform/symbols/SymbolClip.h"
 #include "view/game/ChronoView.h"
 #include "view/game/EndGamePanel.h"
 #include "view/game/FightBar.h"
+#include "view/game/GameLook.h"
 #include "view/game/GameMessager.h"
 #include "view/game/Jingle.h"
 #include "view/game/MasterBoard.h"
@@ -33,6 +35,9 @@ class GameView : public rt::SymbolClip {
     static constexpr double KO_SECONDS = 4;
     static constexpr double KO_SOUND_DELAY = 300;
     static constexpr double KO_ACHIEVEMENTS_DELAY = 2500;
+    static constexpr double ARTIST_PICTURE_DELAY = 9000;
+    static constexpr double PICTURE_SIZE = 160;
+    static constexpr double TEXT_INPUT_LIFT = 50;
 
     static std::shared_ptr<GameView> create(LiveGame* game);
     ~GameView() override;
@@ -43,6 +48,8 @@ class GameView : public rt::SymbolClip {
     std::shared_ptr<PupitreView> myPupitreView() const;
     std::shared_ptr<PupitreView> getPupitreView(std::int32_t userId) const;
     void dispose();
+    // Shows the current question's "artist" or "album" picture for `duration` s, once loaded.
+    void showTrackPicture(const std::string& type, double duration = 5);
     // The duel's set-up, two seconds into round 3.
     void initFight();
 
@@ -54,7 +61,15 @@ class GameView : public rt::SymbolClip {
     const std::shared_ptr<GameMessager>& messager() const { return messager_; }
     const std::shared_ptr<SmallChatbox>& chatBox() const { return chatBox_; }
     const std::shared_ptr<MasterBoard>& masterBoard() const { return masterBoard_; }
+    // The frame shown on top: the lighting the screen is in or fading to.
     std::string ambiance() const;
+    const GameLook& look() const { return look_; }
+    const std::shared_ptr<rt::MovieClip>& bg1() const { return bg1_; }
+    const std::shared_ptr<rt::MovieClip>& bg2() const { return bg2_; }
+    // The masters overlay above the visualiser, or null.
+    const std::shared_ptr<rt::MovieClip>& bgOver() const { return bgOver_; }
+    // The track-picture clip, once a picture has been shown.
+    const std::shared_ptr<rt::MovieClip>& trackPicture() const { return trackPic_; }
     // The visualiser host of the game's look, in the background layer.
     const std::shared_ptr<StreamPlayerView>& visualiser() const { return visualiser_; }
     const std::shared_ptr<Jingle>& jingleView() const { return jingleView_; }
@@ -73,7 +88,17 @@ class GameView : public rt::SymbolClip {
     void onMessageReceived(const std::string& message, const PlayerPtr& player,
                            std::optional<double> duration, const std::string& type);
     void onQuestionInit();
-    void addVisualiser(rt::DisplayObjectContainer& layer);
+    void buildBackground();
+    void buildDebugTools();
+    void takeTheWayOut();
+    void onOkToLeave(bool ok);
+    void onChronoEvent(const std::string& event);
+    void onCountdown();
+    void onTextInput(bool open);
+    void cancelTrackPictures();
+    void onTrackPictureLoaded(const std::string& type, double duration,
+                              const std::shared_ptr<rt::Sprite>& picture);
+    void forcePhase(int phase);
     // A round begins: the disqualified desks are let go and the round's jingle plays.
     void initRound();
     // The game is over for the local player.
@@ -94,7 +119,17 @@ class GameView : public rt::SymbolClip {
     std::shared_ptr<GameMessager> messager_;
     std::shared_ptr<SmallChatbox> chatBox_;
     std::shared_ptr<MasterBoard> masterBoard_;
+    GameLook look_;
     std::shared_ptr<rt::MovieClip> bg1_;
+    std::shared_ptr<rt::MovieClip> bg2_;
+    std::shared_ptr<rt::MovieClip> bgOver_;
+    std::shared_ptr<rt::MovieClip> trackPic_;
+    std::shared_ptr<rt::DisplayObjectContainer> containerPics_;
+    // The picture being loaded; a load finished under an older token is dropped. The
+    // token's address tags the pending picture calls apart from the other timers.
+    std::shared_ptr<rt::Sprite> pendingPicture_;
+    std::uint64_t pictureToken_ = 0;
+    rt::SoundInstance waitingMusic_;
     std::shared_ptr<rt::DisplayObjectContainer> containerPupitres_;
     std::shared_ptr<StreamPlayerView> visualiser_;
     std::shared_ptr<rt::DisplayObjectContainer> containerJingles_;

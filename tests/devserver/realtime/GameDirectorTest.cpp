@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <set>
 #include <string>
@@ -29,8 +30,9 @@ rt::Value player(double id, const std::string& name) {
 
 class GameDirectorTest : public ::testing::Test {
   protected:
-    void make(const std::string& privateId = "", std::uint32_t seed = 3) {
+    void make(const std::string& privateId = "", std::uint32_t seed = 3, bool debug = false) {
         GameDirector::Options o;
+        o.debug = debug;
         o.gameId = 7;
         o.privateId = privateId;
         o.scripted = true;
@@ -249,6 +251,15 @@ TEST_F(GameDirectorTest, QuestionsCarryTheirRecordAndTheRightAnswerIsJudgedLoose
     EXPECT_EQ(init->params["questTotal"].toNumber(), 3);
     std::string url = init->params["extracts"][0]["previewData"].toString();
     EXPECT_EQ(url.rfind("http://127.0.0.1:1/extracts/", 0), 0u) << url;
+    // The track's pictures are files of the static data folder.
+    for (const char* kind : {"artist", "album"}) {
+        std::string picture = init->params["pictures"][kind].toString();
+        const std::string prefix = "http://127.0.0.1:1/data/";
+        ASSERT_EQ(picture.rfind(prefix, 0), 0u) << picture;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::string(VELTO_DATA_DIR) + "/" +
+                                                     picture.substr(prefix.size())))
+            << picture;
+    }
     EXPECT_EQ(find(s, "startCountdown")->params.toNumber(), 3000);
     // The announced question starts when its countdown is over.
     ASSERT_EQ(director->pendingStep(), "startQuestion");
@@ -450,6 +461,49 @@ TEST_F(GameDirectorTest, APrivateGameWaitsForItsMaster) {
     director->step();
     EXPECT_TRUE(director->started());
     EXPECT_FALSE(director->seatHuman(player(1236, "Cid"))) << "a started game takes nobody";
+}
+
+// The debug phase buttons: a debug server opens the game on the round asked, seated as that
+// round is, and refuses when more players sit than it plays with; any other server starts at
+// round 1 whatever is asked.
+TEST_F(GameDirectorTest, ADebugForcedStartOpensOnThePhaseAsked) {
+    struct Case {
+        const char* privateId;
+        bool debug;
+        rt::Value phase;
+        int round;  // 0: refused
+        std::size_t added;
+    };
+    const Case cases[] = {
+        {"", true, rt::Value(1), 1, 3},     {"", true, rt::Value(2), 2, 1},
+        {"", true, rt::Value(3), 0, 0},     {"AB12", true, rt::Value(3), 3, 1},
+        {"AB12", true, rt::Value(9), 3, 1}, {"", true, rt::Value(), 1, 3},
+        {"", false, rt::Value(2), 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.privateId) + " " + std::to_string(c.debug) + " " +
+                     c.phase.toJson());
+        make(c.privateId, 3, c.debug);
+        director->seatHuman(player(ME, "Bob"));
+        // The public table opens with three seated.
+        director->step();
+        take();
+        director->onCommand(ME, "forceStartGame", rt::Value::object({{"phase", c.phase}}));
+        auto added = names(take());
+        EXPECT_EQ(std::count(added.begin(), added.end(), "addPlayer"),
+                  static_cast<std::ptrdiff_t>(c.added));
+        if (c.round == 0) {
+            EXPECT_NE(director->pendingStep(), "startGame");
+            continue;
+        }
+        stepTo("startRound");
+        take();
+        director->step();
+        auto started = take();
+        const Sent* round = find(started, "startRound");
+        ASSERT_TRUE(round);
+        EXPECT_EQ(round->params.toNumber(), c.round);
+    }
 }
 
 TEST_F(GameDirectorTest, AnAbsentPlayerMissesCommandsAndIsBroughtUpToDateOnReturn) {

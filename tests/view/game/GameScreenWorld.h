@@ -13,6 +13,7 @@
 #include "platform/symbols/SymbolLibrary.h"
 #include "platform/text/TextField.h"
 #include "platform/tween/Tweener.h"
+#include "support/AppStatics.h"
 #include "view/game/GameView.h"
 
 namespace velto::test {
@@ -44,6 +45,7 @@ class GameScreenWorld : public GameWorld {
             loaded = true;
         }
         useLanguage(lang);
+        fixGameLook();
         Config::setValue("BUZZ_KEYCODES", "32,66");
         Config::setValue("ANSWER_KEYCODES", "13");
         Config::setValue("CHECK_ANSWER_INTERVAL", 500);
