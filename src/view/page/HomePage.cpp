@@ -194,7 +194,7 @@ void HomePage::enter(const PageData& data) {
         }
     }
     TrackerAPI::trackPageview("play", "home");
-    HUDDisconnect::callBack = [] { confirmDisconnect(); };
+    HUDDisconnect::callBack = &HomePage::confirmDisconnect;
     HUDDisconnect::setTooltip(Device::isMobile()
                                   ? std::nullopt
                                   : std::optional<std::string>(Texts::get("TOOLTIP_DISCONNECT")));
@@ -218,6 +218,12 @@ bool HomePage::exit(const std::string&) {
     Updater::timer().clearEvents(this);
     disconnectEvent_ = 0;
     Interface::stopWait();
+    // The leave button of the next page is that page's to set; until then it asks nothing of
+    // a page no longer shown.
+    auto* own = HUDDisconnect::callBack.target<void (*)()>();
+    if (own && *own == &HomePage::confirmDisconnect) {
+        HUDDisconnect::callBack = nullptr;
+    }
     return true;
 }
 

@@ -271,6 +271,10 @@ TEST_F(HomePageTest, TheDisconnectButtonAsksAndOnlyYesLogsOut) {
         EXPECT_EQ(Navigation::currentPageName(), c.leaves ? "login" : HomePage::NAME);
     }
     expectDisconnected();
+    // Off the home page the button no longer asks the home page's question.
+    click(button);
+    play(600);
+    EXPECT_FALSE(PopupManager::isOpened(HomePage::DISCONNECT_POPUP));
 }
 
 struct ReplyCase {
