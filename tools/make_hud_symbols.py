@@ -254,11 +254,15 @@ def badge():
     children = []
     for i, label in enumerate(labels, 1):
         fill = CATEGORY_COLOURS.get(label, "#7f8c8d")
+        # The ribbon's tails lean back in depth, hung from the disc's lower edge: the banner's
+        # own projection keeps them square to the badge wherever it sits on the screen.
+        children.append({"name": "ribbon", "from": i, "to": i, "y": 26, "rotationX": 55,
+                         "mouseEnabled": False, "shape": [
+                             path("M -22 0 L -32 30 L -15 24 L -8 36 L 0 8 L 8 36 L 15 24 "
+                                  "L 32 30 L 22 0", WHITE, 2, fill)]})
         children.append({"name": "art", "from": i, "to": i, "shape": [
             circle(0, 0, 34, fill, {"width": 4, "color": "#f2cf4a"}),
-            circle(0, 0, 25, None, {"width": 2, "color": WHITE}),
-            path("M -22 30 L -30 48 L -14 42 L -8 52 L 0 34 L 8 52 L 14 42 L 30 48 L 22 30",
-                 WHITE, 2, fill)]})
+            circle(0, 0, 25, None, {"width": 2, "color": WHITE})]})
     children.append(text("tf", [-28, -12, 56, 24], 9, bold=True, html=True,
                          multiline=True, wordWrap=True))
     children.append({"name": "lock", "mouseEnabled": False, "shape": [

@@ -82,11 +82,11 @@ rt::Value catalogue(const std::set<std::string>& unlocked, const std::string& ba
         {{MusicArea::PRICING_PROFILE,
           rt::Value::array({rt::Value::object({{"id", MusicArea::COIN_PRICING_ID},
                                                {"cur", "COIN"},
-                                               {"amount", 30},
+                                               {"amount", MusicArea::UNLOCK_COINS},
                                                {"lbl", "COINS"}}),
                             rt::Value::object({{"id", MusicArea::TOKEN_PRICING_ID},
                                                {"cur", "TOKEN"},
-                                               {"amount", 3},
+                                               {"amount", MusicArea::UNLOCK_TOKENS},
                                                {"lbl", "TOKENS"}})})}});
     return rt::Value::object(
         {{"maintenance", 0},
@@ -205,11 +205,18 @@ void MusicArea::install(DevServer& server) {
             auto& mine = unlocks->byUser[static_cast<int>(*req.userId)];
             // Only a playlist that is not playable already can be bought.
             bool lockable = id == LOCKED_ID || id == EXTRA_ID;
-            bool done = lockable && mine.insert(id).second;
-            if (done) {
-                req.state.markUnlocked(*req.userId, id);
+            if (!lockable || mine.count(id)) {
+                return JsonReply::ok(rt::Value::object({{"success", false}}));
             }
-            return JsonReply::ok(rt::Value::object({{"success", done}}));
+            bool coins = pricingId == COIN_PRICING_ID;
+            if (!req.state.spend(*req.userId, coins ? "COIN" : "TOKEN",
+                                 coins ? UNLOCK_COINS : UNLOCK_TOKENS)) {
+                return JsonReply::ok(rt::Value::object(
+                    {{"success", false}, {"error", coins ? "NO_COIN" : "NO_TOKEN"}}));
+            }
+            mine.insert(id);
+            req.state.markUnlocked(*req.userId, id);
+            return JsonReply::ok(rt::Value::object({{"success", true}}));
         },
         true);
 }

@@ -9,8 +9,9 @@ class DevServer;
 
 // The way into a game: the game zone's address (getSfsConfig) and the playlist catalogue
 // (getmusic/playlists, getmusic/getallplaylists, getmusic/unlockPlaylist) over a small fixed
-// catalogue. Unlocks live in memory for the life of the process; every call needs a session
-// and must name the user its key belongs to.
+// catalogue. An unlock is paid from the user's wallet in the currency of the price chosen and
+// refused with "NO_COIN" or "NO_TOKEN" when the wallet is short. Unlocks live in memory for the
+// life of the process; every call needs a session and must name the user its key belongs to.
 class MusicArea {
   public:
     static void install(DevServer& server);
@@ -25,6 +26,9 @@ class MusicArea {
     static constexpr const char* PRICING_PROFILE = "STD";
     static constexpr const char* COIN_PRICING_ID = "STD_COIN";
     static constexpr const char* TOKEN_PRICING_ID = "STD_TOKEN";
+    // The price of an unlock in each currency of the pricing profile.
+    static constexpr int UNLOCK_COINS = 30;
+    static constexpr int UNLOCK_TOKENS = 3;
     // The price of one game on a playlist that is not free.
     static constexpr int GAME_TOKENS = 1;
     static constexpr int GAME_COINS = 10;

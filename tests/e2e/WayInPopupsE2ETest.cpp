@@ -3,9 +3,11 @@
 #include <string>
 
 #include "classes/GameMode.h"
+#include "classes/LiveGame.h"
 #include "classes/Navigation.h"
 #include "classes/Player.h"
 #include "classes/playlist/PlaylistEntry.h"
+#include "classes/playlist/PlaylistManager.h"
 #include "support/ApplicationTest.h"
 #include "utils/Texts.h"
 #include "view/HUD/HUDCoins.h"
@@ -18,6 +20,8 @@
 #include "view/popup/PopupJoinPrivateGame.h"
 #include "view/popup/PopupNoCredit.h"
 #include "view/popup/PopupPlaylists.h"
+#include "view/popup/PopupSavePseudo.h"
+#include "view/popup/PopupUnlockPlaylist.h"
 
 namespace velto {
 namespace {
@@ -117,6 +121,64 @@ TEST_F(WayInPopupsE2ETest, ATypedCodeIsRefusedOrJoinsThePrivateGame) {
             EXPECT_EQ(GameMode::gameData()->privateId().value_or(""), "BOOGIE");
         }
     }
+}
+
+// A locked playlist of the chooser bought with coins: the wallet pays, the header shows what
+// is left, and the playlist, unlocked, goes on to a game through the nickname entry.
+TEST_F(WayInPopupsE2ETest, ALockedPlaylistBoughtWithCoinsLowersTheBalanceAndPlays) {
+    control(R"({"credits":{"tokens":7,"coins":55}})");
+    guestToHome();
+    ASSERT_TRUE(runUntil([] { return hud<HUDCoins>("coins")->tf()->text() == "55"; })) << logTail();
+    tap(HomePage::instance()->btnSelectMode());
+    ASSERT_TRUE(runUntil([] {
+        auto chooser = popupOf<PopupPlaylists>("popup_gamemodes");
+        return chooser && !chooser->cards().empty();
+    })) << logTail();
+    rest();
+    std::shared_ptr<PlaylistView2> locked;
+    for (const auto& card : popupOf<PopupPlaylists>("popup_gamemodes")->cards()) {
+        if (!locked && card->data()->type == PlaylistEntry::LOCKED) {
+            locked = card;
+        }
+    }
+    ASSERT_TRUE(locked) << "the chooser offers no locked playlist";
+    const std::string playlistId = locked->data()->playlist->id;
+    tap(locked->btnAction());
+    ASSERT_TRUE(runUntil([] { return hasPopup(PopupUnlockPlaylist::ID); })) << logTail();
+    rest();
+    auto unlock = popupOf<PopupUnlockPlaylist>(PopupUnlockPlaylist::ID);
+    const PricingOption* coins = unlock->option(0);
+    ASSERT_TRUE(coins);
+    ASSERT_EQ(coins->cur, "COIN");
+    ASSERT_LE(coins->amount, 55);
+    tap(unlock->btnUnlock(0));
+
+    const std::string left = std::to_string(55 - static_cast<int>(coins->amount));
+    ASSERT_TRUE(runUntil([&left] { return hud<HUDCoins>("coins")->tf()->text() == left; }))
+        << hud<HUDCoins>("coins")->tf()->text() << logTail();
+    EXPECT_EQ(hud<HUDCredits>("credits")->tf()->text(), "7");
+    ASSERT_TRUE(runUntil([] { return !hasPopup(PopupUnlockPlaylist::ID); })) << logTail();
+    auto entry = PlaylistManager::findBestPlaylistData(playlistId);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->type, PlaylistEntry::UNLOCKED);
+
+    // The way into the game goes on with the bought playlist.
+    ASSERT_TRUE(runUntil([] {
+        return hasPopup("popup_save_pseudo") || hasPopup("popup_network") || LiveGame::instance();
+    })) << logTail();
+    passNetworkCheck();
+    ASSERT_TRUE(runUntil([] { return hasPopup("popup_save_pseudo"); })) << logTail();
+    rest();
+    auto nickname = popupOf<PopupSavePseudo>("popup_save_pseudo");
+    tap(nickname->txtPseudo());
+    rest(10);
+    typeText("buyer");
+    confirmEntry(nickname->btnOK());
+    ASSERT_TRUE(runUntil([] {
+        return LiveGame::instance() && Navigation::currentPageName() == "game";
+    })) << logTail();
+    ASSERT_TRUE(GameMode::gameData());
+    EXPECT_EQ(GameMode::gameData()->playlistId(), playlistId);
 }
 
 }  // namespace

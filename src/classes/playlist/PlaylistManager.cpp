@@ -398,6 +398,11 @@ void PlaylistManager::unlock(const std::string& playlistId, const PricingOption&
 void PlaylistManager::unlockDone(bool success, const std::string& error) {
     if (success) {
         state().others.reset();
+        // The price was paid from the wallet: the header shows what is left, not the balance
+        // before the purchase.
+        if (const auto& me = Player::me()) {
+            me->refreshTokens();
+        }
         load();
         return;
     }

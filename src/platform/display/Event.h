@@ -18,6 +18,8 @@ class Event {
     static constexpr const char* REMOVED_FROM_STAGE = "removedFromStage";
     static constexpr const char* ENTER_FRAME = "enterFrame";
     static constexpr const char* RESIZE = "resize";
+    // On the stage, after its display state changed.
+    static constexpr const char* FULL_SCREEN = "fullScreen";
     static constexpr const char* CHANGE = "change";
     static constexpr const char* COMPLETE = "complete";
     static constexpr const char* SCROLL = "scroll";

@@ -53,6 +53,26 @@ void Stage::setSize(int width, int height) {
     dispatchEvent(e);
 }
 
+bool Stage::setDisplayState(StageDisplayState state) {
+    if (state == displayState_) {
+        return true;
+    }
+    if (!displayStateSwitch_ || !displayStateSwitch_(state)) {
+        return false;
+    }
+    displayStateChanged(state);
+    return true;
+}
+
+void Stage::displayStateChanged(StageDisplayState state) {
+    if (state == displayState_) {
+        return;
+    }
+    displayState_ = state;
+    Event e(Event::FULL_SCREEN);
+    dispatchEvent(e);
+}
+
 void Stage::setFrameRate(double fps) {
     frameRate_ = fps > 0 ? fps : frameRate_;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,12 @@ class PointerInput;
 enum class StageScaleMode {
     SHOW_ALL,  // the stage keeps its size and is scaled to fit, letterboxed
     NO_SCALE,  // the stage takes the window's size, one unit a pixel
+};
+
+// Whether the window fills the screen; input works in both.
+enum class StageDisplayState {
+    NORMAL,
+    FULL_SCREEN_INTERACTIVE,
 };
 
 struct Modifiers {
@@ -36,6 +43,15 @@ class Stage : public DisplayObjectContainer {
     void setSize(int width, int height);
     StageScaleMode scaleMode() const { return scaleMode_; }
     void setScaleMode(StageScaleMode m) { scaleMode_ = m; }
+    // Asks the host for a display state. False, with the state unchanged, when no host that
+    // can switch is installed or the host refuses; a change dispatches FULL_SCREEN.
+    bool setDisplayState(StageDisplayState state);
+    StageDisplayState displayState() const { return displayState_; }
+    // What a host does to switch its window; it answers whether it did.
+    using DisplayStateSwitch = std::function<bool(StageDisplayState)>;
+    void setDisplayStateSwitch(DisplayStateSwitch fn) { displayStateSwitch_ = std::move(fn); }
+    // A host reports a switch it made on its own (a window-manager key): FULL_SCREEN follows.
+    void displayStateChanged(StageDisplayState state);
     double frameRate() const { return frameRate_; }
     void setFrameRate(double fps);
     std::uint32_t color() const { return color_; }
@@ -86,6 +102,8 @@ class Stage : public DisplayObjectContainer {
 
     int width_, height_;
     StageScaleMode scaleMode_ = StageScaleMode::SHOW_ALL;
+    StageDisplayState displayState_ = StageDisplayState::NORMAL;
+    DisplayStateSwitch displayStateSwitch_;
     double frameRate_ = 30;
     std::uint32_t color_ = 0xFFFFFF;
     std::weak_ptr<DisplayObject> focus_;

@@ -8,8 +8,21 @@
 
 namespace rt {
 
-HeadlessHost::HeadlessHost(int width, int height) : FrameHost(Stage::create(width, height)) {}
-HeadlessHost::HeadlessHost(std::shared_ptr<Stage> stage) : FrameHost(std::move(stage)) {}
+HeadlessHost::HeadlessHost(int width, int height) : FrameHost(Stage::create(width, height)) {
+    installDisplayStateSwitch();
+}
+
+HeadlessHost::HeadlessHost(std::shared_ptr<Stage> stage) : FrameHost(std::move(stage)) {
+    installDisplayStateSwitch();
+}
+
+HeadlessHost::~HeadlessHost() {
+    stage().setDisplayStateSwitch(nullptr);
+}
+
+void HeadlessHost::installDisplayStateSwitch() {
+    stage().setDisplayStateSwitch([this](StageDisplayState) { return !refused_; });
+}
 
 void HeadlessHost::step(int frames) {
     for (int i = 0; i < frames; ++i) {

@@ -50,6 +50,9 @@ bool SdlHost::open(int width, int height, bool hidden) {
     cursors_[0] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     cursors_[1] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
     cursors_[2] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
+    stage().setDisplayStateSwitch([this](StageDisplayState state) {
+        return setFullScreen(state == StageDisplayState::FULL_SCREEN_INTERACTIVE);
+    });
     quit_ = false;
     layout();
     return true;
@@ -60,6 +63,7 @@ void SdlHost::close() {
         return;
     }
     Clipboard::setBackend(nullptr, nullptr);
+    stage().setDisplayStateSwitch(nullptr);
     SDL_StopTextInput();
     for (auto*& c : cursors_) {
         if (c) {
@@ -80,11 +84,18 @@ void SdlHost::close() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void SdlHost::setFullScreen(bool on) {
-    if (window_) {
-        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        layout();
+bool SdlHost::setFullScreen(bool on) {
+    if (!window_) {
+        return false;
     }
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Diagnostics::warning(std::string("[SdlHost::setFullScreen] ") + SDL_GetError());
+        return false;
+    }
+    layout();
+    stage().displayStateChanged(on ? StageDisplayState::FULL_SCREEN_INTERACTIVE
+                                   : StageDisplayState::NORMAL);
+    return true;
 }
 
 void SdlHost::layout() {
@@ -168,8 +179,9 @@ void SdlHost::handle(const SDL_Event& e) {
             SDL_Keymod m = mods();
             SDL_Keycode k = e.key.keysym.sym;
             if (e.type == SDL_KEYDOWN && k == SDLK_RETURN && (m & KMOD_ALT)) {
-                bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-                setFullScreen(!full);
+                bool full = s.displayState() != StageDisplayState::NORMAL;
+                s.setDisplayState(full ? StageDisplayState::NORMAL
+                                       : StageDisplayState::FULL_SCREEN_INTERACTIVE);
                 break;
             }
             std::uint32_t code = runtimeKeyCode(k, deviceKeys_);

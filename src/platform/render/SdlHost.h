@@ -24,7 +24,8 @@ class SdlHost : public FrameHost {
     void quit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
     void close();
-    void setFullScreen(bool on);
+    // False when the window system refuses; the stage learns of each switch.
+    bool setFullScreen(bool on);
     // Escape and F10 as the phone's back and menu keys (on by default).
     void setDeviceKeys(bool on) { deviceKeys_ = on; }
 

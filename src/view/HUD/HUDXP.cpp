@@ -4,8 +4,13 @@
 #include <cmath>
 
 #include "classes/Player.h"
+#include "platform/display/MouseEvent.h"
+#include "utils/Config.h"
+#include "utils/Log.h"
 #include "utils/Tools.h"
+#include "view/Interface.h"
 #include "view/Tooltip.h"
+#include "view/game/AnimLevelUp.h"
 
 namespace velto {
 
@@ -23,6 +28,14 @@ std::shared_ptr<HUDXP> HUDXP::create() {
             s->update();
         }
     }));
+    widget->click_ = widget->on<rt::MouseEvent>(
+        rt::MouseEvent::CLICK,
+        [weak](rt::MouseEvent& e) {
+            if (auto s = weak.lock()) {
+                s->debugLevelUp(e.ctrlKey, e.shiftKey);
+            }
+        },
+        false, 0, widget.get());
     return widget;
 }
 
@@ -58,6 +71,35 @@ void HUDXP::update() {
         Tooltip::changeTooltipText(self, "TOOLTIP_HUD_XP_MAX");
         clipMask_->gotoAndStop(1);
     }
+}
+
+void HUDXP::debugLevelUp(bool ctrl, bool shift) {
+    // Debug mode is on until the configuration says otherwise: only the loaded configuration's
+    // word opens this gesture, which rewrites the player's level.
+    const auto& me = Player::me();
+    if (!Config::isReady() || !Config::DEBUG() || !me || (!ctrl && !shift)) {
+        return;
+    }
+    if (shift) {
+        if (ctrl) {
+            me->level = 1;
+            me->xp = 0;
+            Player::updated().dispatch();
+        }
+        Player::XPData data = Player::getXPData(me->xp);
+        // At the top level there is no next threshold to reach: the experience stays.
+        if (data.xpNext) {
+            me->xp = static_cast<int>(*data.xpNext);
+        }
+        me->level += 1;
+        Player::updated().dispatch();
+    }
+    Log::info("[HUDXP::onClicked] level-up animation for level", me->level);
+    auto anim = AnimLevelUp::create(me->level);
+    if (Interface* ui = Interface::instance()) {
+        ui->container_popups()->addChild(anim);
+    }
+    anim->start();
 }
 
 }  // namespace velto

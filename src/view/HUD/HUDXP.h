@@ -13,6 +13,9 @@ class HUDXP : public HUDWidget {
     static std::shared_ptr<HUDXP> create();
 
     void update();
+    // Debug mode's click: the level-up animation of the current level (control), of the next
+    // level reached at once (shift), or of level 2 after a reset to level 1 (both).
+    void debugLevelUp(bool ctrl, bool shift);
     const std::shared_ptr<rt::TextField>& txtLevel() const { return txtLevel_; }
     const std::shared_ptr<rt::MovieClip>& clipMask() const { return clipMask_; }
 

@@ -14,6 +14,9 @@ namespace velto {
 std::shared_ptr<AchievementNotifier> AchievementNotifier::create() {
     auto banner = std::shared_ptr<AchievementNotifier>(new AchievementNotifier());
     banner->badge_ = AchievementBadge::create();
+    // Whatever leans in depth in the badge is seen from straight in front of the badge, not
+    // from the middle of the screen the banner sits at the edge of.
+    banner->badge_->setPerspectiveProjection(rt::PerspectiveProjection{BADGE_FIELD_OF_VIEW, {}});
     banner->container_->addChild(banner->badge_);
     std::weak_ptr<AchievementNotifier> weak = banner;
     banner->newAchievement_ = AchievementManager::onNewAchievement().add(

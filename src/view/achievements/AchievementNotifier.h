@@ -20,6 +20,8 @@ class AchievementNotifier : public rt::SymbolClip {
     static constexpr double EXIT_S = 0.5;
     static constexpr double CLOSE_S = 0.2;
     static constexpr double SOUND_DELAY_MS = 100;
+    // The badge's own projection, centred on its origin.
+    static constexpr double BADGE_FIELD_OF_VIEW = 55;
 
     static std::shared_ptr<AchievementNotifier> create();
     ~AchievementNotifier() override;

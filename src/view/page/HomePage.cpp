@@ -26,6 +26,7 @@
 #include "utils/Texts.h"
 #include "utils/Tools.h"
 #include "utils/Updater.h"
+#include "view/HUD/HUDDisconnect.h"
 #include "view/Interface.h"
 #include "view/home/HomeScreen.h"
 #include "view/popup/PopupError.h"
@@ -193,6 +194,10 @@ void HomePage::enter(const PageData& data) {
         }
     }
     TrackerAPI::trackPageview("play", "home");
+    HUDDisconnect::callBack = &HomePage::confirmDisconnect;
+    HUDDisconnect::setTooltip(Device::isMobile()
+                                  ? std::nullopt
+                                  : std::optional<std::string>(Texts::get("TOOLTIP_DISCONNECT")));
     if (data.value["playGame"].toBoolean()) {
         GameMode::playGame("endGame");
     }
@@ -213,6 +218,12 @@ bool HomePage::exit(const std::string&) {
     Updater::timer().clearEvents(this);
     disconnectEvent_ = 0;
     Interface::stopWait();
+    // The leave button of the next page is that page's to set; until then it asks nothing of
+    // a page no longer shown.
+    auto* own = HUDDisconnect::callBack.target<void (*)()>();
+    if (own && *own == &HomePage::confirmDisconnect) {
+        HUDDisconnect::callBack = nullptr;
+    }
     return true;
 }
 
@@ -538,6 +549,19 @@ void HomePage::showPlayer() {
     Tools::autoSizeText(txtUserName_);
     Tools::setText(txtLevel_, "HOME_LEVEL", false, false, me->level);
     Tools::setText(txtTokens_, "HOME_TOKENS", false, false, me->nbTokens);
+}
+
+void HomePage::confirmDisconnect() {
+    PopupManager::show(
+        PopupYesNo::create(Texts::get("POPUP_DISCONNECT_MESSAGE"),
+                           Texts::get("POPUP_DISCONNECT_TITLE"), "YES", "CANCEL"),
+        DISCONNECT_POPUP, [](const PopupResult& result) {
+            // Closed by anything but its yes button (the back key, a close-all): the player
+            // stays.
+            if (result.get(0, rt::Value(PopupYesNo::NO)).toString() == PopupYesNo::YES) {
+                disconnect();
+            }
+        });
 }
 
 void HomePage::disconnect() {

@@ -29,6 +29,7 @@ class HomePage : public rt::SymbolClip, public IPage {
     static constexpr double DISCONNECT_DELAY_MS = 500;
     // From a launch by link to the look for its private-game code.
     static constexpr double INVOKE_DELAY_MS = 500;
+    static constexpr const char* DISCONNECT_POPUP = "disconnect";
     // The background is drawn for this screen and scaled to cover the one in use.
     static constexpr double BG_WIDTH = 1024;
     static constexpr double BG_HEIGHT = 600;
@@ -50,6 +51,9 @@ class HomePage : public rt::SymbolClip, public IPage {
     void checkGameCode();
     // The player's picture on the card: the stored one when it loads, else the default one.
     void loadMyAvatar();
+    // The question of the header's disconnect button (and of the settings menu's entry);
+    // only its "yes" disconnects.
+    static void confirmDisconnect();
     // Back to the login page with nothing of this player kept.
     static void disconnect();
     // The one home page; null until first shown.

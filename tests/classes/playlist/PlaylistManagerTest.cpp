@@ -331,6 +331,8 @@ TEST_F(PlaylistManagerTest, UnlockChecksTheBalanceThenAsksTheServer) {
     EXPECT_GE(http.findRequest("getmusic/playlists"), 0);
     http.replyHttp("getmusic/playlists", R"({"ts":)" + num(NOW) + "}");
     frame();
+    // The wallet paid: its balance is fetched again for the header.
+    EXPECT_TRUE(http.hasCall("getTokens"));
 
     seen.clear();
     PlaylistManager::unlock("7", coin);

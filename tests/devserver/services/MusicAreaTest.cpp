@@ -117,4 +117,44 @@ TEST_F(MusicAreaTest, UnlockMovesAPlaylistFromJukeboxToUnlockedOnce) {
     EXPECT_EQ(badPrice["error"].toString(), "UNKNOWN_PRICING");
 }
 
+// An unlock takes its price off the wallet in the currency chosen; a wallet that is short
+// gets the refusal of that currency and keeps what it holds, and the playlist stays locked.
+TEST_F(MusicAreaTest, AnUnlockIsPaidInTheChosenCurrencyAndRefusedWhenShort) {
+    auto& state = running.server->state();
+    state.setWallet(userId, {MusicArea::UNLOCK_TOKENS - 1, MusicArea::UNLOCK_COINS + 10, 0});
+    const struct {
+        int giveTokens;  // -1: the wallet as it is
+        const char* playlist;
+        const char* pricing;
+        bool success;
+        const char* error;
+        int tokens, coins;
+    } steps[] = {
+        {-1, MusicArea::LOCKED_ID, MusicArea::COIN_PRICING_ID, true, "", 2, 10},
+        {-1, MusicArea::EXTRA_ID, MusicArea::COIN_PRICING_ID, false, "NO_COIN", 2, 10},
+        {-1, MusicArea::EXTRA_ID, MusicArea::TOKEN_PRICING_ID, false, "NO_TOKEN", 2, 10},
+        {5, MusicArea::EXTRA_ID, MusicArea::TOKEN_PRICING_ID, true, "", 2, 10},
+        // Bought already: refused without a charge.
+        {-1, MusicArea::LOCKED_ID, MusicArea::TOKEN_PRICING_ID, false, "", 2, 10},
+        {-1, MusicArea::LOCKED_ID, MusicArea::COIN_PRICING_ID, false, "", 2, 10},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(std::string(s.playlist) + " " + s.pricing);
+        if (s.giveTokens >= 0) {
+            auto w = state.wallet(userId);
+            w.tokens = s.giveTokens;
+            state.setWallet(userId, w);
+        }
+        Value reply = call("/getmusic/unlockPlaylist",
+                           {{"playlistId", s.playlist}, {"pricingId", s.pricing}});
+        EXPECT_EQ(reply["success"].toBoolean(), s.success);
+        EXPECT_EQ(reply["error"].isNullish() ? "" : reply["error"].toString(), s.error);
+        EXPECT_EQ(state.wallet(userId).tokens, s.tokens);
+        EXPECT_EQ(state.wallet(userId).coins, s.coins);
+    }
+    Value c = call("/getmusic/playlists");
+    EXPECT_TRUE(lists(c["unlocked"], MusicArea::LOCKED_ID));
+    EXPECT_TRUE(lists(c["unlocked"], MusicArea::EXTRA_ID));
+}
+
 }  // namespace

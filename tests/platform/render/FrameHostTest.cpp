@@ -78,5 +78,28 @@ TEST_F(FrameHostTest, AThrowingErrorHandlerIsOnlyLogged) {
     EXPECT_EQ(logged_.size(), 4u);
 }
 
+// The headless host grants display-state switches unless told to refuse them, as a runtime
+// that forbids full screen does; a stage without a host refuses them all. Each change is
+// announced once.
+TEST_F(FrameHostTest, TheHeadlessHostGrantsOrRefusesDisplayStateSwitches) {
+    using State = StageDisplayState;
+    int announced = 0;
+    host_.stage().addEventListener(Event::FULL_SCREEN, [&announced](Event&) { ++announced; });
+    EXPECT_TRUE(host_.stage().setDisplayState(State::FULL_SCREEN_INTERACTIVE));
+    EXPECT_TRUE(host_.stage().setDisplayState(State::FULL_SCREEN_INTERACTIVE));
+    EXPECT_EQ(host_.stage().displayState(), State::FULL_SCREEN_INTERACTIVE);
+    EXPECT_EQ(announced, 1);
+    host_.setDisplayStateRefused(true);
+    EXPECT_FALSE(host_.stage().setDisplayState(State::NORMAL));
+    EXPECT_EQ(host_.stage().displayState(), State::FULL_SCREEN_INTERACTIVE);
+    host_.setDisplayStateRefused(false);
+    EXPECT_TRUE(host_.stage().setDisplayState(State::NORMAL));
+    EXPECT_EQ(announced, 2);
+
+    auto bare = Stage::create(10, 10);
+    EXPECT_FALSE(bare->setDisplayState(State::FULL_SCREEN_INTERACTIVE));
+    EXPECT_EQ(bare->displayState(), State::NORMAL);
+}
+
 }  // namespace
 }  // namespace rt

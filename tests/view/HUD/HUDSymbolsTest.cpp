@@ -21,10 +21,12 @@
 #include "view/HUD/HUDPlaylistName.h"
 #include "view/Tooltip.h"
 #include "view/achievements/AchievementNotifier.h"
+#include "view/popup/PopupError.h"
 #include "view/popup/PopupJoinPrivateGame.h"
 #include "view/popup/PopupKeyboardIssue.h"
 #include "view/popup/PopupNoCredit.h"
 #include "view/popup/PopupUnlockPlaylist.h"
+#include "view/popup/PopupYesNo.h"
 #include "view/popup/WayInWorld.h"
 
 namespace velto {
@@ -197,6 +199,18 @@ TEST_F(HUDSymbolsTest, ThePopupsAndTheBannerInEnglishAndInFrench) {
         {"popupJoinPrivateGameChecked",
          [] { return PopupJoinPrivateGame::create(std::string("PARTY7")); }, false},
         {"popupKeyboardIssue", [] { return PopupKeyboardIssue::create(); }, false},
+        {"popupFullScreenNotWorking",
+         [] {
+             return PopupError::create("POPUP_FULLSCREEN_NOT_WORKING_MESSAGE",
+                                       std::string("POPUP_FULLSCREEN_NOT_WORKING_TITLE"));
+         },
+         false},
+        {"popupDisconnect",
+         [] {
+             return PopupYesNo::create(Texts::get("POPUP_DISCONNECT_MESSAGE"),
+                                       Texts::get("POPUP_DISCONNECT_TITLE"), "YES", "CANCEL");
+         },
+         false},
     };
     auto layer = rt::Sprite::create();
     layer->setPosition(400, 240);

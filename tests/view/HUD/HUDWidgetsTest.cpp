@@ -7,14 +7,19 @@
 #include "classes/RankingManager.h"
 #include "classes/achievements/AchievementManager.h"
 #include "classes/popup/PopupManager.h"
+#include "platform/display/MouseEvent.h"
+#include "platform/display/Stage.h"
+#include "utils/Config.h"
 #include "view/HUD/HUDAchievements.h"
 #include "view/HUD/HUDConnection.h"
 #include "view/HUD/HUDCredits.h"
+#include "view/HUD/HUDFullScreen.h"
 #include "view/HUD/HUDSurvey.h"
 #include "view/HUD/HUDSystem.h"
 #include "view/HUD/HUDTopRanking.h"
 #include "view/HUD/HUDXP.h"
 #include "view/Tooltip.h"
+#include "view/game/AnimLevelUp.h"
 #include "view/popup/WayInWorld.h"
 
 namespace velto {
@@ -238,6 +243,122 @@ TEST_F(HUDWidgetsTest, OnMobileTheSettingsButtonIsLargerExceptInAGame) {
         Navigation::pageChanged().dispatch(c.page);
         EXPECT_DOUBLE_EQ(settings->scaleX(), c.scale);
     }
+}
+
+// The level gauge's debug click, only once the loaded configuration turned debug mode on.
+TEST_F(HUDWidgetsTest, DebugClicksOnTheLevelGaugePlayTheLevelUp) {
+    auto xp = widget<HUDXP>("xp");
+    auto clickWith = [&xp](bool ctrl, bool shift) {
+        rt::MouseEvent e(rt::MouseEvent::CLICK);
+        e.ctrlKey = ctrl;
+        e.shiftKey = shift;
+        xp->dispatchEvent(e);
+    };
+    auto lastAnim = [this]() -> std::shared_ptr<AnimLevelUp> {
+        std::shared_ptr<AnimLevelUp> found;
+        for (const auto& child : ui->container_popups()->children()) {
+            if (auto anim = std::dynamic_pointer_cast<AnimLevelUp>(child)) {
+                found = anim;
+            }
+        }
+        return found;
+    };
+    auto startAt = [this] {
+        profile([](Player& p) {
+            p.xp = 175;
+            p.level = 2;
+        });
+    };
+
+    // Debug mode before any configuration arrived is not the configuration's word.
+    Config::resetForTests();
+    Config::setValue("XP_STEPS", "100,250");
+    Config::setDEBUG(true);
+    startAt();
+    clickWith(true, true);
+    EXPECT_EQ(Player::me()->level, 2);
+    EXPECT_FALSE(lastAnim());
+
+    Config::setValues(rt::Value::object({{"DEBUG", true}, {"XP_STEPS", "100,250"}}));
+    const struct {
+        const char* keys;
+        bool ctrl, shift;
+        int level, xp;
+        int animLevel;  // 0: none
+    } cases[] = {
+        {"none", false, false, 2, 175, 0},
+        {"control", true, false, 2, 175, 2},
+        {"shift", false, true, 3, 250, 3},
+        {"both", true, true, 2, 100, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        startAt();
+        for (const auto& child : ui->container_popups()->children()) {
+            if (auto anim = std::dynamic_pointer_cast<AnimLevelUp>(child)) {
+                anim->dispose();
+            }
+        }
+        ui->container_popups()->removeChildren();
+        clickWith(c.ctrl, c.shift);
+        EXPECT_EQ(Player::me()->level, c.level);
+        EXPECT_EQ(Player::me()->xp, c.xp);
+        // The gauge followed the new level at once.
+        EXPECT_EQ(xp->txtLevel()->text(), std::to_string(c.level));
+        auto anim = lastAnim();
+        if (c.animLevel == 0) {
+            EXPECT_FALSE(anim);
+        } else {
+            ASSERT_TRUE(anim);
+            EXPECT_EQ(anim->nextLevel(), c.animLevel);
+        }
+    }
+
+    Config::setValues(rt::Value::object({{"DEBUG", false}}));
+    startAt();
+    ui->container_popups()->removeChildren();
+    clickWith(false, true);
+    EXPECT_EQ(Player::me()->level, 2);
+    EXPECT_FALSE(lastAnim());
+}
+
+// The full-screen switch goes through the display host, whose refusal leaves the window as it
+// was with the reason shown; the tooltip follows every change, also one the window made.
+TEST_F(HUDWidgetsTest, TheFullScreenSwitchTogglesTheDisplayStateOrSaysWhyNot) {
+    ui->onPageChanged("home");
+    ASSERT_TRUE(inHeader("fullScreen"));
+    auto button = widget<HUDFullScreen>("fullScreen");
+    std::vector<rt::StageDisplayState> asked;
+    bool granted = true;
+    stage->setDisplayStateSwitch([&](rt::StageDisplayState state) {
+        asked.push_back(state);
+        return granted;
+    });
+    using State = rt::StageDisplayState;
+    EXPECT_EQ(Tooltip::textIdOf(button), "TOOLTIP_FULLSCREEN_OFF");
+    const struct {
+        bool granted;
+        State after;
+        const char* tooltip;
+        bool errorShown;
+    } clicks[] = {
+        {true, State::FULL_SCREEN_INTERACTIVE, "TOOLTIP_FULLSCREEN_ON", false},
+        {true, State::NORMAL, "TOOLTIP_FULLSCREEN_OFF", false},
+        {false, State::NORMAL, "TOOLTIP_FULLSCREEN_OFF", true},
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.tooltip + std::string(c.granted ? " granted" : " refused"));
+        granted = c.granted;
+        click(button);
+        EXPECT_EQ(stage->displayState(), c.after);
+        EXPECT_EQ(Tooltip::textIdOf(button), c.tooltip);
+        EXPECT_EQ(PopupManager::isOpened(HUDFullScreen::POPUP_NOT_WORKING), c.errorShown);
+    }
+    EXPECT_EQ(asked, (std::vector<State>{State::FULL_SCREEN_INTERACTIVE, State::NORMAL,
+                                         State::FULL_SCREEN_INTERACTIVE}));
+    stage->displayStateChanged(State::FULL_SCREEN_INTERACTIVE);
+    EXPECT_EQ(Tooltip::textIdOf(button), "TOOLTIP_FULLSCREEN_ON");
+    stage->setDisplayStateSwitch(nullptr);
 }
 
 }  // namespace

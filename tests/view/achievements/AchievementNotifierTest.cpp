@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "classes/achievements/AchievementManager.h"
+#include "platform/display/Sprite.h"
+#include "platform/render/HeadlessHost.h"
 #include "view/Tooltip.h"
 #include "view/popup/WayInWorld.h"
 
@@ -19,7 +22,9 @@ class AchievementNotifierTest : public test::WayInWorld {
         stage->addChild(banner);
     }
     void TearDown() override {
-        stage->removeChild(banner.get());
+        if (auto* parent = banner->parent()) {
+            parent->removeChild(banner.get());
+        }
         banner.reset();
         AchievementManager::reset();
         test::WayInWorld::TearDown();
@@ -82,6 +87,38 @@ TEST_F(AchievementNotifierTest, TheBadgePicksTheCategoryFrameAndLocksWhatIsNotRe
     EXPECT_EQ(unknown->currentFrame(), 1);
     unknown->setAchievement(std::nullopt);
     EXPECT_FALSE(unknown->visible());
+}
+
+// The banner sits at the screen's right edge; the badge's ribbon, leaning back in depth, is
+// projected from the badge's own centre, so it hangs straight below the disc. With the
+// VELTO_SCREENSHOTS folder set, the banner is written there to be looked at.
+TEST_F(AchievementNotifierTest, TheBannersBadgeIsSeenInItsOwnPerspective) {
+    rt::HeadlessHost host(stage);
+    // Docked at the top-right corner, as the root layer has it; the banner slides in to x 0.
+    auto corner = rt::Sprite::create();
+    corner->setPosition(800, 250);
+    stage->addChild(corner);
+    corner->addChild(banner);
+    Achievement a = make("A");
+    a.unlockedLevel = 1;
+    banner->add(a);
+    settle(1500);
+    auto badge = banner->badge();
+    ASSERT_TRUE(badge->perspectiveProjection());
+    EXPECT_EQ(badge->perspectiveProjection()->projectionCenter.x, 0);
+    EXPECT_EQ(badge->perspectiveProjection()->projectionCenter.y, 0);
+    auto ribbon = badge->findChild<rt::DisplayObject>("ribbon");
+    ASSERT_TRUE(ribbon);
+    ASSERT_NE(ribbon->rotationX(), 0);
+    rt::Rect r = ribbon->getBounds(badge.get());
+    // Straight below the disc: as far left of the badge's centre as right of it.
+    EXPECT_NEAR(-r.x, r.x + r.width, 0.01);
+    // Leaning back: shorter than drawn.
+    EXPECT_LT(r.height, 36 * 0.8);
+    host.step(1);
+    if (const char* out = std::getenv("VELTO_SCREENSHOTS")) {
+        host.writePng(std::string(out) + "/achievement-banner.png");
+    }
 }
 
 }  // namespace

@@ -23,10 +23,12 @@
 #include "utils/Device.h"
 #include "utils/Tools.h"
 #include "view/Interface.h"
+#include "view/Tooltip.h"
 #include "view/home/HomeScreen.h"
 #include "view/popup/PopupError.h"
 #include "view/popup/PopupMessage.h"
 #include "view/popup/PopupTuto.h"
+#include "view/popup/PopupYesNo.h"
 #include "view/popup/WayInWorld.h"
 
 namespace velto {
@@ -228,6 +230,53 @@ TEST_F(HomePageTest, TheFirstProfileShowsThePseudoAndThePointerOnlyBeforeAnyGame
 }
 
 // Which replies stop the sequence with a notice, and which notice.
+// The header's disconnect button asks first; only the question's yes logs out, and a question
+// closed by anything else (its other button, the back key, a close-all) keeps the player home.
+TEST_F(HomePageTest, TheDisconnectButtonAsksAndOnlyYesLogsOut) {
+    enterHome();
+    play(200);
+    auto button = std::dynamic_pointer_cast<rt::MovieClip>(ui->hudItems().at("disconnect"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(Tooltip::textIdOf(button), Texts::get("TOOLTIP_DISCONNECT"));
+    const struct {
+        const char* how;
+        bool leaves;
+    } cases[] = {{"cancel", false}, {"back", false}, {"closeAll", false}, {"yes", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        click(button);
+        play(600);
+        std::shared_ptr<PopupYesNo> question;
+        for (auto& open : PopupManager::openContainers()) {
+            if (open->popup()->name == HomePage::DISCONNECT_POPUP) {
+                question = std::dynamic_pointer_cast<PopupYesNo>(open->popup()->iPopup);
+            }
+        }
+        ASSERT_TRUE(question);
+        EXPECT_EQ(question->txtMessage()->text(), Texts::get("POPUP_DISCONNECT_MESSAGE"));
+        EXPECT_EQ(question->btnNo()->findChild<rt::TextField>("__label")->text(),
+                  Texts::get("CANCEL"));
+        std::string how = c.how;
+        if (how == "cancel") {
+            click(question->btnNo());
+        } else if (how == "back") {
+            Main::callButtonBackHandler();
+        } else if (how == "closeAll") {
+            PopupManager::closeAll();
+        } else {
+            click(question->btnYes());
+        }
+        play(600);
+        EXPECT_FALSE(PopupManager::isOpened(HomePage::DISCONNECT_POPUP));
+        EXPECT_EQ(Navigation::currentPageName(), c.leaves ? "login" : HomePage::NAME);
+    }
+    expectDisconnected();
+    // Off the home page the button no longer asks the home page's question.
+    click(button);
+    play(600);
+    EXPECT_FALSE(PopupManager::isOpened(HomePage::DISCONNECT_POPUP));
+}
+
 struct ReplyCase {
     const char* name;
     bool mobile;
