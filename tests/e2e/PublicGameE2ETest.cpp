@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -122,7 +123,10 @@ TEST_F(PublicGameE2ETest, AGuestPlaysToTheDuelAndTheResultsByTapsAndKeys) {
             answeredThis = false;
             duelQuestions += game->round() == 3 && game->questOrder() > 0;
         }
-        if (s == LiveGame::STATE_INITIALIZED && game->pupitres().size() >= 4 && first("waiting")) {
+        const auto seated =
+            std::count_if(game->pupitres().begin(), game->pupitres().end(),
+                          [](const PupitrePtr& p) { return p->player() != nullptr; });
+        if (s == LiveGame::STATE_INITIALIZED && seated >= 3 && first("waiting")) {
             rest(60);
             pointerAside();
             screenshot("waiting");
