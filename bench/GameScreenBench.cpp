@@ -1,20 +1,24 @@
 // One display frame of the game screen at 800 x 480 during a question: six seated desks, the
-// countdown running, the timers, tweens and the drawing of the frame; and a still frame where
-// nothing changed. Targets: a median under 6 ms a frame, a still frame under 0.1 ms, each
-// printed beside its figure. Run it pinned to one core in a Release build
-// (taskset -c N build-release/GameScreenBench --benchmark_repetitions=5) and compare medians.
+// countdown running, the visualiser fed a new spectrum frame, the timers, tweens and the drawing
+// of the frame; and a still frame where nothing changed. Targets: a median under 6 ms a frame, a
+// still frame under 0.1 ms, each printed beside its figure. Run it pinned to one core in a Release
+// build (taskset -c N build-release/GameScreenBench --benchmark_repetitions=5) and compare medians.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "classes/GameData.h"
 #include "classes/LiveGame.h"
 #include "classes/Player.h"
+#include "classes/StreamPlayer.h"
 #include "platform/core/Clock.h"
 #include "platform/render/HeadlessHost.h"
 #include "platform/symbols/SymbolLibrary.h"
@@ -24,6 +28,7 @@
 #include "utils/Config.h"
 #include "utils/Texts.h"
 #include "utils/Updater.h"
+#include "view/game/EqualizerRandom.h"
 #include "view/game/GameView.h"
 
 namespace {
@@ -32,14 +37,28 @@ using namespace velto;
 
 constexpr double FRAME_MS = 1000.0 / 30;
 
+// A spectrum frame of 128 bands that moves like music.
+std::vector<double> music(int t) {
+    std::vector<double> f(128);
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        f[i] = 6 * std::sin(double(i) * 0.11 + t * 0.35) + 2 * std::sin(double(i) * 0.7 - t);
+    }
+    return f;
+}
+
 struct Screen {
     rt::ScopedManualClock clock;
     test::FakeGameConnection conn;
     std::unique_ptr<LiveGame> game;
     std::unique_ptr<rt::HeadlessHost> host;
     std::shared_ptr<GameView> view;
+    std::vector<std::vector<double>> spectra;
+    int spectrumIndex = 0;
 
     Screen() {
+        for (int t = 0; t < 64; ++t) {
+            spectra.push_back(music(t));
+        }
         Updater::init({}, false);
         static const bool loaded = [] {
             rt::TextField::installSymbolFactory();
@@ -60,6 +79,8 @@ struct Screen {
         conn.joinRoom();
         game = std::make_unique<LiveGame>(GameData(), conn);
         host = std::make_unique<rt::HeadlessHost>(800, 480);
+        // The same look every run.
+        EqualizerRandom::seed(7);
         view = GameView::create(game.get());
         view->setX(400);
         view->setY(240);
@@ -79,6 +100,8 @@ struct Screen {
         conn.receive("initQuestion", json(R"({"questOrder":2,"questTotal":10,"questType":1,
             "points":3,"id":501,"theme":"Pop","extracts":[]})"));
         conn.receive("startQuestion", json(R"({"totalTime":3600000,"maxBuzzTime":2000})"));
+        // The extract plays: the host reads the player's spectrum at every frame.
+        view->visualiser()->start();
         run(500);
     }
     ~Screen() {
@@ -87,6 +110,7 @@ struct Screen {
         view.reset();
         game.reset();
         host.reset();
+        StreamPlayer::spectrum().reset();
         rt::Tweener::reset();
         Updater::reset();
         Player::resetForTests();
@@ -94,6 +118,7 @@ struct Screen {
         Config::reset();
     }
     void frame() {
+        StreamPlayer::spectrum() = spectra[spectrumIndex++ % spectra.size()];
         clock.advance(FRAME_MS);
         Updater::update();
         rt::Tweener::update(clock.now());
@@ -106,20 +131,26 @@ struct Screen {
     }
 };
 
-void report(benchmark::State& state, double ms, double target, const char* what) {
+// The median of the frames timed, beside its target.
+void report(benchmark::State& state, std::vector<double> times, double target, const char* what) {
+    double ms = 0;
+    if (!times.empty()) {
+        std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+        ms = times[times.size() / 2];
+    }
     state.counters["frame_ms"] = ms;
     state.counters["target_ms"] = target;
     char text[160];
-    std::snprintf(text, sizeof text, "%s: %.3f ms (target < %.1f ms) %s", what, ms, target,
+    std::snprintf(text, sizeof text, "%s: median %.3f ms (target < %.1f ms) %s", what, ms, target,
                   ms < target ? "met" : "MISSED");
     state.SetLabel(text);
 }
 
-// The countdown sweeps and its number changes every second: a frame that has to be drawn.
+// The countdown sweeps, its number changes every second and the visualiser moves: a frame that
+// has to be drawn.
 void BM_QuestionFrame(benchmark::State& state) {
     Screen screen;
-    double total = 0;
-    std::int64_t n = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         screen.frame();
@@ -127,10 +158,10 @@ void BM_QuestionFrame(benchmark::State& state) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
         state.SetIterationTime(ms / 1000);
-        total += ms;
-        ++n;
+        times.push_back(ms);
     }
-    report(state, n ? total / n : 0, 6, "question frame, six desks, countdown running");
+    report(state, std::move(times), 6,
+           "question frame, six desks, visualiser and countdown running");
 }
 BENCHMARK(BM_QuestionFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -138,8 +169,7 @@ BENCHMARK(BM_QuestionFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_StillFrame(benchmark::State& state) {
     Screen screen;
     screen.host->step();
-    double total = 0;
-    std::int64_t n = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         screen.host->step();
@@ -147,10 +177,9 @@ void BM_StillFrame(benchmark::State& state) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
         state.SetIterationTime(ms / 1000);
-        total += ms;
-        ++n;
+        times.push_back(ms);
     }
-    report(state, n ? total / n : 0, 0.1, "still frame");
+    report(state, std::move(times), 0.1, "still frame");
 }
 BENCHMARK(BM_StillFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

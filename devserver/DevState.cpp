@@ -216,6 +216,16 @@ void DevState::setGameDebug(bool on) {
     gameDebug_ = on;
 }
 
+double DevState::botSkill() const {
+    std::lock_guard lock(mutex_);
+    return botSkill_;
+}
+
+void DevState::setBotSkill(double skill) {
+    std::lock_guard lock(mutex_);
+    botSkill_ = skill;
+}
+
 DevState::Wallet DevState::wallet(double userId) const {
     std::lock_guard lock(mutex_);
     auto it = wallets_.find(userId);

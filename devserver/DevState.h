@@ -74,6 +74,10 @@ class DevState {
     // The game server answers its debug command ("getCorrectAnswer") only in debug mode.
     bool gameDebug() const;
     void setGameDebug(bool on);
+    // The bots' chance to answer right in games created from now on, from 0 to 1; below 0
+    // each bot has its own.
+    double botSkill() const;
+    void setBotSkill(double skill);
 
     // What each user holds to pay for games, shared by the profile services and the game
     // server, which charges a game when it starts.
@@ -135,6 +139,7 @@ class DevState {
     int gameSteps_ = 0;
     std::string takeOverWord_;
     bool gameDebug_ = false;
+    double botSkill_ = -1;
     std::map<double, Wallet> wallets_;
     std::map<double, std::set<std::string>> unlocked_;
 };

@@ -177,7 +177,7 @@ void GameDirector::fillWithBots(int upTo) {
         bot.userId = 900001 + n;
         std::string name = BOT_NAMES[n % 8];
         bot.pseudo = key(bot.userId) + name;
-        bot.skill = 0.35 + 0.1 * (n % 4);
+        bot.skill = options_.botSkill >= 0 ? options_.botSkill : 0.35 + 0.1 * (n % 4);
         bot.present = false;
         bot.info = rt::Value::object(
             {{"AMFUserId", bot.userId},

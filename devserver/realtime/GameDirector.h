@@ -39,6 +39,8 @@ class GameDirector {
         std::string playlistLbl = QuestionBank::PLAYLIST_LABEL;
         // Only a server in debug mode answers "getCorrectAnswer".
         bool debug = false;
+        // Every bot's chance to answer right, from 0 to 1; below 0 each bot has its own.
+        double botSkill = -1;
         Charge charge;
     };
     // What a human's game costs them, taken when the game starts; no currency: free.

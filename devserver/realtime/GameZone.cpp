@@ -139,6 +139,7 @@ GameZone::Game& GameZone::createGame(ZoneHost& host, const std::string& privateI
     options.privateId = privateId;
     options.scripted = state_.gameScripted();
     options.debug = state_.gameDebug();
+    options.botSkill = state_.botSkill();
     options.base = base_;
     options.playlistId = playlistId;
     options.playlistLbl = playlistLbl;

@@ -16,7 +16,8 @@ const char* const KNOWN[] = {"maintenance",   "failGetConfig",
                              "gameSteps",     "extractDelayMs",
                              "gameDebug",     "wallet",
                              "abuseReports",  "privateNotifications",
-                             "credits",       "privateGame"};
+                             "credits",       "privateGame",
+                             "botSkill"};
 
 bool known(const std::string& key) {
     for (const char* k : KNOWN) {
@@ -51,6 +52,11 @@ std::string ControlArea::apply(const rt::Value& command, DevState& state) {
     }
     if (command.has("gameSteps") && !command["gameSteps"].isNumber()) {
         return "gameSteps needs a number";
+    }
+    const rt::Value& skill = command["botSkill"];
+    if (command.has("botSkill") && !skill.isNull() &&
+        (!skill.isNumber() || !(skill.asNumber() >= 0 && skill.asNumber() <= 1))) {
+        return "botSkill is a number from 0 to 1, or null";
     }
     if (command.has("extractDelayMs") && !command["extractDelayMs"].isNumber()) {
         return "extractDelayMs needs a number";
@@ -100,6 +106,9 @@ std::string ControlArea::apply(const rt::Value& command, DevState& state) {
     }
     if (command.has("gameDebug")) {
         state.setGameDebug(command["gameDebug"].toBoolean());
+    }
+    if (command.has("botSkill")) {
+        state.setBotSkill(skill.isNull() ? -1 : skill.asNumber());
     }
     if (command.has("wallet")) {
         DevState::Wallet w = state.wallet(wallet["userId"].asNumber());

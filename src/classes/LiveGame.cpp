@@ -411,6 +411,9 @@ void LiveGame::onGameCommand(const std::string& command, const rt::Value& params
     } else if (command == "setScore") {
         PupitrePtr desk = getPupitre(Payload::integer(params["AMFUserId"]));
         if (desk && !params["score"].isNullish()) {
+            // A judgement of this desk still in its display delay came before this score: it
+            // lands first, so that its older score cannot replace this one.
+            flushJudgements(desk);
             double score = Payload::num(params["score"]);
             if (score != desk->score) {
                 desk->score = score;
@@ -640,9 +643,15 @@ void LiveGame::applyJudgement(std::uint32_t event) {
     }
 }
 
-void LiveGame::flushJudgements() {
-    while (!judgements_.empty()) {
-        std::uint32_t event = judgements_.front().event;
+void LiveGame::flushJudgements(const PupitrePtr& desk) {
+    for (;;) {
+        auto it =
+            std::find_if(judgements_.begin(), judgements_.end(),
+                         [&desk](const PendingJudgement& j) { return !desk || j.desk == desk; });
+        if (it == judgements_.end()) {
+            return;
+        }
+        std::uint32_t event = it->event;
         Updater::timer().clearEvent(event);
         applyJudgement(event);
     }

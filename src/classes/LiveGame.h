@@ -155,7 +155,8 @@ class LiveGame {
     void handleBuzz(const BuzzNotice& notice);
     void handleAnswer(const AnswerResult& result);
     void applyJudgement(std::uint32_t event);
-    void flushJudgements();
+    // Every pending judgement, or only those of `desk`, lands now, oldest first.
+    void flushJudgements(const PupitrePtr& desk = nullptr);
     void handleReveal(const rt::Value& params);
     void handleMessage(const GameMessage& message);
     void showGameMessage(const std::string& text, const std::string& type, double duration);

@@ -600,6 +600,24 @@ TEST_F(LiveGameTest, DuelLetsTheDuellistAnswerAgain) {
               R"(answer {"answerLabel":"second","clientTime":10500,"answerId":1})");
 }
 
+// In the duel the player's own wrong answer shows after its display delay, while the opponent's
+// hit that followed it is applied at once: the energy left is the hit's, not the older one.
+TEST_F(LiveGameTest, AHitAfterTheDuellistsOwnWrongAnswerKeepsTheLaterEnergy) {
+    reach(3, "buzz_time");
+    for (const auto& desk : game->pupitres()) {
+        desk->score = 100;
+    }
+    server("onBuzz", J(R"({"AMFUserId":1234,"buzzType":"strong","timeLeft":19000})"));
+    game->answer("wrong");
+    server("onAnswer",
+           J(R"({"AMFUserId":1234,"label":"wrong","success":false,"score":80,"penalty":3000})"));
+    wait(100);
+    server("setScore", J(R"({"AMFUserId":1234,"score":45,"value":-35,"label":"PUNCH"})"));
+    wait(1000);
+    EXPECT_EQ(game->myPupitre()->score, 45);
+    EXPECT_TRUE(hasEvent("penalty 3000")) << "the judgement itself still landed";
+}
+
 TEST_F(LiveGameTest, ASecondInitGameIsIgnoredPlayersIncluded) {
     seatUs();
     server("initGame", J(R"({"gameId":10,"players":[{"AMFUserId":2009,"pseudo":"2009Zed"}]})"));

@@ -16,7 +16,6 @@
 #include "view/page/GamePage.h"
 #include "view/page/HomePage.h"
 #include "view/page/LoginPage.h"
-#include "view/popup/PopupSavePseudo.h"
 
 namespace velto {
 namespace {
@@ -50,28 +49,6 @@ class ApplicationE2ETest : public test::ApplicationTest {
         EXPECT_TRUE(runUntil([] { return LiveGame::instance() && SFSGame::loggedIn(); }))
             << logTail();
         return LiveGame::instance();
-    }
-    // The network check and, on a first game, the nickname entry, answered as a player does.
-    void passTheWayIn() {
-        ASSERT_TRUE(runUntil([] {
-            return hasPopup("popup_save_pseudo") || hasPopup("popup_network") ||
-                   LiveGame::instance();
-        })) << logTail();
-        passNetworkCheck();
-        ASSERT_TRUE(runUntil([] { return hasPopup("popup_save_pseudo") || LiveGame::instance(); }))
-            << logTail();
-        if (auto entryPopup = popupOf<PopupSavePseudo>("popup_save_pseudo")) {
-            for (int i = 0; i < 20; ++i) {
-                frame();
-            }
-            // The field takes input when pressed.
-            tap(entryPopup->txtPseudo());
-            for (int i = 0; i < 10; ++i) {
-                frame();
-            }
-            typeText("guesty");
-            confirmEntry(entryPopup->btnOK());
-        }
     }
     static bool atHome() {
         auto* home = HomePage::instance();

@@ -13,6 +13,7 @@
 
 #include "Launcher.h"
 #include "Main.h"
+#include "classes/LiveGame.h"
 #include "classes/SFSBuddy.h"
 #include "classes/SFSGame.h"
 #include "classes/popup/PopupManager.h"
@@ -33,6 +34,7 @@
 #include "view/page/LoginPage.h"
 #include "view/page/Pages.h"
 #include "view/popup/PopupNetwork.h"
+#include "view/popup/PopupSavePseudo.h"
 #include "view/popup/PopupTuto.h"
 #include "view/popup/PopupYesNo.h"
 
@@ -157,6 +159,28 @@ class ApplicationTest : public DevServerTest {
             frame();
         }
         tap(popupOf<PopupYesNo>("weak_connection")->btnYes());
+    }
+    // The network check and, on a first game, the nickname entry, answered as a player does.
+    void passTheWayIn() {
+        ASSERT_TRUE(runUntil([] {
+            return hasPopup("popup_save_pseudo") || hasPopup("popup_network") ||
+                   LiveGame::instance();
+        })) << logTail();
+        passNetworkCheck();
+        ASSERT_TRUE(runUntil([] { return hasPopup("popup_save_pseudo") || LiveGame::instance(); }))
+            << logTail();
+        if (auto entryPopup = popupOf<PopupSavePseudo>("popup_save_pseudo")) {
+            for (int i = 0; i < 20; ++i) {
+                frame();
+            }
+            // The field takes input when pressed.
+            tap(entryPopup->txtPseudo());
+            for (int i = 0; i < 10; ++i) {
+                frame();
+            }
+            typeText("guesty");
+            confirmEntry(entryPopup->btnOK());
+        }
     }
     // A fresh store's way home as a player takes it: the login page's guest button, the home
     // page with its ranking loaded (and `ready`, when given), then the welcome tutorial read.

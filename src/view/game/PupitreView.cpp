@@ -10,7 +10,6 @@
 #include "classes/social/FriendsManager.h"
 #include "platform/core/Markup.h"
 #include "platform/display/MouseEvent.h"
-#include "platform/realtime/RealtimeClient.h"
 #include "platform/sound/SoundManager.h"
 #include "platform/tween/Tweener.h"
 #include "utils/Config.h"
@@ -21,6 +20,7 @@
 #include "view/Tooltip.h"
 #include "view/game/ChatToken.h"
 #include "view/game/FightBar.h"
+#include "view/game/MasterBoard.h"
 #include "view/game/PlayerView.h"
 #include "view/popup/PopupYesNo.h"
 
@@ -785,18 +785,17 @@ void PupitreView::onClick(const rt::Event& event) {
     if (disposed_ || !player) {
         return;
     }
-    if (Config::DEBUG()) {
-        const auto* mouse = dynamic_cast<const rt::MouseEvent*>(&event);
-        if (mouse && mouse->ctrlKey) {
-            SFSGame::sendCommand("getCorrectAnswer", rt::Value::object());
-        } else if (mouse && mouse->shiftKey) {
-            if (LiveGame* game = LiveGame::instance()) {
-                game->onMasterStatus.dispatch(Player::me() ? Player::me()->AMFUserId : 0, 0);
-            }
-        } else if (mouse && mouse->altKey) {
-            if (rt::RealtimeClient* sfs = SFSGame::sfs()) {
-                sfs->disconnect();
-            }
+    const auto* mouse = dynamic_cast<const rt::MouseEvent*>(&event);
+    LiveGame* game = LiveGame::instance();
+    if (Config::DEBUG() && mouse && game) {
+        if (mouse->ctrlKey) {
+            game->connection().sendCommand("getCorrectAnswer", rt::Value::object());
+        } else if (mouse->shiftKey) {
+            MasterBoard::forceLevelMax = !MasterBoard::forceLevelMax;
+            game->onMasterStatus.dispatch(Player::me() ? Player::me()->AMFUserId : 0, 0);
+        } else if (mouse->altKey) {
+            // Closing the socket, not leaving the game: the connection's loss handling runs.
+            game->connection().disconnect();
         }
     }
     bool onButton = false;

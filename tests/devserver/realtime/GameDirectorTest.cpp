@@ -30,9 +30,11 @@ rt::Value player(double id, const std::string& name) {
 
 class GameDirectorTest : public ::testing::Test {
   protected:
-    void make(const std::string& privateId = "", std::uint32_t seed = 3, bool debug = false) {
+    void make(const std::string& privateId = "", std::uint32_t seed = 3, bool debug = false,
+              double botSkill = -1) {
         GameDirector::Options o;
         o.debug = debug;
+        o.botSkill = botSkill;
         o.gameId = 7;
         o.privateId = privateId;
         o.scripted = true;
@@ -409,6 +411,29 @@ TEST_F(GameDirectorTest, FourChoicesAreJudgedByTheirIndex) {
                                         "stopChrono", "setState"}))
         << "the five bots answer, which ends the question";
     EXPECT_EQ(director->pendingStep(), "endQuestion");
+}
+
+// A skill set for every bot makes each of them right, or each of them wrong, whatever its own.
+TEST_F(GameDirectorTest, ASkillSetForTheBotsDecidesEachOfTheirAnswers) {
+    for (double skill : {1.0, 0.0}) {
+        SCOPED_TRACE(skill);
+        make("", 3, false, skill);
+        director->seatHuman(player(ME, "Bob"));
+        openFirstQuestion();
+        stepTo("question");
+        director->step();  // question 2: four choices
+        ASSERT_EQ(director->pendingStep(), "botsAnswer");
+        take();
+        director->step();
+        int judged = 0;
+        for (const Sent& s : mine(take())) {
+            if (s.command == "onAnswer") {
+                ++judged;
+                EXPECT_EQ(s.params["success"].toBoolean(), skill == 1.0);
+            }
+        }
+        EXPECT_EQ(judged, 5);
+    }
 }
 
 TEST_F(GameDirectorTest, APlayerLeftOutOfTheQualifiedHasTheirResultAtOnce) {

@@ -149,6 +149,17 @@ TEST_F(GameZoneTest, TheControlEndpointSetsTheModeAndSteps) {
     ASSERT_EQ(http.Post("/__control", R"({"gameMode":"scripted"})", "application/json")->status,
               200);
     EXPECT_TRUE(world.state().gameScripted());
+    for (const char* wrong :
+         {R"({"botSkill":1.5})", R"({"botSkill":-0.1})", R"({"botSkill":"x"})"}) {
+        auto refused = http.Post("/__control", wrong, "application/json");
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 400) << wrong;
+    }
+    EXPECT_LT(world.state().botSkill(), 0) << "each bot keeps its own skill";
+    ASSERT_EQ(http.Post("/__control", R"({"botSkill":1})", "application/json")->status, 200);
+    EXPECT_EQ(world.state().botSkill(), 1);
+    ASSERT_EQ(http.Post("/__control", R"({"botSkill":null})", "application/json")->status, 200);
+    EXPECT_LT(world.state().botSkill(), 0);
 
     ZoneClient bob;
     loggedIn(bob, 1234, "Bob");

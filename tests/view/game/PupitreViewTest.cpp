@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "classes/SFSBuddy.h"
 #include "classes/SFSGame.h"
 #include "classes/popup/PopupManager.h"
+#include "platform/display/PointerInput.h"
 #include "platform/sound/SoundManager.h"
 #include "utils/DynProps.h"
 #include "view/game/FightBar.h"
 #include "view/game/GameScreenWorld.h"
+#include "view/game/MasterBoard.h"
 #include "view/game/PlayerView.h"
 #include "view/popup/PopupYesNo.h"
 
@@ -512,6 +516,70 @@ TEST_F(PupitreViewTest, TheAddBuddyButtonAsksOnlyForAPlayerNotYetInvited) {
         }
     }
     PopupManager::reset();
+}
+
+// In debug mode a click on a seated desk acts by the first modifier held, Ctrl before Shift
+// before Alt; outside debug mode, and on a desk its player left, the same clicks do nothing.
+TEST_F(PupitreViewTest, DebugClicksActByTheFirstModifierHeldOnlyInDebugOnASeatedDesk) {
+    seatSix();
+    run(2000);
+    auto empty = desk(2005);
+    server("removePlayer", J(R"({"AMFUserId":2005})"));
+    run(200);
+    ASSERT_TRUE(empty->visible()) << "a desk left in the waiting room stays in view";
+    takeSent();
+    events.clear();
+    struct Case {
+        const char* what;
+        bool debug;
+        bool seated;
+        rt::Modifiers held;
+        std::vector<std::string> sent;
+        bool forced;      // MasterBoard.forceLevelMax afterwards
+        bool heard;       // the master status (local player, 0) went out
+        int disconnects;  // closes of the game-server connection so far
+    };
+    const Case cases[] = {
+        {"not in debug", false, true, {true, true, true}, {}, false, false, 0},
+        {"empty desk", true, false, {true, true, true}, {}, false, false, 0},
+        {"no modifier", true, true, {false, false, false}, {}, false, false, 0},
+        {"ctrl first", true, true, {true, true, true}, {"getCorrectAnswer"}, false, false, 0},
+        {"shift before alt", true, true, {true, false, true}, {}, true, true, 0},
+        {"shift again", true, true, {true, false, false}, {}, false, true, 0},
+        {"alt", true, true, {false, false, true}, {}, false, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Config::setDEBUG(c.debug);
+        auto target = c.seated ? desk(2003) : empty;
+        rt::Stage& stage = host->stage();
+        // The pseudo of a seated desk, the empty desk's background: both are the desk's own.
+        auto spot = c.seated ? target->findChild<rt::DisplayObject>("txtPseudo")
+                             : target->findChild<rt::DisplayObject>("bg");
+        rt::Rect r = spot->getBounds(&stage);
+        double x = r.x + r.width / 2, y = r.y + r.height / 2;
+        bool reaches = false;
+        for (auto* o = rt::PointerInput::targetAt(stage, x, y).get(); o; o = o->parent()) {
+            reaches = reaches || o == target.get();
+        }
+        ASSERT_TRUE(reaches) << "the pointer reaches the desk";
+        stage.setModifiers(c.held);
+        stage.pointerMove(x, y);
+        stage.pointerDown(x, y);
+        stage.pointerUp(x, y);
+        stage.setModifiers({});
+        run(100);
+        EXPECT_EQ(sentCommands(), c.sent);
+        EXPECT_EQ(MasterBoard::forceLevelMax, c.forced);
+        bool heard = std::find(events.begin(), events.end(),
+                               "master " + std::to_string(ME) + " 0") != events.end();
+        EXPECT_EQ(heard, c.heard);
+        EXPECT_EQ(conn.disconnects, c.disconnects);
+        events.clear();
+    }
+    EXPECT_FALSE(conn.loggedIn()) << "the loss of the connection ran its handling";
+    EXPECT_FALSE(PopupManager::isOpened("popup_add_buddy"));
+    MasterBoard::forceLevelMax = false;
 }
 
 }  // namespace
