@@ -32,19 +32,29 @@ void mixSubtree(std::uint64_t& h, const DisplayObject& o, bool root) {
         }
     }
 }
-// Where an object without children draws, turned any way about its origin, in its parent's
-// space.
-Rect turningBounds(const DisplayObject& o) {
-    const Rect cb = o.contentBounds();
-    if (cb.isEmpty()) {
-        return {};
+// Where objects without children draw, turned any way about their origin, in their parent's
+// space. The pieces of a batch mostly share one content box: its reach is worked out once.
+class TurningBounds {
+  public:
+    Rect of(const DisplayObject& o) {
+        const Rect cb = o.contentBounds();
+        if (cb.isEmpty()) {
+            return {};
+        }
+        if (!(cb.x == box_.x && cb.y == box_.y && cb.width == box_.width &&
+              cb.height == box_.height)) {
+            box_ = cb;
+            reach_ = std::max({std::hypot(cb.x, cb.y), std::hypot(cb.right(), cb.y),
+                               std::hypot(cb.x, cb.bottom()), std::hypot(cb.right(), cb.bottom())});
+        }
+        const double far = reach_ * std::max(std::abs(o.scaleX()), std::abs(o.scaleY()));
+        return {o.x() - far, o.y() - far, 2 * far, 2 * far};
     }
-    const double far =
-        std::max({std::hypot(cb.x, cb.y), std::hypot(cb.right(), cb.y),
-                  std::hypot(cb.x, cb.bottom()), std::hypot(cb.right(), cb.bottom())}) *
-        std::max(std::abs(o.scaleX()), std::abs(o.scaleY()));
-    return {o.x() - far, o.y() - far, 2 * far, 2 * far};
-}
+
+  private:
+    Rect box_;
+    double reach_ = 0;
+};
 }  // namespace
 
 void mixHash(std::uint64_t& h, double v) {
@@ -69,6 +79,7 @@ Rect deviceBoundsOf(const DisplayObject& o, const Matrix3& toDevice, double filt
     }
     if (auto* c = castTo<DisplayObjectContainer>(o)) {
         Rect pieces;  // a batch's plain pieces, in its own space
+        TurningBounds turning;
         for (auto& ch : c->children()) {
             if (!ch->visible() || ch->isMask()) {
                 continue;
@@ -77,7 +88,7 @@ Rect deviceBoundsOf(const DisplayObject& o, const Matrix3& toDevice, double filt
                 !castTo<DisplayObjectContainer>(*ch)) {
                 // Thousands of them each frame: the disc each may turn in, without a turn of
                 // its own to work out.
-                pieces = pieces.united(turningBounds(*ch));
+                pieces = pieces.united(turning.of(*ch));
                 continue;
             }
             Rect cr = deviceBoundsOf(*ch, ch->transformToParent().then(toDevice), filterScale);

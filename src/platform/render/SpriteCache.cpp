@@ -105,7 +105,8 @@ const SpriteCache::Sprite* SpriteCache::get(const BitmapDataPtr& data, Point ori
         return nullptr;
     }
     const int s = int(std::lround(steps)) - MIN_SCALE_STEP;
-    int a = int(std::lround(radians / (2 * std::numbers::pi) * ANGLES) % ANGLES);
+    const double turns = std::remainder(radians / (2 * std::numbers::pi), 1.0);
+    int a = int(std::lround(turns * ANGLES)) % ANGLES;
     a = a < 0 ? a + ANGLES : a;
 
     Cache& c = cache();
