@@ -128,6 +128,10 @@ class DisplayObject : public EventDispatcher,
     virtual bool hitTestContent(double localX, double localY) const;
     // Bounds of the content and children in local coordinates.
     virtual Rect localBounds() const { return contentBounds(); }
+    // Whether the renderer draws the children in one pass, as one piece (a batch of many
+    // small moving pictures): bitmap children straight from copies turned in advance, the
+    // others as usual; the damage tracker then takes the whole as one picture.
+    virtual bool drawsAsBatch() const { return false; }
 
     // Marks the object as changed; the next frame redraws. Property setters call it.
     void invalidate();

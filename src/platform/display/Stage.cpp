@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/display/CastTo.h"
 #include "platform/display/FocusEvent.h"
 #include "platform/display/KeyboardEvent.h"
 #include "platform/display/MovieClip.h"
@@ -16,13 +17,13 @@ namespace rt {
 namespace {
 void collect(DisplayObject& o, std::vector<std::weak_ptr<DisplayObject>>& clips,
              std::vector<std::weak_ptr<DisplayObject>>& listeners) {
-    if (dynamic_cast<MovieClip*>(&o)) {
+    if (castTo<MovieClip>(o)) {
         clips.push_back(o.weak_from_this());
     }
     if (o.hasEventListener(Event::ENTER_FRAME)) {
         listeners.push_back(o.weak_from_this());
     }
-    if (auto* c = dynamic_cast<DisplayObjectContainer*>(&o)) {
+    if (auto* c = castTo<DisplayObjectContainer>(o)) {
         for (auto& ch : c->children()) {
             collect(*ch, clips, listeners);
         }

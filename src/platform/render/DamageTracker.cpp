@@ -90,8 +90,9 @@ Rect DamageTracker::visit(const DisplayObject& o, const Matrix& parentDevice, do
     Matrix3 local = o.transformToParent();
     Matrix3 device = local.then(Matrix3::fromAffine(parentDevice));
     bool projected = !local.isAffine();
-    if (projected || drawsAsGroup(o, a)) {
-        // Drawn as one picture: any change inside redraws all of it.
+    if (projected || drawsAsGroup(o, a) || o.drawsAsBatch()) {
+        // Drawn as one picture: any change inside redraws all of it (for a batch, the union of
+        // where its pieces were and where they are).
         Rect bounds;
         double reach = filterReachOf(o, filterScale_);
         if (projected) {
@@ -128,13 +129,13 @@ Rect DamageTracker::visit(const DisplayObject& o, const Matrix& parentDevice, do
     std::uint64_t key = o.contentVersion();
     mixMatrix(key, device);
     mixHash(key, a);
-    if (auto* b = dynamic_cast<const Bitmap*>(&o); b && b->bitmapData()) {
+    if (auto* b = castTo<Bitmap>(o); b && b->bitmapData()) {
         mixHash(key, b->bitmapData()->version());
         mixHash(key, std::uint64_t(reinterpret_cast<std::uintptr_t>(b->bitmapData().get())));
     }
     Rect all = own;
     bool relayered = false;
-    if (auto* c = dynamic_cast<const DisplayObjectContainer*>(&o); c && c->numChildren() > 0) {
+    if (auto* c = castTo<DisplayObjectContainer>(o); c && c->numChildren() > 0) {
         // The renderer's layers: a layer stands on whole pixels, so becoming one, or ceasing
         // to, redraws the whole subtree.
         auto& rc = o.ensureRenderCache();

@@ -1,5 +1,6 @@
 #include "platform/render/RenderBounds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -14,23 +15,46 @@ namespace {
 constexpr std::uint64_t HASH_SEED = 1469598103934665603ull;
 
 int childCount(const DisplayObject& o) {
-    auto* c = dynamic_cast<const DisplayObjectContainer*>(&o);
+    auto* c = castTo<DisplayObjectContainer>(o);
     return (c ? c->numChildren() : 0) + (o.contentBounds().isEmpty() ? 0 : 1);
 }
 
 void mixSubtree(std::uint64_t& h, const DisplayObject& o, bool root) {
     mixHash(h, root ? o.contentVersion() : o.version());
     mixHash(h, std::uint64_t(reinterpret_cast<std::uintptr_t>(&o)));
-    if (auto* b = dynamic_cast<const Bitmap*>(&o); b && b->bitmapData()) {
+    if (auto* b = castTo<Bitmap>(o); b && b->bitmapData()) {
         mixHash(h, b->bitmapData()->version());
         mixHash(h, std::uint64_t(reinterpret_cast<std::uintptr_t>(b->bitmapData().get())));
     }
-    if (auto* c = dynamic_cast<const DisplayObjectContainer*>(&o)) {
+    if (auto* c = castTo<DisplayObjectContainer>(o)) {
         for (auto& ch : c->children()) {
             mixSubtree(h, *ch, false);
         }
     }
 }
+// Where objects without children draw, turned any way about their origin, in their parent's
+// space. The pieces of a batch mostly share one content box: its reach is worked out once.
+class TurningBounds {
+  public:
+    Rect of(const DisplayObject& o) {
+        const Rect cb = o.contentBounds();
+        if (cb.isEmpty()) {
+            return {};
+        }
+        if (!(cb.x == box_.x && cb.y == box_.y && cb.width == box_.width &&
+              cb.height == box_.height)) {
+            box_ = cb;
+            reach_ = std::max({std::hypot(cb.x, cb.y), std::hypot(cb.right(), cb.y),
+                               std::hypot(cb.x, cb.bottom()), std::hypot(cb.right(), cb.bottom())});
+        }
+        const double far = reach_ * std::max(std::abs(o.scaleX()), std::abs(o.scaleY()));
+        return {o.x() - far, o.y() - far, 2 * far, 2 * far};
+    }
+
+  private:
+    Rect box_;
+    double reach_ = 0;
+};
 }  // namespace
 
 void mixHash(std::uint64_t& h, double v) {
@@ -53,14 +77,26 @@ Rect deviceBoundsOf(const DisplayObject& o, const Matrix3& toDevice, double filt
     if (!own.isEmpty()) {
         r = toDevice.transformRect(own);
     }
-    if (auto* c = dynamic_cast<const DisplayObjectContainer*>(&o)) {
+    if (auto* c = castTo<DisplayObjectContainer>(o)) {
+        Rect pieces;  // a batch's plain pieces, in its own space
+        TurningBounds turning;
         for (auto& ch : c->children()) {
             if (!ch->visible() || ch->isMask()) {
+                continue;
+            }
+            if (o.drawsAsBatch() && ch->rotationX() == 0 && ch->filters().empty() &&
+                !castTo<DisplayObjectContainer>(*ch)) {
+                // Thousands of them each frame: the disc each may turn in, without a turn of
+                // its own to work out.
+                pieces = pieces.united(turning.of(*ch));
                 continue;
             }
             Rect cr = deviceBoundsOf(*ch, ch->transformToParent().then(toDevice), filterScale);
             double reach = filterReachOf(*ch, filterScale);
             r = r.united(reach > 0 ? cr.inflated(reach, reach) : cr);
+        }
+        if (!pieces.isEmpty()) {
+            r = r.united(toDevice.transformRect(pieces));
         }
     }
     return r;
@@ -96,7 +132,7 @@ int layerPieces(const DisplayObject& o) {
         return -1;
     }
     int pieces = o.contentBounds().isEmpty() ? 0 : 1;
-    if (auto* c = dynamic_cast<const DisplayObjectContainer*>(&o)) {
+    if (auto* c = castTo<DisplayObjectContainer>(o)) {
         for (auto& ch : c->children()) {
             int n = layerPieces(*ch);
             if (n < 0) {

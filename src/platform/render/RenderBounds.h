@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/display/CastTo.h"
 #include "platform/display/DisplayObject.h"
 
 namespace rt {

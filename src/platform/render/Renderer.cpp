@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 #include "platform/display/Bitmap.h"
@@ -12,6 +13,7 @@
 #include "platform/display/Stage.h"
 #include "platform/render/FilterEffects.h"
 #include "platform/render/RenderBounds.h"
+#include "platform/render/SpriteCache.h"
 
 namespace rt {
 
@@ -198,7 +200,7 @@ void Renderer::drawAt(cairo_t* cr, const DisplayObject& o, const Matrix& device,
     group = group || (extraCt && !extraCt->isIdentity());
     group = group || (effects && drawsAsGroup(o, alpha));
     if (!group) {
-        if (effects && layers_ && drawLayer(cr, o, device, alpha)) {
+        if (effects && layers_ && !o.drawsAsBatch() && drawLayer(cr, o, device, alpha)) {
             return;
         }
         drawPlain(cr, o, device, alpha);
@@ -268,7 +270,7 @@ void Renderer::drawAt(cairo_t* cr, const DisplayObject& o, const Matrix& device,
 }
 
 bool Renderer::drawLayer(cairo_t* cr, const DisplayObject& o, const Matrix& device, double alpha) {
-    auto* container = dynamic_cast<const DisplayObjectContainer*>(&o);
+    auto* container = castTo<DisplayObjectContainer>(o);
     auto* rc = o.renderCache();
     if (!container || container->numChildren() == 0 || !rc) {
         return false;
@@ -336,11 +338,150 @@ void Renderer::drawPlain(cairo_t* cr, const DisplayObject& o, const Matrix& devi
         cairo_restore(cr);
         ++stats_.objects;
     }
-    if (auto* c = dynamic_cast<const DisplayObjectContainer*>(&o)) {
+    if (auto* c = castTo<DisplayObjectContainer>(o)) {
+        if (o.drawsAsBatch()) {
+            drawBatch(cr, *c, device, alpha);
+            return;
+        }
         for (auto& ch : c->children()) {
             drawChild(cr, *ch, device, alpha);
         }
     }
+}
+
+namespace {
+
+// The pixels of what a cairo context draws on, when they can be written straight: an image
+// surface of 32-bit pixels, no group pushed, no device offset or scale, clipped by rectangles.
+struct DirectTarget {
+    cairo_surface_t* surface = nullptr;
+    unsigned char* pixels = nullptr;
+    int stride = 0;
+    std::vector<cairo_rectangle_int_t> clip;
+};
+
+bool directTarget(cairo_t* cr, DirectTarget& t) {
+    cairo_surface_t* s = cairo_get_group_target(cr);
+    if (s != cairo_get_target(cr) || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) {
+        return false;
+    }
+    const cairo_format_t format = cairo_image_surface_get_format(s);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) {
+        return false;
+    }
+    double ox, oy, sx, sy;
+    cairo_surface_get_device_offset(s, &ox, &oy);
+    cairo_surface_get_device_scale(s, &sx, &sy);
+    if (ox != 0 || oy != 0 || sx != 1 || sy != 1) {
+        return false;
+    }
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+    cairo_restore(cr);
+    const bool ok = list->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; ok && i < list->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = list->rectangles[i];
+        // A clip off whole pixels is partial coverage: only cairo draws it right.
+        if (r.x != std::floor(r.x) || r.y != std::floor(r.y) || r.width != std::floor(r.width) ||
+            r.height != std::floor(r.height)) {
+            cairo_rectangle_list_destroy(list);
+            return false;
+        }
+        const int x0 = std::max(0, int(r.x)), y0 = std::max(0, int(r.y));
+        const int x1 = std::min(w, int(r.x + r.width)), y1 = std::min(h, int(r.y + r.height));
+        if (x0 < x1 && y0 < y1) {
+            t.clip.push_back({x0, y0, x1 - x0, y1 - y0});
+        }
+    }
+    cairo_rectangle_list_destroy(list);
+    if (!ok) {
+        return false;
+    }
+    cairo_surface_flush(s);
+    t.surface = s;
+    t.pixels = cairo_image_surface_get_data(s);
+    t.stride = cairo_image_surface_get_stride(s);
+    return t.pixels != nullptr;
+}
+
+// The bitmap of a child that shows only it, at its content bounds' corner, sized alike on both
+// axes, with no effect of its own: what a sprite can stand for.
+const Bitmap* plainBitmap(const DisplayObject& o) {
+    auto* b = castTo<Bitmap>(o);
+    if (!b || !b->bitmapData() || o.scaleX() != o.scaleY() || !(o.scaleX() > 0) ||
+        o.rotationX() != 0 || !o.filters().empty() || o.mask() || o.cacheAsBitmap() ||
+        !o.colorTransform().isIdentity() ||
+        (o.blendMode() != BlendMode::NORMAL && o.blendMode() != BlendMode::LAYER)) {
+        return nullptr;
+    }
+    const Rect cb = o.contentBounds();
+    const BitmapData& data = *b->bitmapData();
+    return cb.width == data.width() && cb.height == data.height() ? b : nullptr;
+}
+
+}  // namespace
+
+void Renderer::drawBatch(cairo_t* cr, const DisplayObjectContainer& batch, const Matrix& device,
+                         double alpha) {
+    DirectTarget target;
+    const bool direct = directTarget(cr, target);
+    // The damage tracker takes a batch as one piece and never sees its children: what it
+    // knows of them is stale.
+    const std::uint64_t seenBy = std::exchange(seenBy_, 0);
+    bool written = false;
+    // The batch's own turn and size on the target, when alike on both axes and not mirrored:
+    // each bitmap child then adds its own, without a matrix of its own.
+    const bool uniform =
+        std::abs(device.a - device.d) < 1e-6 && std::abs(device.b + device.c) < 1e-6;
+    const double turn = std::atan2(device.b, device.a);
+    const double size = std::sqrt(device.a * device.a + device.b * device.b);
+    for (auto& ch : batch.children()) {
+        const DisplayObject& o = *ch;
+        if (!o.visible() || o.isMask()) {
+            continue;
+        }
+        const double a = alpha * o.alpha();
+        if (a <= 0) {
+            continue;
+        }
+        const Bitmap* bitmap = direct && uniform ? plainBitmap(o) : nullptr;
+        if (bitmap) {
+            const Rect cb = o.contentBounds();
+            const SpriteCache::Sprite* sprite = SpriteCache::get(
+                bitmap->bitmapData(), {cb.x, cb.y}, turn + o.rotation() * std::numbers::pi / 180,
+                size * o.scaleX(), bitmap->smoothing());
+            if (sprite) {
+                // On whole pixels, as the turned copy is drawn alone.
+                const Point at = device.transform({o.x(), o.y()});
+                if (!(std::abs(at.x) < 1e7 && std::abs(at.y) < 1e7)) {
+                    continue;  // far off the target, or nowhere (not a number)
+                }
+                const int left = int(std::lround(at.x - sprite->side() / 2.0));
+                const int top = int(std::lround(at.y - sprite->side() / 2.0));
+                for (const cairo_rectangle_int_t& c : target.clip) {
+                    sprite->blendOver(target.pixels, target.stride, left, top, c.x, c.y,
+                                      c.x + c.width, c.y + c.height, a);
+                }
+                written = true;
+                ++stats_.objects;
+                continue;
+            }
+        }
+        if (written) {
+            cairo_surface_mark_dirty(target.surface);
+            written = false;
+        }
+        drawChild(cr, o, device, alpha);
+        if (direct) {
+            cairo_surface_flush(target.surface);
+        }
+    }
+    if (written) {
+        cairo_surface_mark_dirty(target.surface);
+    }
+    seenBy_ = seenBy;
 }
 
 cairo_surface_t* Renderer::renderToSurface(const DisplayObject& o, const Matrix& device,

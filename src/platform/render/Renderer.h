@@ -12,6 +12,7 @@
 namespace rt {
 
 class BitmapData;
+class DisplayObjectContainer;
 class Stage;
 
 // Draws display trees with cairo: transforms, alpha, blend modes, masks, colour transforms,
@@ -60,6 +61,9 @@ class Renderer {
     // (yet) one.
     bool drawLayer(cairo_t* cr, const DisplayObject& o, const Matrix& device, double alpha);
     void drawPlain(cairo_t* cr, const DisplayObject& o, const Matrix& device, double alpha);
+    // The children of a batch (DisplayObject::drawsAsBatch), in order.
+    void drawBatch(cairo_t* cr, const DisplayObjectContainer& batch, const Matrix& device,
+                   double alpha);
     void drawProjected(cairo_t* cr, const DisplayObject& o, const Matrix3& toDevice, double alpha);
     // Renders o (content, children, mask, colour transform, filters) into a new surface
     // covering `area` (device pixels); the caller owns it.

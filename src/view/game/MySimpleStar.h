@@ -19,13 +19,6 @@ class MySimpleStar : public rt::Bitmap {
     static const rt::BitmapDataPtr& sharedBitmap();
 
   private:
-    // Turned and sized copies, made on first use: 32 angles, sizes 8% apart.
-    static constexpr int ANGLES = 32;
-    static constexpr int SCALES = 48;
-    static constexpr int MIN_SCALE_STEP = -30;
-    static constexpr double SCALE_STEP = 1.08;
-    static const rt::BitmapData* prerendered(double radians, double scale);
-
     MySimpleStar() = default;
 };
 
