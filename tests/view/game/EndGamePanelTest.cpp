@@ -8,6 +8,7 @@
 #include "platform/render/HeadlessHost.h"
 #include "platform/text/TextField.h"
 #include "platform/tween/Tweener.h"
+#include "support/GoldenImage.h"
 #include "utils/Texts.h"
 #include "view/game/AnimLevelUp.h"
 #include "view/game/ParticleEffectWorld.h"
@@ -35,6 +36,7 @@ class EndGamePanelTest : public ParticleEffectWorld {
             panel->dispose();
         }
         rt::Tweener::reset();
+        Texts::setRandom(nullptr);
         ParticleEffectWorld::TearDown();
     }
     void frames(double ms) {
@@ -227,6 +229,8 @@ TEST_F(EndGamePanelTest, AClickOnTheLevelUpRemovesItAtOnce) {
 }
 
 TEST_F(EndGamePanelTest, ThePanelAndTheLevelUpAsAPlayerSeesThem) {
+    // The quote is drawn from its group: the first one, so that the picture is the same each run.
+    Texts::setRandom([] { return 0.0; });
     Player::me()->level = 4;
     GameRewards r;
     r.win = true;
@@ -246,6 +250,7 @@ TEST_F(EndGamePanelTest, ThePanelAndTheLevelUpAsAPlayerSeesThem) {
     frames(2500);
     host.step();
     host.writePng("/tmp/velto-fx-endpanel.png");
+    EXPECT_TRUE(matchesGolden(host.surface(), "gameEndPanel"));
     EXPECT_EQ(panel->nbTokensTotal(), 3);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/TextField.h"
+#include "support/GoldenImage.h"
 #include "view/game/GameScreenWorld.h"
 #include "view/game/JingleM1.h"
 #include "view/game/JingleM2.h"
@@ -51,6 +52,7 @@ TEST_F(JingleTest, EachRoundPlaysItsJingleOnceThrough) {
         jingle->onComplete.add([&] { ++completes; });
         run(1000);
         shot("jingle" + std::to_string(c.round));
+        EXPECT_TRUE(matchesGolden(host->surface(), "gameJingle" + std::to_string(c.round)));
         run(1400);
         EXPECT_EQ(completes, 0);
         EXPECT_GT(jingle->currentFrame(), 60);
