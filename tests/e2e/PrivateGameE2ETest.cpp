@@ -479,6 +479,7 @@ TEST_F(PrivateGameE2ETest, ThePrivateGameIsPlayedToTheEndPanelAndAPreviewIsRepla
 
     // The experience gauge fills at 5 s; its level-up follows once it is full.
     wait(5000 + 1200);
+    EXPECT_EQ(Player::me()->stats["nbKoGiven"].toNumber(), 1) << "the host knocked Ann out";
     std::shared_ptr<AnimLevelUp> levelUp;
     for (const auto& c : ui->container_popups()->children()) {
         levelUp = levelUp ? levelUp : std::dynamic_pointer_cast<AnimLevelUp>(c);
