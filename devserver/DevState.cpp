@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ExperienceSteps.h"
+
 namespace devserver {
 
 DevState::DevState(std::filesystem::path dataDir) : dataDir_(std::move(dataDir)) {}
@@ -224,6 +226,20 @@ double DevState::botSkill() const {
 void DevState::setBotSkill(double skill) {
     std::lock_guard lock(mutex_);
     botSkill_ = skill;
+}
+
+double DevState::experience(double userId) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = experience_.find(userId);
+    return it == experience_.end() ? ExperienceSteps::START : it->second;
+}
+
+double DevState::addExperience(double userId, double gain) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto [it, fresh] = experience_.try_emplace(userId, ExperienceSteps::START);
+    double before = it->second;
+    it->second = before + gain;
+    return before;
 }
 
 DevState::Wallet DevState::wallet(double userId) const {

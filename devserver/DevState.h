@@ -111,6 +111,12 @@ class DevState {
     void setCredits(std::optional<int> tokens, std::optional<int> coins);
     Credits credits() const;
 
+    // Each user's experience, the same for the profile services and the game server, which
+    // adds a game's gain as it sends the result.
+    double experience(double userId) const;
+    // Adds `gain` to the user's experience; returns the experience before it.
+    double addExperience(double userId, double gain);
+
     // Codes of private games, upper case, with the playlist each one plays.
     struct PrivateGame {
         std::string nsId;
@@ -142,6 +148,7 @@ class DevState {
     double botSkill_ = -1;
     std::map<double, Wallet> wallets_;
     std::map<double, std::set<std::string>> unlocked_;
+    std::map<double, double> experience_;
 };
 
 }  // namespace devserver

@@ -738,9 +738,10 @@ def finalist(i, x, align):
     """The bar, statistics and avatar holder of finalist i, its inner edge at x."""
     w = 400
     left = x - w if align == "right" else x
+    # The avatar stands at the bar's outer end, over it, away from the pseudo and statistics
+    # that keep to the inner end.
+    avatar_x = left + 130 if align == "right" else left + w - 130
     return [
-        {"name": "av%d" % i, "x": left + w / 2, "y": 226,
-         "children": [{"name": "container_avatar", "children": []}]},
         {"name": "bar%d" % i, "x": left, "y": 232,
          "children": [
              {"name": "art", "shape": rect(0, 0, w, 52, "#1a1238",
@@ -750,7 +751,9 @@ def finalist(i, x, align):
     ] + [
         {"name": "stat%d_%d" % (i, k), "x": left, "y": 266 + 30 * k,
          "children": [text("__label", [12, 0, w - 24, 24], 16, align=align)]}
-        for k in (1, 2)]
+        for k in (1, 2)] + [
+        {"name": "av%d" % i, "x": avatar_x, "y": 300, "scale": 0.8,
+         "children": [{"name": "container_avatar", "children": []}]}]
 
 
 symbols["mcJingleM3"] = {"frames": JINGLE_FRAMES, "children": jingle_band("#9e2c2c", 300) + [

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ExperienceSteps.h"
+
 namespace devserver {
 
 namespace {
@@ -666,17 +668,17 @@ void GameDirector::resultFor(Seat& seat, bool win) {
     if (std::isnan(won)) {
         won = 0;
     }
-    double level = std::max(1.0, seat.info["level"].toNumber());
-    if (std::isnan(level)) {
-        level = 1;
-    }
     double xpGain = 50 + 25.0 * seat.correct + (win ? 100 : 0);
+    // The experience is the server's own, never what the player's login claims.
+    double xp = options_.gainExperience ? options_.gainExperience(seat.userId, xpGain)
+                                        : ExperienceSteps::START;
+    double level = std::max(1, ExperienceSteps::levelOf(xp));
     toHuman(seat, "gameResult",
             rt::Value::object({{"win", win},
                                {"answers", stat(0, seat.correct, 10)},
                                {"velto", stat(100 * level, 10.0 * seat.correct, 500)},
                                {"victories", stat(won, win ? 1 : 0, 10)},
-                               {"xp", stat(1000 * level, xpGain, 1000)}}));
+                               {"xp", ExperienceSteps::stat(xp, xpGain)}}));
 }
 
 // ---- the humans' commands

@@ -28,6 +28,8 @@ class GameDirector {
 
     // Takes a game's price from a player's balance; false when they cannot pay it.
     using Charge = std::function<bool(double userId, const std::string& currency, int amount)>;
+    // Adds a game's experience to a player's; returns the experience before it.
+    using GainExperience = std::function<double(double userId, double gain)>;
 
     struct Options {
         double gameId = 1;
@@ -42,6 +44,8 @@ class GameDirector {
         // Every bot's chance to answer right, from 0 to 1; below 0 each bot has its own.
         double botSkill = -1;
         Charge charge;
+        // Without it every player comes with the experience of a new account.
+        GainExperience gainExperience;
     };
     // What a human's game costs them, taken when the game starts; no currency: free.
     struct Price {

@@ -146,6 +146,9 @@ GameZone::Game& GameZone::createGame(ZoneHost& host, const std::string& privateI
     options.charge = [this](double userId, const std::string& currency, int amount) {
         return state_.spend(userId, currency, amount);
     };
+    options.gainExperience = [this](double userId, double gain) {
+        return state_.addExperience(userId, gain);
+    };
     if (options.scripted) {
         // Scripted games are the same every run.
         options.seed = 1000 + static_cast<std::uint32_t>(id);

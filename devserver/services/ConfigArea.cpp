@@ -5,6 +5,7 @@
 #include <set>
 
 #include "DevServer.h"
+#include "ExperienceSteps.h"
 
 namespace devserver {
 
@@ -105,7 +106,7 @@ rt::Value ConfigArea::configuration(const std::string& base, const std::string& 
         {"TEST_USERLIST", "dev1,dev2,dev3"},
         {"FB_LOGIN_ENABLED", false},
         // Player and services
-        {"XP_STEPS", "0,100,250,500,1000,2000,3500,5500,8000,11000,15000,20000,26000,33000"},
+        {"XP_STEPS", ExperienceSteps::text()},
         {"CAN_PLAY", "Y"},
         {"CHECK_ADMIN_FLAG", false},
         {"EVENT_INTRO_WATCHED", 1},

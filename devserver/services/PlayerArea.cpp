@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 
 #include "DevServer.h"
+#include "ExperienceSteps.h"
 
 namespace devserver {
 
@@ -19,7 +20,7 @@ namespace {
 struct Account {
     int userId = 0;
     std::string pseudo;  // as chosen, without the user id's digits
-    int xp = 120;
+    int xp = 0;          // the shared experience, read at each call
     std::set<int> events;
     std::string lastKey;
     int ratings = 0;
@@ -82,13 +83,7 @@ std::string xmlText(const pugi::xml_document& doc) {
 }
 
 int levelOf(int xp) {
-    static const int steps[] = {0,    100,  250,   500,   1000,  2000,  3500,
-                                5500, 8000, 11000, 15000, 20000, 26000, 33000};
-    int level = 0;
-    for (int s : steps) {
-        level += xp >= s ? 1 : 0;
-    }
-    return level;
+    return ExperienceSteps::levelOf(xp);
 }
 
 std::string storedPseudo(const Account& a) {
@@ -227,6 +222,7 @@ RemotingGateway::Handler guarded(std::shared_ptr<Players> players, Handler handl
         std::lock_guard lock(players->mutex);
         Account& a = players->account(static_cast<int>(*call.userId));
         applyCredits(call.state, a);
+        a.xp = static_cast<int>(call.state.experience(a.userId));
         return handler(call, a);
     };
 }

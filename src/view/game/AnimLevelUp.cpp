@@ -9,8 +9,10 @@
 #include "platform/text/TextField.h"
 #include "platform/tween/Tweener.h"
 #include "utils/AppInfo.h"
+#include "utils/BitmapObject.h"
 #include "utils/Dock.h"
 #include "utils/Texts.h"
+#include "utils/Tools.h"
 
 namespace velto {
 
@@ -65,6 +67,10 @@ void AnimLevelUp::setTexts() {
     auto name = bind<rt::TextField>("clipTxt.txtName");
     // The level's name is the player's data: shown as plain text, never as markup.
     name->setText(me ? me->getFullLevelName(nextLevel_) : std::to_string(nextLevel_));
+    Tools::autoSizeText(name);
+    // Pictures of the two texts stand in for them, so the timeline lays out no text.
+    BitmapObject::toBitmap(bind<rt::TextField>("clipTxt.txtLabel"));
+    BitmapObject::toBitmap(name);
 }
 
 void AnimLevelUp::dispose() {

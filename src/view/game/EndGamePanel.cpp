@@ -67,6 +67,8 @@ void EndGamePanel::build(int round, const GameRewards& rewards) {
     clipQuote_->setVisible(false);
     auto quote = findChild<rt::TextField>("clipQuote.tf");
     quote->setText(Texts::getRandom("LOST_GAME_MESSAGE"));
+    Tools::autoSizeText(quote);
+    Tools::verticalCenterText(quote);
     sound.playLoop("music_endgame");
 
     auto title = bind<rt::TextField>("txtTitle");

@@ -494,6 +494,8 @@ void GameView::onQuestionInit() {
 
 void GameView::initRound() {
     const int round = game_->round();
+    // Avatar renderings still queued for the previous round are dropped.
+    AvatarRenderer::get().reset();
     setAmbiance("DARK", 1000);
     SFSBuddy::setStatus("playing_" + std::to_string(round));
     // A disqualified desk's view stays in its layer, hidden by its own state; its desk lets go

@@ -5,6 +5,7 @@
 #include "platform/text/TextField.h"
 #include "utils/BitmapObject.h"
 #include "utils/Texts.h"
+#include "view/game/PictureAvatarRenderer.h"
 
 namespace velto {
 
@@ -18,9 +19,38 @@ JingleM3::JingleM3(PlayerPtr first, PlayerPtr second)
       player2_(std::move(second)) {}
 
 void JingleM3::start() {
+    renderAvatar(1);
     play();
     fill(1, player1_);
     fill(2, player2_);
+}
+
+void JingleM3::renderAvatar(int index) {
+    const PlayerPtr& player = index == 1 ? player1_ : player2_;
+    if (!player || isDisposed()) {
+        return;
+    }
+    const bool male = player->gender() == "M";
+    IAvatarRenderer::Request request{player, index == 1 ? -5.0 : 5.0, male ? -120.0 : -150.0,
+                                     "jingleM3"};
+    const double lift = male ? 30 : 60;
+    std::weak_ptr<rt::DisplayObject> weak = weak_from_this();
+    auto& held = index == 1 ? avatar1_ : avatar2_;
+    held = AvatarRenderer::get().renderAvatar(
+        request, [this, weak, index, lift](const std::shared_ptr<Avatar2D>& rendered) {
+            // A rendering that completes after the jingle has gone is dropped.
+            if (!weak.lock() || isDisposed() || rendered != avatar(index)) {
+                return;
+            }
+            rendered->play("warm");
+            rendered->setY(rendered->y() - lift);
+            rendered->update();
+            bind<rt::DisplayObjectContainer>("av" + std::to_string(index) + ".container_avatar")
+                ->addChild(rendered);
+            if (index == 1) {
+                renderAvatar(2);
+            }
+        });
 }
 
 void JingleM3::fill(int index, const PlayerPtr& player) {
@@ -46,6 +76,12 @@ void JingleM3::fill(int index, const PlayerPtr& player) {
 void JingleM3::dispose() {
     player1_.reset();
     player2_.reset();
+    for (auto* held : {&avatar1_, &avatar2_}) {
+        if (*held) {
+            (*held)->unloadContent();
+            held->reset();
+        }
+    }
     Jingle::dispose();
 }
 

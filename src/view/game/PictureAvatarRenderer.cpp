@@ -11,8 +11,8 @@
 namespace velto {
 
 const std::vector<std::string>& PictureAvatarRenderer::ANIMATIONS() {
-    static const std::vector<std::string> names = {"wait", "emotion_happy", "emotion_angry",
-                                                   "emotion_cry", "happy"};
+    static const std::vector<std::string> names = {"wait",        "emotion_happy", "emotion_angry",
+                                                   "emotion_cry", "happy",         "warm"};
     return names;
 }
 

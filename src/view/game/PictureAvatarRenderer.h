@@ -14,7 +14,7 @@ namespace velto {
 class PictureAvatarRenderer : public IAvatarRenderer {
   public:
     static constexpr double PICTURE_SIZE = 88;
-    // The names of the animations a desk plays.
+    // The names of the animations a desk and the duel's jingle play.
     static const std::vector<std::string>& ANIMATIONS();
 
     ~PictureAvatarRenderer() override;

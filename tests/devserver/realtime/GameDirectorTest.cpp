@@ -184,6 +184,39 @@ TEST_F(GameDirectorTest, APublicGameFromTheSeatToTheWinnersResult) {
     EXPECT_FALSE(director->step());
 }
 
+// The result's experience is the player's own on the server, whatever level the login claims;
+// the game's gain is added to it and every threshold crossed is a level gained.
+TEST_F(GameDirectorTest, TheResultsExperienceIsTheServersOwnWithTheLevelsGained) {
+    GameDirector::Options o;
+    o.scripted = true;
+    o.seed = 3;
+    std::vector<std::pair<double, double>> gains;
+    o.gainExperience = [&gains](double userId, double gain) {
+        gains.emplace_back(userId, gain);
+        return 240.0;
+    };
+    director = std::make_unique<GameDirector>(
+        o, [this](double to, const std::string& command, const rt::Value& params) {
+            sent.push_back({to, command, params.clone()});
+        });
+    rt::Value boasting = player(ME, "Bob");
+    boasting.set("level", 40);
+    ASSERT_TRUE(director->seatHuman(boasting));
+    std::vector<Sent> log;
+    playRight(log);
+    const Sent* result = find(log, "gameResult");
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(gains.size(), 1u);
+    EXPECT_EQ(gains[0].first, ME);
+    EXPECT_EQ(gains[0].second, 50 + 25 * 9 + 100) << "nine right answers and the win";
+    const rt::Value& xp = result->params["xp"];
+    EXPECT_EQ(xp["old"].toNumber(), 240);
+    EXPECT_EQ(xp["new"].toNumber(), 240 + gains[0].second);
+    EXPECT_EQ(xp["floor"].toNumber(), 100);
+    EXPECT_EQ(xp["step"].toNumber(), 250);
+    EXPECT_EQ(xp["nbTokens"].toNumber(), 2) << "250 and 500 crossed";
+}
+
 TEST_F(GameDirectorTest, PlayingModeRunsEachStepWhenItsTimeComes) {
     GameDirector::Options o;
     o.scripted = false;

@@ -87,4 +87,21 @@ TEST_F(PlayerAreaTest, ProfileEventsAndPseudoFollowTheAccount) {
               std::to_string(uid) + "alice");
 }
 
+// The profile shows the experience that games add on the server, with the level it reaches.
+TEST_F(PlayerAreaTest, TheProfileShowsTheExperienceGamesBrought) {
+    Value a = login("device-a");
+    int uid = a["userId"].toInt();
+    std::string key = a["authKey"].toString();
+    auto info = [&](const char* attribute) {
+        pugi::xml_document doc;
+        EXPECT_TRUE(doc.load_string(call("getInfo", {uid}, key).toString().c_str()));
+        return std::string(doc.child("GET_INFO").child("PLAYER_INFO").attribute(attribute).value());
+    };
+    EXPECT_EQ(info("XP"), "120");
+    EXPECT_EQ(info("XP_LVL"), "2");
+    EXPECT_EQ(running.server->state().addExperience(uid, 375), 120);
+    EXPECT_EQ(info("XP"), "495");
+    EXPECT_EQ(info("XP_LVL"), "3");
+}
+
 }  // namespace

@@ -8,6 +8,8 @@
 #include "platform/render/HeadlessHost.h"
 #include "platform/text/TextField.h"
 #include "platform/tween/Tweener.h"
+#include "support/GoldenImage.h"
+#include "utils/BitmapObject.h"
 #include "utils/Texts.h"
 #include "view/game/AnimLevelUp.h"
 #include "view/game/ParticleEffectWorld.h"
@@ -20,11 +22,7 @@ class EndGamePanelTest : public ParticleEffectWorld {
     void SetUp() override {
         rt::TextField::installSymbolFactory();
         ParticleEffectWorld::SetUp();
-        std::ifstream in(std::string(VELTO_DATA_DIR) + "/texts/en/texts.xml");
-        std::stringstream text;
-        text << in.rdbuf();
-        Texts::setLang("en");
-        Texts::processFile("texts.xml", text.str());
+        loadTexts();
         rt::Tweener::reset();
         rt::Tweener::update(clock.now());
         layer->setPosition(400, 240);
@@ -35,7 +33,17 @@ class EndGamePanelTest : public ParticleEffectWorld {
             panel->dispose();
         }
         rt::Tweener::reset();
+        Texts::resetForTests();
         ParticleEffectWorld::TearDown();
+    }
+    // The English texts afresh, with no draw from a group counted yet.
+    static void loadTexts() {
+        Texts::resetForTests();
+        std::ifstream in(std::string(VELTO_DATA_DIR) + "/texts/en/texts.xml");
+        std::stringstream text;
+        text << in.rdbuf();
+        Texts::setLang("en");
+        Texts::processFile("texts.xml", text.str());
     }
     void frames(double ms) {
         for (double t = 0; t + 1e-6 < ms; t += FRAME_MS) {
@@ -153,6 +161,12 @@ TEST_F(EndGamePanelTest, AWinCountsEachLandedTokenAndLevelsUp) {
     EXPECT_EQ(anim->nextLevel(), 6);
     EXPECT_EQ(anim->findChild<rt::TextField>("clipLevel.clipOldLevel.__label")->text(), "5");
     EXPECT_EQ(anim->findChild<rt::TextField>("clipLevel.clipNewLevel.__label")->text(), "6");
+    // The message and the level's name show as pictures of themselves while the timeline runs.
+    for (const char* path : {"clipTxt.txtLabel", "clipTxt.txtName"}) {
+        auto field = anim->findChild<rt::TextField>(path);
+        EXPECT_FALSE(field->visible()) << path;
+        EXPECT_TRUE(BitmapObject::copyOf(field)) << path;
+    }
     frames(1200);  // the last launched leaves first, after 0.5 s, and flies 0.7 s
     EXPECT_EQ(panel->nbTokensTotal(), 2);
     EXPECT_EQ(text("clipBuzzer.clipCount.tf"), "+2");
@@ -227,6 +241,8 @@ TEST_F(EndGamePanelTest, AClickOnTheLevelUpRemovesItAtOnce) {
 }
 
 TEST_F(EndGamePanelTest, ThePanelAndTheLevelUpAsAPlayerSeesThem) {
+    // The quote is drawn from its group: the first one, so that the picture is the same each run.
+    Texts::setRandom([] { return 0.0; });
     Player::me()->level = 4;
     GameRewards r;
     r.win = true;
@@ -246,6 +262,7 @@ TEST_F(EndGamePanelTest, ThePanelAndTheLevelUpAsAPlayerSeesThem) {
     frames(2500);
     host.step();
     host.writePng("/tmp/velto-fx-endpanel.png");
+    EXPECT_TRUE(matchesGolden(host.surface(), "gameEndPanel"));
     EXPECT_EQ(panel->nbTokensTotal(), 3);
 }
 

@@ -337,6 +337,43 @@ TEST_F(GameViewTest, TheDuelRaisesTheBarsAndTheEndShowsTheResultsAndTheTracks) {
     run(10000);
 }
 
+// A game over in round 1 or 2 closes the chat that the reveal had opened; in the duel the chat
+// is left as it is.
+TEST_F(GameViewTest, TheChatClosesWhenTheGameEndsBeforeTheDuel) {
+    struct Case {
+        int round;
+        bool win;
+        bool chatOpen;
+    };
+    const Case cases[] = {{1, false, false}, {2, false, false}, {2, true, false}, {3, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.round);
+        TearDown();
+        SetUp();
+        toBuzzTime();
+        if (c.round > 1) {
+            server("startRound", rt::Value(c.round));
+            run(1000);
+        }
+        server("reveal", J(R"({"correctAnswer":"Queen","correctAnswerId":0})"));
+        run(1000);
+        auto& chat = *view->chatBox();
+        ASSERT_TRUE(chat.visible());
+        ASSERT_TRUE(chat.canSendMessage()) << "the reveal opens the chat";
+        server("setState", "end_round");
+        run(3000);
+        server("gameResult", J(c.win ? R"({"win":true})" : R"({"win":false})"));
+        run(1000);
+        ASSERT_TRUE(view->endGamePanel());
+        EXPECT_EQ(chat.canSendMessage(), c.chatOpen);
+        EXPECT_EQ(chat.visible(), c.chatOpen);
+        EXPECT_EQ(chat.shield()->visible(), !c.chatOpen);
+        // Nothing that follows the end opens it again.
+        run(8000);
+        EXPECT_EQ(chat.visible(), c.chatOpen);
+    }
+}
+
 // The local player knocks the other finalist out on the duel's last question with full energy:
 // the knock-out plays for four seconds and the counters and glove achievements follow.
 TEST_F(GameViewTest, AKnockOutPlaysAndCountsForTheLocalPlayer) {

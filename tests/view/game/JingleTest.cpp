@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/TextField.h"
+#include "support/GoldenImage.h"
 #include "view/game/GameScreenWorld.h"
 #include "view/game/JingleM1.h"
 #include "view/game/JingleM2.h"
 #include "view/game/JingleM3.h"
+#include "view/game/PictureAvatarRenderer.h"
 
 namespace velto::test {
 namespace {
@@ -51,6 +53,7 @@ TEST_F(JingleTest, EachRoundPlaysItsJingleOnceThrough) {
         jingle->onComplete.add([&] { ++completes; });
         run(1000);
         shot("jingle" + std::to_string(c.round));
+        EXPECT_TRUE(matchesGolden(host->surface(), "gameJingle" + std::to_string(c.round)));
         run(1400);
         EXPECT_EQ(completes, 0);
         EXPECT_GT(jingle->currentFrame(), 60);
@@ -81,6 +84,77 @@ TEST_F(JingleTest, TheDuelPresentsBothFinalistsAndAMissingOneAsEmpty) {
     EXPECT_EQ(field("stat2_1.__label"), "0 games won");
     EXPECT_EQ(field("stat2_2.__label"), "0 knock-outs");
     alone->dispose();
+}
+
+// Holds every rendering asked for until the test completes it.
+struct HeldRenderer : IAvatarRenderer {
+    struct Job {
+        Request request;
+        std::shared_ptr<Avatar2D> avatar;
+        Listener complete;
+    };
+    std::vector<Job> jobs;
+    std::shared_ptr<Avatar2D> renderAvatar(const Request& request, Listener complete,
+                                           Listener) override {
+        auto avatar = Avatar2D::create();
+        avatar->setAnimation("warm", rt::Sprite::create());
+        jobs.push_back({request, avatar, std::move(complete)});
+        return avatar;
+    }
+    void reset(bool) override {}
+    void complete(std::size_t index) { jobs.at(index).complete(jobs.at(index).avatar); }
+};
+
+// The duel's jingle renders the first finalist's avatar, then the second's once the first is
+// there, each turned towards the other and lifted by its sex; what completes after the jingle
+// has gone is dropped.
+TEST_F(JingleTest, TheDuelRendersTheFinalistsOneAfterTheOther) {
+    auto renderer = std::make_shared<HeldRenderer>();
+    AvatarRenderer::install(renderer);
+    auto finalist = [](const char* pseudo, const char* sex) {
+        auto p = Player::create();
+        p->_pseudo = pseudo;
+        p->setGender(std::string(sex));
+        return p;
+    };
+    auto holder = [](const std::shared_ptr<JingleM3>& j, int index) {
+        return j->findChild<rt::DisplayObjectContainer>("av" + std::to_string(index) +
+                                                        ".container_avatar");
+    };
+    auto jingle = JingleM3::create(finalist("1Zoe", "F"), finalist("2Max", "M"));
+    view->addChild(jingle);
+    jingle->start();
+    ASSERT_EQ(renderer->jobs.size(), 1u) << "the second waits for the first";
+    EXPECT_EQ(renderer->jobs[0].request.rotation, -5);
+    EXPECT_EQ(renderer->jobs[0].request.zOffset, -150);
+    EXPECT_EQ(renderer->jobs[0].request.preset, "jingleM3");
+    renderer->complete(0);
+    auto first = jingle->avatar(1);
+    EXPECT_EQ(first->parent(), holder(jingle, 1).get());
+    EXPECT_EQ(first->y(), -60);
+    EXPECT_EQ(first->currentAnimation(), "warm");
+    ASSERT_EQ(renderer->jobs.size(), 2u);
+    EXPECT_EQ(renderer->jobs[1].request.rotation, 5);
+    EXPECT_EQ(renderer->jobs[1].request.zOffset, -120);
+    renderer->complete(1);
+    EXPECT_EQ(jingle->avatar(2)->parent(), holder(jingle, 2).get());
+    EXPECT_EQ(jingle->avatar(2)->y(), -30);
+    jingle->dispose();
+    EXPECT_TRUE(first->released());
+    EXPECT_FALSE(jingle->avatar(1));
+
+    auto late = JingleM3::create(finalist("1Zoe", "F"), nullptr);
+    late->start();
+    late->dispose();
+    renderer->complete(2);
+    EXPECT_EQ(holder(late, 1)->numChildren(), 0);
+    EXPECT_EQ(renderer->jobs.size(), 3u);
+
+    auto nobody = JingleM3::create(nullptr, finalist("2Max", "M"));
+    nobody->start();
+    EXPECT_EQ(renderer->jobs.size(), 3u) << "without a first finalist no avatar is rendered";
+    nobody->dispose();
+    AvatarRenderer::reset();
 }
 
 TEST_F(JingleTest, AJingleStoppedEarlyNeverAnnouncesItsEnd) {
