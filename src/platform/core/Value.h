@@ -99,7 +99,7 @@ class Value {
         Bytes
     };
 
-    Value() = default;  // undefined
+    Value() noexcept {}  // undefined
     Value(std::nullptr_t) : type_(Type::Null) {}
     Value(bool b) : type_(Type::Boolean) { wide_.number = b ? 1 : 0; }
     Value(int n) : type_(Type::Number) { wide_.number = n; }
