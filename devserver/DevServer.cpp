@@ -79,7 +79,8 @@ std::string DevServer::baseUrl() const {
 
 std::string DevServer::baseUrlFor(const httplib::Request& request) const {
     std::string host = request.get_header_value("Host");
-    std::string suffix = ":" + std::to_string(port_);
+    std::string suffix = ":";
+    suffix += std::to_string(port_);
     for (const char* name : {"127.0.0.1", "localhost"}) {
         if (host == name + suffix) {
             return "http://" + host + "/";

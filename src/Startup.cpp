@@ -663,7 +663,7 @@ bool Startup::switchLang(const std::string& lang, std::function<void()> onComple
                 }
                 return;
             }
-            std::string newLang = reply["lang"].asString();
+            std::string newLang(reply["lang"].asString());
             // The configuration comes into a table of its own and replaces the current one
             // only once it has loaded, so a failed switch keeps the client configured.
             fetchConfig(

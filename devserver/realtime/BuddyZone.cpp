@@ -80,7 +80,7 @@ RealtimeZone::LoginResult BuddyZone::login(ZoneHost& host, int connId, const std
         login = rt::Value::parseJson(password);
     }
     const rt::Value& key = login && login->isObject() ? (*login)["authKey"] : rt::Value();
-    auto owner = state_.sessionUser(key.isString() ? key.asString() : std::string());
+    auto owner = state_.sessionUser(key.isString() ? std::string(key.asString()) : std::string());
     if (!owner || *owner != userId) {
         result.error = "Session expired";
         return result;

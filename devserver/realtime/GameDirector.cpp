@@ -694,7 +694,7 @@ void GameDirector::onCommand(double userId, const std::string& command, const rt
     } else if (command == "answer") {
         humanAnswer(*seat, params);
     } else if (command == "chat") {
-        std::string text = params["text"].isString() ? params["text"].asString() : "";
+        std::string text = params["text"].isString() ? std::string(params["text"].asString()) : "";
         if (text.empty() || text.size() > 200) {
             return;
         }
@@ -768,7 +768,8 @@ void GameDirector::humanAnswer(Seat& seat, const rt::Value& params) {
     if (!question_.running || !seat.inPlay) {
         return;
     }
-    std::string label = params["answerLabel"].isString() ? params["answerLabel"].asString() : "";
+    std::string label =
+        params["answerLabel"].isString() ? std::string(params["answerLabel"].asString()) : "";
     if (label.size() > 200) {
         label.resize(200);
     }

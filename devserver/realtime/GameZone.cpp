@@ -86,8 +86,8 @@ RealtimeZone::LoginResult GameZone::login(ZoneHost& host, int connId, const std:
     }
     // The profile carries the session key: it must be a live session of the user the login
     // names, so that nobody plays under another player's id.
-    auto owner = state_.sessionUser(profile["authKey"].isString() ? profile["authKey"].asString()
-                                                                  : std::string());
+    auto owner = state_.sessionUser(
+        profile["authKey"].isString() ? std::string(profile["authKey"].asString()) : std::string());
     if (!owner || *owner != userId) {
         result.error = "SESSION_EXPIRED";
         return result;
@@ -201,10 +201,12 @@ void GameZone::onExtension(ZoneHost& host, int connId, const std::string& extens
         // The game is played on the playlist asked for and charged as the catalogue prices
         // it, whatever else the request says; a request without a playlist plays the
         // development playlist for free.
-        std::string playlistId = params["playlistId"].isString()   ? params["playlistId"].asString()
+        std::string playlistId = params["playlistId"].isString()
+                                     ? std::string(params["playlistId"].asString())
                                  : params["playlistId"].isNumber() ? params["playlistId"].toString()
                                                                    : std::string();
-        std::string asked = params["chargeMode"].isString() ? params["chargeMode"].asString() : "";
+        std::string asked =
+            params["chargeMode"].isString() ? std::string(params["chargeMode"].asString()) : "";
         std::string label = QuestionBank::PLAYLIST_LABEL;
         GameDirector::Price price;
         if (command != "joinPrivate" && !playlistId.empty()) {
@@ -251,7 +253,8 @@ void GameZone::onExtension(ZoneHost& host, int connId, const std::string& extens
         } else if (command == "createPrivate") {
             game = &createGame(host, freshCode(), playlistId, label);
         } else {
-            std::string code = params["privateId"].isString() ? params["privateId"].asString() : "";
+            std::string code =
+                params["privateId"].isString() ? std::string(params["privateId"].asString()) : "";
             for (auto& [id, g] : games_) {
                 GameDirector& d = *g.director;
                 if (!code.empty() && d.privateId() == code && !d.started() && !d.finished() &&

@@ -46,7 +46,8 @@ std::string ControlArea::apply(const rt::Value& command, DevState& state) {
     if (command.has("config") && !command["config"].isObject()) {
         return "config needs an object";
     }
-    std::string mode = command["gameMode"].isString() ? command["gameMode"].asString() : "";
+    std::string mode =
+        command["gameMode"].isString() ? std::string(command["gameMode"].asString()) : "";
     if (command.has("gameMode") && mode != "scripted" && mode != "playing") {
         return "gameMode is \"scripted\" or \"playing\"";
     }
@@ -90,7 +91,7 @@ std::string ControlArea::apply(const rt::Value& command, DevState& state) {
         state.setExtractDelayMs(command["extractDelayMs"].toInt());
     }
     if (command.has("addSession")) {
-        state.addSession(session["key"].asString(), session["uid"].toNumber());
+        state.addSession(std::string(session["key"].asString()), session["uid"].toNumber());
     }
     if (command.has("removeSession")) {
         state.removeSession(command["removeSession"].toString());
@@ -127,7 +128,7 @@ std::string ControlArea::apply(const rt::Value& command, DevState& state) {
         state.setCredits(amount("tokens"), amount("coins"));
     }
     if (command.has("privateGame")) {
-        std::string code = privateGame["code"].asString();
+        std::string code(privateGame["code"].asString());
         for (auto& c : code) {
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         }

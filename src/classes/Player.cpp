@@ -114,7 +114,7 @@ std::string platformArg() {
 }
 
 std::string replyText(const rt::Value& data) {
-    return data.isString() ? data.asString() : data.toString();
+    return data.isString() ? std::string(data.asString()) : data.toString();
 }
 
 Player::Xml parseXml(const std::string& text) {

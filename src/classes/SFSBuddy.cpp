@@ -313,7 +313,8 @@ void SFSBuddy::onConnection(bool success, const std::string& error) {
     // The word alone would let anyone who has the configuration log in as anyone: the session
     // key, as the game login carries it, proves the login is the player's own.
     rt::Value key = LocalStorage::getGlobalOption("authKey");
-    std::string password = loginPassword(word, key.isString() ? key.asString() : std::string());
+    std::string password =
+        loginPassword(word, key.isString() ? std::string(key.asString()) : std::string());
     // A login that is never answered would leave the player absent for good: it fails after
     // a while like a connection.
     s.loginTimeout = Updater::timer().addEventFromNow(

@@ -143,8 +143,8 @@ rt::HttpRequest Call::buildRequest(bool& withKey) const {
         return req;
     }
     req.method = method == "head" ? rt::HttpRequest::Method::HEAD : rt::HttpRequest::Method::GET;
-    std::string query =
-        params.isString() ? params.asString() : rt::Url::formEncode(variablesOf(params));
+    std::string query = params.isString() ? std::string(params.asString())
+                                          : rt::Url::formEncode(variablesOf(params));
     req.url = rt::Url::appendQuery(req.url, query);
     if (withKey && method == "get") {
         req.url = rt::Url::appendQuery(req.url, rt::Url::formEncode({{"authKey", *keyText}}));

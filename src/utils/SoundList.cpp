@@ -14,7 +14,8 @@ std::optional<std::vector<SoundList::Entry>> SoundList::parse(std::string_view t
         if (!item["name"].isString() || !item["source"].isString()) {
             continue;
         }
-        Entry e{item["name"].asString(), item["source"].asString(), false};
+        Entry e{std::string(item["name"].asString()), std::string(item["source"].asString()),
+                false};
         e.file = e.source.find(".mp3", 1) != std::string::npos;
         if (e.file && !safeRelative(e.source)) {
             continue;

@@ -83,7 +83,8 @@ TEST_F(DevServerTest, GetConfigPointsEveryAddressAtThisServer) {
     std::string base = running.server->baseUrl();
     EXPECT_EQ(config["SITE_URL"].asString(), base);
     EXPECT_EQ(config["STATIC_URL"].asString(), base + "static/");
-    EXPECT_EQ(config["AMFPHP_HOST"].asString() + config["AMFPHP_GATEWAY"].asString(),
+    EXPECT_EQ(std::string(config["AMFPHP_HOST"].asString()) +
+                  std::string(config["AMFPHP_GATEWAY"].asString()),
               base + "gateway");
     EXPECT_EQ(config["TEXTS_FILES_LOCATION"].asString(), "data/texts/$LANG/");
     EXPECT_EQ(config["LANG"].asString(), "fr");

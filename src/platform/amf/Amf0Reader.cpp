@@ -76,12 +76,12 @@ rt::Value Amf0Reader::value(int depth) {
             return rt::Value(utf8(in_.u16()));
         case 0x03:
         case 0x10: {
-            auto o = std::make_shared<rt::Object>();
+            rt::Value o(rt::Object{});
             if (marker == 0x10) {
-                o->className = utf8(in_.u16());
+                o.asObject().className = utf8(in_.u16());
             }
-            std::size_t slot = reserve(rt::Value(o));
-            members(*o, depth);
+            std::size_t slot = reserve(o);
+            members(o.asObject(), depth);
             return close(slot);
         }
         case 0x05:
@@ -102,9 +102,9 @@ rt::Value Amf0Reader::value(int depth) {
         }
         case 0x08: {
             in_.u32();  // the count is only a hint
-            auto o = std::make_shared<rt::Object>();
-            std::size_t slot = reserve(rt::Value(o));
-            members(*o, depth);
+            rt::Value o(rt::Object{});
+            std::size_t slot = reserve(o);
+            members(o.asObject(), depth);
             return close(slot);
         }
         case 0x0A: {
@@ -113,11 +113,12 @@ rt::Value Amf0Reader::value(int depth) {
                 throw AmfError("strict array of " + std::to_string(count) +
                                " items beyond the input");
             }
-            auto items = std::make_shared<rt::Array>();
-            items->reserve(count);
-            std::size_t slot = reserve(rt::Value(items));
+            rt::Value list(rt::Array{});
+            rt::Array& items = list.asArray();
+            items.reserve(count);
+            std::size_t slot = reserve(list);
             for (std::uint32_t i = 0; i < count; ++i) {
-                items->push_back(value(depth + 1));
+                items.push_back(value(depth + 1));
             }
             return close(slot);
         }

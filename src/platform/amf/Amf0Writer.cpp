@@ -123,7 +123,7 @@ void Amf0Writer::value(const rt::Value& v, int depth) {
             writeAmf3(v);
             break;
         case T::Array: {
-            if (reference(v, v.arrayRef().get())) {
+            if (reference(v, v.identity())) {
                 break;
             }
             const auto& items = v.asArray();
@@ -135,7 +135,7 @@ void Amf0Writer::value(const rt::Value& v, int depth) {
             break;
         }
         case T::Object: {
-            if (reference(v, v.objectRef().get())) {
+            if (reference(v, v.identity())) {
                 break;
             }
             const auto& o = v.asObject();

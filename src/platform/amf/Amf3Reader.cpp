@@ -16,6 +16,13 @@ std::string indexKey(std::size_t i) {
     return std::to_string(i);
 }
 
+// Room made ahead for the items a header claims. The claim is already bounded by the bytes
+// left, but nested containers could each claim them all; past this, room grows as items come.
+std::size_t roomFor(std::size_t claimed) {
+    constexpr std::size_t MAX_ROOM = 1024;
+    return std::min(claimed, MAX_ROOM);
+}
+
 }  // namespace
 
 Amf3Reader::Amf3Reader(const std::uint8_t* data, std::size_t size, DecodeLimits limits)
@@ -63,18 +70,18 @@ std::string Amf3Reader::utf8vr() {
         if (i >= strings_.size()) {
             throw AmfError("string reference " + std::to_string(i) + " out of range");
         }
-        const auto& s = strings_[i].asString();
+        std::string_view s = strings_[i].asString();
         left_.charge(0, s.size());
-        return s;
+        return std::string(s);
     }
     std::uint32_t n = length(h, 1);
     if (n == 0) {
         return {};
     }
     left_.charge(0, n);
-    std::string s(in_->bytes(n));
+    std::string_view s = in_->bytes(n);
     strings_.emplace_back(s);
-    return s;
+    return std::string(s);
 }
 
 rt::Value Amf3Reader::stringValue() {
@@ -89,10 +96,10 @@ rt::Value Amf3Reader::stringValue() {
     }
     std::uint32_t n = length(h, 1);
     if (n == 0) {
-        return rt::Value(std::string());
+        return rt::Value(std::string_view());
     }
     left_.charge(0, n);
-    rt::Value s(std::string(in_->bytes(n)));
+    rt::Value s(in_->bytes(n));
     strings_.push_back(s);
     return s;
 }
@@ -188,8 +195,8 @@ rt::Value Amf3Reader::text(bool xml) {
     }
     std::uint32_t n = length(h, 1);
     left_.charge(0, n);
-    std::string s(in_->bytes(n));
-    return remember(xml ? rt::Value::xml(std::move(s)) : rt::Value(std::move(s)), n);
+    std::string_view s = in_->bytes(n);
+    return remember(xml ? rt::Value::xml(s) : rt::Value(s), n);
 }
 
 rt::Value Amf3Reader::date() {
@@ -222,24 +229,26 @@ rt::Value Amf3Reader::array(int depth) {
         if (dense > left_.maxElements) {
             throw AmfError("too many elements");
         }
-        auto items = std::make_shared<rt::Array>();
-        items->reserve(dense);
-        std::size_t slot = reserve(rt::Value(items));
+        rt::Value list(rt::Array{});
+        rt::Array& items = list.asArray();
+        items.reserve(roomFor(dense));
+        std::size_t slot = reserve(list);
         for (std::uint32_t i = 0; i < dense; ++i) {
-            items->push_back(value(depth + 1));
+            items.push_back(value(depth + 1));
         }
         return close(slot);
     }
     // Named members make the array an object, as the runtime shows such an array.
-    auto members = std::make_shared<rt::Object>();
-    std::size_t slot = reserve(rt::Value(members));
+    rt::Value object(rt::Object{});
+    rt::Object& members = object.asObject();
+    std::size_t slot = reserve(object);
     while (!key.empty()) {
         rt::Value member = value(depth + 1);
-        members->set(std::move(key), std::move(member));
+        members.set(std::move(key), std::move(member));
         key = utf8vr();
     }
     for (std::uint32_t i = 0; i < dense; ++i) {
-        members->set(indexKey(i), value(depth + 1));
+        members.set(indexKey(i), value(depth + 1));
     }
     return close(slot);
 }
@@ -297,25 +306,25 @@ rt::Value Amf3Reader::object(int depth) {
         objects_[slot].value = wrapped;
         return close(slot);
     }
-    auto members = std::make_shared<rt::Object>();
-    members->className = traits_[ti].className;
-    left_.charge(0, traits_[ti].className.size());
-    std::size_t slot = reserve(rt::Value(members));
-    std::size_t sealed = traits_[ti].sealed.size();
-    members->reserve(sealed);
-    for (std::size_t i = 0; i < sealed; ++i) {
-        left_.charge(0, traits_[ti].sealed[i].size());
+    const Traits& t = traits_[ti];
+    left_.charge(0, t.className.size());
+    // The sealed members fill the object's own block; dynamic ones may move it out.
+    rt::Value object = rt::Value::objectWithRoom(roomFor(t.sealed.size()), t.className);
+    rt::Object& members = object.asObject();
+    std::size_t slot = reserve(object);
+    for (const std::string& name : t.sealed) {
+        left_.charge(0, name.size());
         rt::Value member = value(depth + 1);
-        if (traits_[ti].distinct) {
-            members->append(traits_[ti].sealed[i], std::move(member));
+        if (t.distinct) {
+            members.append(name, std::move(member));
         } else {
-            members->set(traits_[ti].sealed[i], std::move(member));
+            members.set(name, std::move(member));
         }
     }
-    if (traits_[ti].dynamic) {
+    if (t.dynamic) {
         for (std::string key = utf8vr(); !key.empty(); key = utf8vr()) {
             rt::Value member = value(depth + 1);
-            members->set(std::move(key), std::move(member));
+            members.set(std::move(key), std::move(member));
         }
     }
     return close(slot);
@@ -338,22 +347,23 @@ rt::Value Amf3Reader::vector(std::uint8_t marker, int depth) {
     if (marker != 0x10) {
         left_.charge(count, 0);
     }
-    auto items = std::make_shared<rt::Array>();
-    items->reserve(count);
-    std::size_t slot = reserve(rt::Value(items));
+    rt::Value list(rt::Array{});
+    rt::Array& items = list.asArray();
+    items.reserve(roomFor(count));
+    std::size_t slot = reserve(list);
     for (std::uint32_t i = 0; i < count; ++i) {
         switch (marker) {
             case 0x0D:
-                items->emplace_back(static_cast<std::int32_t>(in_->u32()));
+                items.emplace_back(static_cast<std::int32_t>(in_->u32()));
                 break;
             case 0x0E:
-                items->emplace_back(in_->u32());
+                items.emplace_back(in_->u32());
                 break;
             case 0x0F:
-                items->emplace_back(in_->f64());
+                items.emplace_back(in_->f64());
                 break;
             default:
-                items->push_back(value(depth + 1));
+                items.push_back(value(depth + 1));
                 break;
         }
     }
@@ -367,8 +377,9 @@ rt::Value Amf3Reader::dictionary(int depth) {
     }
     std::uint32_t count = length(h, 2);
     in_->u8();  // weak keys: nothing to keep
-    auto members = std::make_shared<rt::Object>();
-    std::size_t slot = reserve(rt::Value(members));
+    rt::Value object(rt::Object{});
+    rt::Object& members = object.asObject();
+    std::size_t slot = reserve(object);
     for (std::uint32_t i = 0; i < count; ++i) {
         rt::Value k = value(depth + 1);
         // Only simple keys have a text of their own; converting a whole structure could be
@@ -378,7 +389,7 @@ rt::Value Amf3Reader::dictionary(int depth) {
                               : k.toString();
         left_.charge(0, key.size());
         rt::Value member = value(depth + 1);
-        members->set(std::move(key), std::move(member));
+        members.set(std::move(key), std::move(member));
     }
     return close(slot);
 }

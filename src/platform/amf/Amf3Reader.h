@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,8 @@ class Amf3Reader {
         std::size_t bytes = 0;
     };
     std::vector<Entry> objects_;
-    std::vector<Traits> traits_;
+    // A deque: an object being read keeps a reference to its traits while nested ones add more.
+    std::deque<Traits> traits_;
     std::string error_;
 };
 

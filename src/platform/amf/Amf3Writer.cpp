@@ -129,7 +129,7 @@ void Amf3Writer::value(const rt::Value& v, int depth) {
             break;
         case T::Bytes: {
             out_->u8(0x0C);
-            if (objectReference(v, v.bytesRef().get())) {
+            if (objectReference(v, v.identity())) {
                 break;
             }
             const auto& b = v.asBytes();
@@ -153,7 +153,7 @@ void Amf3Writer::value(const rt::Value& v, int depth) {
 
 void Amf3Writer::array(const rt::Value& v, int depth) {
     out_->u8(0x09);
-    if (objectReference(v, v.arrayRef().get())) {
+    if (objectReference(v, v.identity())) {
         return;
     }
     const auto& items = v.asArray();
@@ -166,7 +166,7 @@ void Amf3Writer::array(const rt::Value& v, int depth) {
 
 void Amf3Writer::object(const rt::Value& v, int depth) {
     out_->u8(0x0A);
-    if (objectReference(v, v.objectRef().get())) {
+    if (objectReference(v, v.identity())) {
         return;
     }
     const auto& o = v.asObject();

@@ -1,8 +1,13 @@
 #include "platform/core/Value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <new>
+#include <stdexcept>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -15,21 +20,143 @@ const Value& undefinedValue() {
     return v;
 }
 
-const std::string& emptyString() {
-    static const std::string s;
-    return s;
-}
-
 bool isJsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
 }  // namespace
 
+struct Value::TextPart : Part {
+    std::size_t size = 0;
+    const char* text() const { return reinterpret_cast<const char*>(this + 1); }
+    char* text() { return reinterpret_cast<char*>(this + 1); }
+};
+struct Value::ArrayPart : Part {
+    Array items;
+};
+struct Value::ObjectPart : Part {
+    explicit ObjectPart(std::size_t room)
+        : object(room == 0 ? Object() : Object(reinterpret_cast<Object::Entry*>(this + 1), room)) {}
+    Object object;
+};
+struct Value::BytesPart : Part {
+    ByteArray bytes;
+};
+
+namespace {
+
+// One block holds a part and what follows it; freed with the part.
+template <class P, class... Args>
+P* makePart(std::size_t trailing, Args&&... args) {
+    void* block = ::operator new(sizeof(P) + trailing);
+    return new (block) P(std::forward<Args>(args)...);
+}
+
+template <class P>
+void freePart(P* part) {
+    part->~P();
+    ::operator delete(static_cast<void*>(part));
+}
+
+}  // namespace
+
+Object::Object(const Object& other) : className(other.className) {
+    reserve(other.size_);
+    for (const Entry& e : other) {
+        new (data_ + size_) Entry(e);
+        ++size_;
+    }
+    index_ = other.index_;
+}
+
+Object::Object(Object&& other) noexcept : className(std::move(other.className)) {
+    takeEntries(std::move(other));
+}
+
+Object& Object::operator=(const Object& other) {
+    if (this != &other) {
+        Object copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+Object& Object::operator=(Object&& other) noexcept {
+    if (this != &other) {
+        release();
+        className = std::move(other.className);
+        takeEntries(std::move(other));
+    }
+    return *this;
+}
+
+Object::~Object() {
+    release();
+}
+
+void Object::release() {
+    std::destroy(data_, data_ + size_);
+    size_ = 0;
+    if (!inRoom_) {
+        ::operator delete(static_cast<void*>(data_));
+        data_ = nullptr;
+        capacity_ = 0;
+    }
+    index_.clear();
+}
+
+void Object::takeEntries(Object&& other) {
+    index_ = std::move(other.index_);
+    other.index_.clear();
+    if (!other.inRoom_) {
+        if (inRoom_) {
+            // Our room stays unused in its block: the other's storage is taken whole.
+            inRoom_ = false;
+        }
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        return;
+    }
+    // The other's entries live in its owner's block: they move one by one. Moving entries
+    // throws nothing; only making room here can, and an allocation failure ends the program as
+    // it would inside a noexcept move of a vector.
+    if (other.size_ == 0) {
+        return;
+    }
+    if (other.size_ > capacity_) {
+        grow(other.size_);
+    }
+    for (std::uint32_t i = 0; i < other.size_; ++i) {
+        new (data_ + i) Entry(std::move(other.data_[i]));
+    }
+    size_ = other.size_;
+    std::destroy(other.data_, other.data_ + other.size_);
+    other.size_ = 0;
+}
+
+void Object::grow(std::size_t atLeast) {
+    std::size_t capacity = std::max<std::size_t>({atLeast, std::size_t{capacity_} * 2, 4});
+    if (capacity > UINT32_MAX) {
+        throw std::length_error("object too large");
+    }
+    auto* fresh = static_cast<Entry*>(::operator new(capacity * sizeof(Entry)));
+    for (std::uint32_t i = 0; i < size_; ++i) {
+        new (fresh + i) Entry(std::move(data_[i]));
+    }
+    std::destroy(data_, data_ + size_);
+    if (!inRoom_) {
+        ::operator delete(static_cast<void*>(data_));
+    }
+    data_ = fresh;
+    capacity_ = static_cast<std::uint32_t>(capacity);
+    inRoom_ = false;
+}
+
 std::size_t Object::find(std::string_view key) const {
     if (index_.empty()) {
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (entries_[i].first == key) {
+        for (std::size_t i = 0; i < size_; ++i) {
+            if (data_[i].first == key) {
                 return i;
             }
         }
@@ -41,7 +168,7 @@ std::size_t Object::find(std::string_view key) const {
         if (slot == 0) {
             return std::string::npos;
         }
-        if (entries_[slot - 1].first == key) {
+        if (data_[slot - 1].first == key) {
             return slot - 1;
         }
     }
@@ -49,26 +176,37 @@ std::size_t Object::find(std::string_view key) const {
 
 void Object::buildIndex() {
     index_.clear();
-    if (entries_.size() < INDEXED_FROM) {
+    if (size_ < INDEXED_FROM) {
         return;
     }
     std::size_t slots = 64;
-    while (slots < entries_.size() * 4) {
+    while (slots < std::size_t{size_} * 4) {
         slots *= 2;
     }
     index_.assign(slots, 0);
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
+    for (std::size_t i = 0; i < size_; ++i) {
         indexAt(i);
     }
 }
 
 void Object::indexAt(std::size_t position) {
     std::size_t mask = index_.size() - 1;
-    std::size_t i = std::hash<std::string_view>{}(entries_[position].first) & mask;
+    std::size_t i = std::hash<std::string_view>{}(data_[position].first) & mask;
     while (index_[i] != 0) {
         i = (i + 1) & mask;
     }
     index_[i] = static_cast<std::uint32_t>(position + 1);
+}
+
+void Object::indexLast() {
+    if (size_ < INDEXED_FROM) {
+        return;
+    }
+    if (std::size_t{size_} * 2 > index_.size()) {
+        buildIndex();
+    } else {
+        indexAt(size_ - 1);
+    }
 }
 
 bool Object::has(std::string_view key) const {
@@ -77,28 +215,34 @@ bool Object::has(std::string_view key) const {
 
 const Value& Object::get(std::string_view key) const {
     std::size_t i = find(key);
-    return i == std::string::npos ? undefinedValue() : entries_[i].second;
+    return i == std::string::npos ? undefinedValue() : data_[i].second;
 }
 
 void Object::set(std::string key, Value value) {
     std::size_t i = find(key);
     if (i != std::string::npos) {
-        entries_[i].second = std::move(value);
+        data_[i].second = std::move(value);
         return;
     }
     append(std::move(key), std::move(value));
 }
 
-void Object::append(std::string key, Value value) {
-    entries_.emplace_back(std::move(key), std::move(value));
-    if (entries_.size() < INDEXED_FROM) {
-        return;
+void Object::append(std::string&& key, Value value) {
+    if (size_ == capacity_) {
+        grow(size_ + 1);
     }
-    if (entries_.size() * 2 > index_.size()) {
-        buildIndex();
-    } else {
-        indexAt(entries_.size() - 1);
+    new (data_ + size_) Entry(std::move(key), std::move(value));
+    ++size_;
+    indexLast();
+}
+
+void Object::append(const std::string& key, Value value) {
+    if (size_ == capacity_) {
+        grow(size_ + 1);
     }
+    new (data_ + size_) Entry(key, std::move(value));
+    ++size_;
+    indexLast();
 }
 
 bool Object::erase(std::string_view key) {
@@ -106,45 +250,127 @@ bool Object::erase(std::string_view key) {
     if (pos == std::string::npos) {
         return false;
     }
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(pos));
+    std::move(data_ + pos + 1, data_ + size_, data_ + pos);
+    --size_;
+    std::destroy_at(data_ + size_);
     buildIndex();
     return true;
 }
 
 void Object::reserve(std::size_t n) {
-    entries_.reserve(n);
+    if (n > capacity_) {
+        grow(n);
+    }
 }
 
-Value::Value(Array a)
-    : type_(Type::Array), ref_(Ref::ARRAY), ptr_(std::make_shared<Array>(std::move(a))) {}
-Value::Value(Object o)
-    : type_(Type::Object), ref_(Ref::OBJECT), ptr_(std::make_shared<Object>(std::move(o))) {}
-Value::Value(std::shared_ptr<Array> a)
-    : type_(a ? Type::Array : Type::Null), ref_(a ? Ref::ARRAY : Ref::NONE), ptr_(std::move(a)) {}
-Value::Value(std::shared_ptr<Object> o)
-    : type_(o ? Type::Object : Type::Null), ref_(o ? Ref::OBJECT : Ref::NONE), ptr_(std::move(o)) {}
+void Value::setText(std::string_view s) {
+    if (s.size() <= SHORT_TEXT) {
+        ref_ = Ref::SHORT;
+        shortSize_ = static_cast<std::uint8_t>(s.size());
+        if (!s.empty()) {
+            std::memcpy(short_, s.data(), s.size());
+        }
+        return;
+    }
+    TextPart* part = makePart<TextPart>(s.size());
+    part->size = s.size();
+    std::memcpy(part->text(), s.data(), s.size());
+    adopt(Ref::TEXT, part);
+}
+
+void Value::destroy() {
+    Part* part = wide_.part;
+    switch (ref_) {
+        case Ref::TEXT:
+            freePart(static_cast<TextPart*>(part));
+            break;
+        case Ref::ARRAY:
+            freePart(static_cast<ArrayPart*>(part));
+            break;
+        case Ref::OBJECT:
+            freePart(static_cast<ObjectPart*>(part));
+            break;
+        case Ref::BYTES:
+            freePart(static_cast<BytesPart*>(part));
+            break;
+        case Ref::NONE:
+        case Ref::SHORT:
+            break;
+    }
+}
+
+Value::ArrayPart* Value::arrayPart() const {
+    return ref_ == Ref::ARRAY ? static_cast<ArrayPart*>(wide_.part) : nullptr;
+}
+Value::ObjectPart* Value::objectPart() const {
+    return ref_ == Ref::OBJECT ? static_cast<ObjectPart*>(wide_.part) : nullptr;
+}
+Value::BytesPart* Value::bytesPart() const {
+    return ref_ == Ref::BYTES ? static_cast<BytesPart*>(wide_.part) : nullptr;
+}
+Array* Value::arr() const {
+    ArrayPart* p = arrayPart();
+    return p ? &p->items : nullptr;
+}
+Object* Value::obj() const {
+    ObjectPart* p = objectPart();
+    return p ? &p->object : nullptr;
+}
+ByteArray* Value::byt() const {
+    BytesPart* p = bytesPart();
+    return p ? &p->bytes : nullptr;
+}
+
+const void* Value::identity() const {
+    return ref_ == Ref::ARRAY || ref_ == Ref::OBJECT || ref_ == Ref::BYTES ? wide_.part : nullptr;
+}
+
+Value::Value(Array a) : type_(Type::Array) {
+    ArrayPart* part = makePart<ArrayPart>(0);
+    part->items = std::move(a);
+    adopt(Ref::ARRAY, part);
+}
+
+Value::Value(Object o) : type_(Type::Object) {
+    ObjectPart* part = makePart<ObjectPart>(0, 0);
+    part->object = std::move(o);
+    adopt(Ref::OBJECT, part);
+}
+
+Value Value::objectWithRoom(std::size_t entries, ClassName className) {
+    if (entries > UINT32_MAX / sizeof(Object::Entry)) {
+        throw std::length_error("object too large");
+    }
+    Value v;
+    v.type_ = Type::Object;
+    ObjectPart* part = makePart<ObjectPart>(entries * sizeof(Object::Entry), entries);
+    part->object.className = std::move(className);
+    v.adopt(Ref::OBJECT, part);
+    return v;
+}
 
 Value Value::array(std::initializer_list<Value> items) {
     return Value(Array(items));
 }
 
 Value Value::object(std::initializer_list<std::pair<std::string, Value>> entries) {
-    Object o;
-    for (const auto& [k, v] : entries) {
-        o.set(k, v);
+    Value v = objectWithRoom(entries.size());
+    Object& o = *v.obj();
+    for (const auto& [k, e] : entries) {
+        o.set(k, e);
     }
-    return Value(std::move(o));
+    return v;
 }
 
 Value Value::date(double msSinceEpoch) {
     Value v;
     v.type_ = Type::Date;
-    v.number_ = msSinceEpoch;
+    v.wide_.number = msSinceEpoch;
     return v;
 }
 
-Value Value::xml(std::string text) {
-    Value v(std::move(text));
+Value Value::xml(std::string_view text) {
+    Value v(text);
     v.type_ = Type::Xml;
     return v;
 }
@@ -152,8 +378,9 @@ Value Value::xml(std::string text) {
 Value Value::bytes(ByteArray data) {
     Value v;
     v.type_ = Type::Bytes;
-    v.ref_ = Ref::BYTES;
-    v.ptr_ = std::make_shared<ByteArray>(std::move(data));
+    BytesPart* part = makePart<BytesPart>(0);
+    part->bytes = std::move(data);
+    v.adopt(Ref::BYTES, part);
     return v;
 }
 
@@ -163,11 +390,11 @@ bool Value::toBoolean() const {
         case Type::Null:
             return false;
         case Type::Boolean:
-            return number_ != 0;
+            return wide_.number != 0;
         case Type::Number:
-            return number_ != 0 && !std::isnan(number_);
+            return wide_.number != 0 && !std::isnan(wide_.number);
         case Type::String:
-            return !str()->empty();
+            return !text().empty();
         default:
             return true;
     }
@@ -182,10 +409,10 @@ double Value::toNumber() const {
         case Type::Boolean:
         case Type::Number:
         case Type::Date:
-            return number_;
+            return wide_.number;
         case Type::String:
         case Type::Xml:
-            return stringToNumber(*str());
+            return stringToNumber(text());
         case Type::Array:
             // The runtime converts an array through its text: [] -> 0, [5] -> 5, [1,2] -> NaN.
             return stringToNumber(toString());
@@ -218,12 +445,12 @@ std::string Value::toString() const {
         case Type::Null:
             return "null";
         case Type::Boolean:
-            return number_ != 0 ? "true" : "false";
+            return wide_.number != 0 ? "true" : "false";
         case Type::Number:
-            return numberToString(number_);
+            return numberToString(wide_.number);
         case Type::String:
         case Type::Xml:
-            return *str();
+            return std::string(text());
         case Type::Array: {
             std::string out;
             for (std::size_t i = 0; i < arr()->size(); ++i) {
@@ -242,18 +469,26 @@ std::string Value::toString() const {
                    (obj()->className.empty() ? std::string("Object") : obj()->className.str()) +
                    "]";
         case Type::Date:
-            return numberToString(number_);
+            return numberToString(wide_.number);
         case Type::Bytes:
             return std::string(byt()->begin(), byt()->end());
     }
     return {};
 }
 
+std::string_view Value::text() const {
+    if (ref_ == Ref::SHORT) {
+        return {short_, shortSize_};
+    }
+    if (ref_ == Ref::TEXT) {
+        auto* part = static_cast<const TextPart*>(wide_.part);
+        return {part->text(), part->size};
+    }
+    return {};
+}
+
 template <class T>
 T& Value::partFor(Ref kind, Type type) {
-    if (ref_ == kind) {
-        return *static_cast<T*>(ptr_.get());
-    }
     if (ref_ != Ref::NONE) {
         // The one reference holds another kind (a text asked for its array): what is written
         // here belongs to no value and is dropped.
@@ -261,19 +496,28 @@ T& Value::partFor(Ref kind, Type type) {
         scratch = T();
         return scratch;
     }
-    auto part = std::make_shared<T>();
-    T& out = *part;
-    ptr_ = std::move(part);
-    ref_ = kind;
+    T* out = nullptr;
+    if constexpr (std::is_same_v<T, Array>) {
+        ArrayPart* part = makePart<ArrayPart>(0);
+        out = &part->items;
+        adopt(kind, part);
+    } else if constexpr (std::is_same_v<T, Object>) {
+        ObjectPart* part = makePart<ObjectPart>(0, 0);
+        out = &part->object;
+        adopt(kind, part);
+    } else {
+        BytesPart* part = makePart<BytesPart>(0);
+        out = &part->bytes;
+        adopt(kind, part);
+    }
     if (isNullish()) {
         type_ = type;
     }
-    return out;
+    return *out;
 }
 
-const std::string& Value::asString() const {
-    const std::string* s = str();
-    return s ? *s : emptyString();
+std::string_view Value::asString() const {
+    return text();
 }
 
 const Array& Value::asArray() const {
@@ -283,6 +527,9 @@ const Array& Value::asArray() const {
 }
 
 Array& Value::asArray() {
+    if (Array* a = arr()) {
+        return *a;
+    }
     return partFor<Array>(Ref::ARRAY, Type::Array);
 }
 
@@ -293,6 +540,9 @@ const Object& Value::asObject() const {
 }
 
 Object& Value::asObject() {
+    if (Object* o = obj()) {
+        return *o;
+    }
     return partFor<Object>(Ref::OBJECT, Type::Object);
 }
 
@@ -303,6 +553,9 @@ const ByteArray& Value::asBytes() const {
 }
 
 ByteArray& Value::asBytes() {
+    if (ByteArray* b = byt()) {
+        return *b;
+    }
     return partFor<ByteArray>(Ref::BYTES, Type::Bytes);
 }
 
@@ -348,7 +601,7 @@ std::size_t Value::size() const {
             return obj()->size();
         case Type::String:
         case Type::Xml:
-            return str()->size();
+            return text().size();
         case Type::Bytes:
             return byt()->size();
         default:
@@ -367,14 +620,14 @@ bool Value::strictEquals(const Value& other) const {
         case Type::Boolean:
         case Type::Number:
         case Type::Date:
-            return number_ == other.number_;
+            return wide_.number == other.wide_.number;
         case Type::String:
         case Type::Xml:
-            return *str() == *other.str();
+            return text() == other.text();
         case Type::Array:
         case Type::Object:
         case Type::Bytes:
-            return ptr_ == other.ptr_;
+            return wide_.part == other.wide_.part;
     }
     return false;
 }
@@ -390,12 +643,14 @@ Value Value::clone() const {
             return Value(std::move(copy));
         }
         case Type::Object: {
-            Object copy;
-            copy.className = obj()->className;
-            for (const auto& [k, v] : *obj()) {
-                copy.set(k, v.clone());
+            const Object& from = *obj();
+            Value copy = objectWithRoom(from.size(), from.className);
+            Object& to = *copy.obj();
+            // The keys are distinct already.
+            for (const auto& [k, v] : from) {
+                to.append(k, v.clone());
             }
-            return Value(std::move(copy));
+            return copy;
         }
         case Type::Bytes:
             return bytes(*byt());
@@ -430,7 +685,7 @@ nlohmann::ordered_json toJsonValue(const Value& v, int depth) {
             return v.asNumber();
         case Value::Type::String:
         case Value::Type::Xml:
-            return v.asString();
+            return std::string(v.asString());
         case Value::Type::Array: {
             auto a = nlohmann::ordered_json::array();
             for (const auto& e : v.asArray()) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,9 +22,19 @@ using Array = std::vector<Value>;
 using ByteArray = std::vector<std::uint8_t>;
 
 // A dynamic object: keys in insertion order, an optional class name for typed (AMF) objects.
-// Small objects are searched in order; larger ones keep an index by key.
+// Small objects are searched in order; larger ones keep an index by key. An object a value
+// made with room keeps its first entries in the value's own block.
 class Object {
   public:
+    using Entry = std::pair<std::string, Value>;
+
+    Object() = default;
+    Object(const Object& other);
+    Object(Object&& other) noexcept;
+    Object& operator=(const Object& other);
+    Object& operator=(Object&& other) noexcept;
+    ~Object();
+
     bool has(std::string_view key) const;
     // The value of a key, undefined when it is missing.
     const Value& get(std::string_view key) const;
@@ -30,26 +43,38 @@ class Object {
     // Room for n entries (what a decoder knows ahead).
     void reserve(std::size_t n);
     // Appends a key the caller knows is not there yet (a decoder that checked its names).
-    void append(std::string key, Value value);
-    using Entries = std::vector<std::pair<std::string, Value>>;
-    // Defined below Value: their bodies need it complete (clang insists).
-    std::size_t size() const;
-    bool empty() const;
-    const std::vector<std::pair<std::string, Value>>& entries() const { return entries_; }
-    Entries::const_iterator begin() const;
-    Entries::const_iterator end() const;
+    void append(std::string&& key, Value value);
+    void append(const std::string& key, Value value);
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // Defined below Value: their bodies need it complete.
+    std::span<const Entry> entries() const;
+    const Entry* begin() const;
+    const Entry* end() const;
 
     ClassName className;  // "" for an anonymous object
 
   private:
+    friend class Value;
     // Past this many entries a search goes through the index.
     static constexpr std::size_t INDEXED_FROM = 16;
+    // An object whose first `capacity` entries live in room its owner provides.
+    Object(Entry* room, std::size_t capacity)
+        : data_(room), capacity_(static_cast<std::uint32_t>(capacity)), inRoom_(true) {}
     // The position of a key, or npos.
     std::size_t find(std::string_view key) const;
     void buildIndex();
     void indexAt(std::size_t position);
+    void indexLast();
+    void grow(std::size_t atLeast);
+    // Drops every entry and lets go of the storage (the owner's room is kept).
+    void release();
+    void takeEntries(Object&& other);
 
-    std::vector<std::pair<std::string, Value>> entries_;
+    Entry* data_ = nullptr;
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = 0;
+    bool inRoom_ = false;  // data_ is the owner's room, not freed here
     // Open addressing over the entries' own keys (position + 1, 0 for a free slot), at most half
     // full; empty below INDEXED_FROM entries. A key is kept once, in its entry.
     std::vector<std::uint32_t> index_;
@@ -57,40 +82,68 @@ class Object {
 
 // A value of the runtime's untyped world, with its conversions in one place.
 // Arrays, objects and byte arrays are shared by reference, as in the runtime: copying a Value
-// copies the reference; `clone` makes a deep copy.
+// copies the reference; `clone` makes a deep copy. Texts never change once made, so their copies
+// share one block too, and short ones are kept in the value itself.
 class Value {
   public:
-    enum class Type { Undefined, Null, Boolean, Number, String, Array, Object, Date, Xml, Bytes };
+    enum class Type : std::uint8_t {
+        Undefined,
+        Null,
+        Boolean,
+        Number,
+        String,
+        Array,
+        Object,
+        Date,
+        Xml,
+        Bytes
+    };
 
-    Value() = default;  // undefined
+    Value() noexcept {}  // undefined
     Value(std::nullptr_t) : type_(Type::Null) {}
-    Value(bool b) : type_(Type::Boolean), number_(b ? 1 : 0) {}
-    Value(int n) : type_(Type::Number), number_(n) {}
-    Value(unsigned n) : type_(Type::Number), number_(n) {}
-    Value(long n) : type_(Type::Number), number_(static_cast<double>(n)) {}
-    Value(long long n) : type_(Type::Number), number_(static_cast<double>(n)) {}
-    Value(unsigned long n) : type_(Type::Number), number_(static_cast<double>(n)) {}
-    Value(unsigned long long n) : type_(Type::Number), number_(static_cast<double>(n)) {}
-    Value(double n) : type_(Type::Number), number_(n) {}
-    Value(const char* s)
-        : type_(Type::String), ref_(Ref::STRING), ptr_(std::make_shared<std::string>(s)) {}
-    Value(std::string s)
-        : type_(Type::String),
-          ref_(Ref::STRING),
-          ptr_(std::make_shared<std::string>(std::move(s))) {}
-    Value(std::string_view s) : Value(std::string(s)) {}
+    Value(bool b) : type_(Type::Boolean) { wide_.number = b ? 1 : 0; }
+    Value(int n) : type_(Type::Number) { wide_.number = n; }
+    Value(unsigned n) : type_(Type::Number) { wide_.number = n; }
+    Value(long n) : type_(Type::Number) { wide_.number = static_cast<double>(n); }
+    Value(long long n) : type_(Type::Number) { wide_.number = static_cast<double>(n); }
+    Value(unsigned long n) : type_(Type::Number) { wide_.number = static_cast<double>(n); }
+    Value(unsigned long long n) : type_(Type::Number) { wide_.number = static_cast<double>(n); }
+    Value(double n) : type_(Type::Number) { wide_.number = n; }
+    Value(const char* s) : Value(std::string_view(s)) {}
+    Value(const std::string& s) : Value(std::string_view(s)) {}
+    Value(std::string_view s) : type_(Type::String) { setText(s); }
     Value(Array a);
     Value(Object o);
-    Value(std::shared_ptr<Array> a);
-    Value(std::shared_ptr<Object> o);
+
+    Value(const Value& other) noexcept { copyFrom(other); }
+    Value(Value&& other) noexcept { stealFrom(other); }
+    Value& operator=(const Value& other) noexcept {
+        if (this != &other) {
+            Value copy(other);
+            drop();
+            stealFrom(copy);
+        }
+        return *this;
+    }
+    Value& operator=(Value&& other) noexcept {
+        if (this != &other) {
+            drop();
+            stealFrom(other);
+        }
+        return *this;
+    }
+    ~Value() { drop(); }
 
     static Value undefined() { return Value(); }
     static Value null() { return Value(nullptr); }
     static Value array(std::initializer_list<Value> items = {});
     // An object from key/value pairs: Value::object({{"a", 1}, {"b", "x"}}).
     static Value object(std::initializer_list<std::pair<std::string, Value>> entries = {});
+    // An empty object with room for `entries` members in the value's own block (a decoder that
+    // knows the members ahead): one allocation instead of two.
+    static Value objectWithRoom(std::size_t entries, ClassName className = {});
     static Value date(double msSinceEpoch);
-    static Value xml(std::string text);
+    static Value xml(std::string_view text);
     static Value bytes(ByteArray data);
 
     Type type() const { return type_; }
@@ -116,18 +169,19 @@ class Value {
     // Text as the runtime prints it: 1 -> "1", 0.5 -> "0.5", null -> "null", [1,2] -> "1,2".
     std::string toString() const;
 
-    // Direct access; each returns an empty default when the type differs.
-    const std::string& asString() const;
-    double asNumber() const { return number_; }
+    // Direct access; each returns an empty default when the type differs. The text stays valid
+    // as long as this value (or a copy of it) holds it.
+    std::string_view asString() const;
+    double asNumber() const { return ref_ == Ref::SHORT ? 0 : wide_.number; }
     const Array& asArray() const;
     Array& asArray();
     const Object& asObject() const;
     Object& asObject();
     const ByteArray& asBytes() const;
     ByteArray& asBytes();
-    std::shared_ptr<Array> arrayRef() const { return refOf<Array>(Ref::ARRAY); }
-    std::shared_ptr<Object> objectRef() const { return refOf<Object>(Ref::OBJECT); }
-    std::shared_ptr<ByteArray> bytesRef() const { return refOf<ByteArray>(Ref::BYTES); }
+    // What a reference to an array, object or byte array is (equal for copies of one value),
+    // null for every other value.
+    const void* identity() const;
 
     // Member access for objects (undefined when missing or not an object) and index access for
     // arrays (undefined out of range).
@@ -162,43 +216,83 @@ class Value {
     static double stringToNumber(std::string_view s);
 
   private:
-    // What ptr_ holds. One reference for every kind keeps a value at four words, so arrays and
-    // objects of values stay compact and a copy touches one count.
-    enum class Ref : std::uint8_t { NONE, STRING, ARRAY, OBJECT, BYTES };
+    // What the value holds besides its number: a text short enough to sit in place of the number
+    // and the reference, or one counted block shared by every copy.
+    enum class Ref : std::uint8_t { NONE, SHORT, TEXT, ARRAY, OBJECT, BYTES };
+    static constexpr std::size_t SHORT_TEXT = 16;
+    // The head of every shared block. Counted atomically: the development server's handlers
+    // copy shared values from several threads.
+    struct Part {
+        std::atomic<std::uint32_t> refs{1};
+    };
+    struct TextPart;
+    struct ArrayPart;
+    struct ObjectPart;
+    struct BytesPart;
+    struct Wide {
+        double number = 0;
+        Part* part = nullptr;
+    };
 
-    template <class T>
-    T* partOf(Ref kind) const {
-        return ref_ == kind ? static_cast<T*>(ptr_.get()) : nullptr;
+    bool counted() const { return ref_ > Ref::SHORT; }
+    void copyFrom(const Value& other) {
+        type_ = other.type_;
+        ref_ = other.ref_;
+        shortSize_ = other.shortSize_;
+        wide_ = other.wide_;
+        if (counted()) {
+            wide_.part->refs.fetch_add(1, std::memory_order_relaxed);
+        }
     }
-    template <class T>
-    std::shared_ptr<T> refOf(Ref kind) const {
-        return ref_ == kind ? std::static_pointer_cast<T>(ptr_) : nullptr;
+    void stealFrom(Value& other) {
+        type_ = other.type_;
+        ref_ = other.ref_;
+        shortSize_ = other.shortSize_;
+        wide_ = other.wide_;
+        other.ref_ = Ref::NONE;
+        other.type_ = Type::Undefined;
+        other.wide_ = Wide{};
     }
-    std::string* str() const { return partOf<std::string>(Ref::STRING); }
-    Array* arr() const { return partOf<Array>(Ref::ARRAY); }
-    Object* obj() const { return partOf<Object>(Ref::OBJECT); }
-    ByteArray* byt() const { return partOf<ByteArray>(Ref::BYTES); }
+    void drop() {
+        if (counted() && wide_.part->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            destroy();
+        }
+    }
+    void destroy();
+    void setText(std::string_view s);
+    std::string_view text() const;
+    void adopt(Ref kind, Part* part) {
+        ref_ = kind;
+        wide_.part = part;
+    }
+
+    ArrayPart* arrayPart() const;
+    ObjectPart* objectPart() const;
+    BytesPart* bytesPart() const;
+    Array* arr() const;
+    Object* obj() const;
+    ByteArray* byt() const;
     // The mutable part of that kind, made when the slot is free.
     template <class T>
     T& partFor(Ref kind, Type type);
 
     Type type_ = Type::Undefined;
     Ref ref_ = Ref::NONE;
-    double number_ = 0;
-    std::shared_ptr<void> ptr_;
+    std::uint8_t shortSize_ = 0;  // characters of a SHORT text
+    union {
+        Wide wide_{};
+        char short_[SHORT_TEXT];
+    };
 };
 
-inline std::size_t Object::size() const {
-    return entries_.size();
+inline std::span<const Object::Entry> Object::entries() const {
+    return {data_, size_};
 }
-inline bool Object::empty() const {
-    return entries_.empty();
+inline const Object::Entry* Object::begin() const {
+    return data_;
 }
-inline Object::Entries::const_iterator Object::begin() const {
-    return entries_.begin();
-}
-inline Object::Entries::const_iterator Object::end() const {
-    return entries_.end();
+inline const Object::Entry* Object::end() const {
+    return data_ + size_;
 }
 
 }  // namespace rt

@@ -717,7 +717,7 @@ void RealtimeClient::handleJson(std::string_view message) {
         return;
     }
     const Value& cmd = o["_cmd"];
-    dispatchXt(cmd.isString() ? cmd.asString() : std::string(), o, XtProtocol::Json);
+    dispatchXt(std::string(cmd.asString()), o, XtProtocol::Json);
 }
 
 void RealtimeClient::handleString(std::string_view message) {
@@ -748,7 +748,7 @@ void RealtimeClient::handleString(std::string_view message) {
         pos = at + 1;
     }
     const Value& cmd = items[0];
-    dispatchXt(cmd.isString() ? cmd.asString() : std::string(), items, XtProtocol::Str);
+    dispatchXt(std::string(cmd.asString()), items, XtProtocol::Str);
 }
 
 void RealtimeClient::handleXt(const pugi::xml_node& body) {
@@ -767,7 +767,7 @@ void RealtimeClient::handleXt(const pugi::xml_node& body) {
         return;
     }
     const Value& cmd = (*obj)["_cmd"];
-    dispatchXt(cmd.isString()    ? cmd.asString()
+    dispatchXt(cmd.isString()    ? std::string(cmd.asString())
                : cmd.isNullish() ? std::string()
                                  : cmd.toString(),
                *obj, XtProtocol::Xml);

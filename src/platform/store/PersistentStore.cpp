@@ -34,13 +34,15 @@ std::string& folderOverride() {
 // folder is replaced.
 std::string safeSegment(const std::string& name) {
     std::string out;
+    out.reserve(name.size() + 1);
+    // A leading underscore where the name is empty or starts with a dot: never "." or "..".
+    if (name.empty() || name[0] == '.') {
+        out += '_';
+    }
     for (char c : name) {
         bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                   c == '_' || c == '-' || c == '.';
         out += ok ? c : '_';
-    }
-    if (out.empty() || out[0] == '.') {
-        out.insert(0, "_");
     }
     return out;
 }

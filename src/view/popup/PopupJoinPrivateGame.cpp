@@ -167,7 +167,7 @@ void PopupJoinPrivateGame::onReply(const rt::Value& reply) {
         fail("MSG_ERROR_DEFAULT", 0);
         return;
     }
-    gameData_ = GameData::forPrivateCode(reply["nsId"].asString(), reply["sfsId"],
+    gameData_ = GameData::forPrivateCode(std::string(reply["nsId"].asString()), reply["sfsId"],
                                          Application::get().version());
     if (code_ && !skipConfirm_) {
         // The playlist's label comes from the server: it reaches the tip as text, not markup.

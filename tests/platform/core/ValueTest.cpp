@@ -1,7 +1,9 @@
 #include "platform/core/Value.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 using rt::Value;
 
@@ -164,5 +166,104 @@ TEST(ValueTest, ObjectsKeepOrderAndReplaceKeysAtEverySize) {
         o.set(key(n / 2), -1);
         EXPECT_EQ(o.entries().back().first, key(n / 2));
         EXPECT_EQ(o.get(key(n / 2)).toInt(), -1);
+    }
+}
+
+TEST(ValueTest, TextsKeepTheirCharactersAtEveryLength) {
+    // Short texts live in the value, longer ones in a shared block: both must read the same.
+    for (std::size_t n : {0, 1, 15, 16, 17, 40, 1000}) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i) {
+            s += static_cast<char>(i % 7 == 3 ? '\0' : 'a' + i % 26);
+        }
+        Value v(s);
+        ASSERT_TRUE(v.isString()) << n;
+        EXPECT_EQ(v.asString(), s) << n;
+        EXPECT_EQ(v.size(), n);
+        EXPECT_EQ(v.toString(), s) << n;
+        EXPECT_EQ(v.toBoolean(), n > 0) << n;
+        EXPECT_EQ(v.asNumber(), 0) << n;
+        Value copy = v;
+        EXPECT_TRUE(copy.strictEquals(v)) << n;
+        EXPECT_TRUE(Value(std::string(s)).strictEquals(v)) << n;
+        copy = Value("other");
+        EXPECT_EQ(v.asString(), s) << n;
+        Value moved = std::move(v);
+        EXPECT_EQ(moved.asString(), s) << n;
+        Value xml = Value::xml(s);
+        EXPECT_TRUE(xml.isXml());
+        EXPECT_EQ(xml.asString(), s) << n;
+        EXPECT_FALSE(xml.strictEquals(moved)) << n;
+    }
+    EXPECT_EQ(Value("12.5").toNumber(), 12.5);
+    EXPECT_EQ(Value("a text longer than sixteen").asArray().size(), 0u);
+}
+
+TEST(ValueTest, AValueTakesAMemberOfItsOwn) {
+    // The member is copied before the object that holds it is let go.
+    Value v = Value::object({{"inner", Value::object({{"text", "a text longer than sixteen"}})}});
+    v = v["inner"];
+    EXPECT_EQ(v["text"].asString(), "a text longer than sixteen");
+    v = v["text"];
+    EXPECT_EQ(v.asString(), "a text longer than sixteen");
+    Value list = Value::array({Value::array({1, 2})});
+    list = list[0];
+    EXPECT_EQ(list.toString(), "1,2");
+}
+
+TEST(ValueTest, ObjectsMadeWithRoomBehaveAsAnyObject) {
+    // An object filled within, up to and past the room made for it, then copied and moved out
+    // of its value: every copy keeps the order and values, and a changed copy leaves the rest.
+    auto key = [](int i) { return "key number " + std::to_string(i); };
+    for (std::size_t room : {0, 1, 4, 20}) {
+        for (int n : {0, 1, 4, 5, 17, 40}) {
+            Value v = Value::objectWithRoom(room, "com.example.Item");
+            for (int i = 0; i < n; ++i) {
+                v.asObject().append(key(i), i);
+            }
+            v.set(key(0), -1);
+            auto check = [&](const rt::Object& o, const char* what) {
+                ASSERT_EQ(o.size(), std::size_t(std::max(n, 1))) << what << room << " " << n;
+                EXPECT_EQ(o.className, "com.example.Item") << what;
+                for (int i = 0; i < n; ++i) {
+                    EXPECT_EQ(o.entries()[std::size_t(i)].first, key(i)) << what << n;
+                    EXPECT_EQ(o.get(key(i)).toInt(), i == 0 ? -1 : i) << what << n;
+                }
+            };
+            check(v.asObject(), "in place ");
+            rt::Object copied = v.asObject();
+            check(copied, "copied ");
+            copied.set(key(0), 7);
+            copied.set("added", 1);
+            check(v.asObject(), "after a copy changed ");
+            Value cloned = v.clone();
+            check(cloned.asObject(), "cloned ");
+            cloned.set(key(0), 8);
+            rt::Object assigned;
+            assigned.set("stale", 1);
+            assigned = v.asObject();
+            check(assigned, "assigned ");
+            Value other = v;
+            rt::Object moved = std::move(other.asObject());
+            check(moved, "moved ");
+            other.set("again", 2);
+            EXPECT_EQ(other["again"].toInt(), 2);
+            rt::Object moveAssigned;
+            moveAssigned.set("stale", 1);
+            Value third = Value::objectWithRoom(room, "com.example.Item");
+            for (int i = 0; i < n; ++i) {
+                third.asObject().append(key(i), i == 0 ? -1 : i);
+            }
+            if (n == 0) {
+                third.asObject().append(key(0), -1);
+            }
+            moveAssigned = std::move(third.asObject());
+            check(moveAssigned, "move-assigned ");
+            if (n > 2) {
+                EXPECT_TRUE(moved.erase(key(1)));
+                EXPECT_FALSE(moved.has(key(1)));
+                EXPECT_EQ(moved.entries()[1].first, key(2));
+            }
+        }
     }
 }
