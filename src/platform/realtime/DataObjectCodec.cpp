@@ -155,7 +155,7 @@ bool DataObjectCodec::typedText(const Value& v, char& type, std::string& text) {
     switch (v.type()) {
         case Value::Type::Boolean:
             type = 'b';
-            text = v.toBoolean() ? "1" : "0";
+            text.assign(1, v.toBoolean() ? '1' : '0');
             return true;
         case Value::Type::Number:
             type = 'n';
