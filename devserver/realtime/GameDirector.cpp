@@ -739,7 +739,10 @@ void GameDirector::onCommand(double userId, const std::string& command, const rt
 void GameDirector::humanBuzz(Seat& seat, const rt::Value& params) {
     double left = timeLeft();
     if (params["clientTimeLeft"].isNumber()) {
-        left = std::clamp(params["clientTimeLeft"].asNumber(), 0.0, question_.totalTime);
+        // The client counts down from the total plus its lag: read without it, a buzz in the
+        // question's first half second would be timed at 0.
+        left =
+            std::clamp(params["clientTimeLeft"].asNumber() - CLIENT_LAG, 0.0, question_.totalTime);
     }
     auto penalty = question_.penaltyUntil.find(seat.userId);
     bool penalised = penalty != question_.penaltyUntil.end() && now_ < penalty->second;

@@ -64,6 +64,8 @@ class GameDirector {
     static constexpr double CHOICE_TIME = 15000;
     static constexpr double COUNTDOWN = 3000;
     static constexpr double MAX_BUZZ_TIME = 2000;
+    // The head start every client's countdown is given (its DEFAULT_LAG setting).
+    static constexpr double CLIENT_LAG = 500;
     static constexpr double ANSWER_TIME = 10000;
     // A wrong answer in the duel keeps the player from buzzing for this long.
     static constexpr double DUEL_PENALTY = 3000;

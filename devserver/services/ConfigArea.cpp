@@ -6,6 +6,7 @@
 
 #include "DevServer.h"
 #include "ExperienceSteps.h"
+#include "realtime/GameDirector.h"
 
 namespace devserver {
 
@@ -156,7 +157,7 @@ rt::Value ConfigArea::configuration(const std::string& base, const std::string& 
         {"SFS_BUDDY_PORT", buddy},
         {"SFS_BUDDY_TAKEOVER_WORD", state.buddyTakeOverWord()},
         {"MAX_BUDDIES", 100},
-        {"DEFAULT_LAG", 500},
+        {"DEFAULT_LAG", GameDirector::CLIENT_LAG},
         {"STREAM_LOAD_TIMEOUT", 10000},
         {"MUSIC_BUFFER_TIME", 1000},
         {"MUSIC_PAUSE_BUFFER_TIME", 3000},

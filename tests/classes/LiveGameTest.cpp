@@ -691,6 +691,33 @@ TEST_F(LiveGameTest, StartQuestionAfterItsCountdownIsAppliedOnce) {
               (std::vector<std::string>{"questionStart", "state buzz_time", "chrono start 10500"}));
 }
 
+TEST_F(LiveGameTest, EveryQuestionsClockRunsFromItsOwnStart) {
+    reach(1, "waiting_question");
+    // The way a round's questions come: the first started at once, the next after their own
+    // countdown, each one ended by a buzz that pauses the clock and a stop.
+    const char* starts[] = {R"({"totalTime":10000,"maxBuzzTime":2000})",
+                            R"({"countdown":3000,"totalTime":10000,"maxBuzzTime":2000})",
+                            R"({"countdown":3000,"totalTime":10000,"maxBuzzTime":2000})"};
+    for (const char* start : starts) {
+        SCOPED_TRACE(start);
+        server("initQuestion", J("{}"));
+        server("startQuestion", J(start));
+        if (std::string(start).find("countdown") != std::string::npos) {
+            wait(3000);
+        }
+        wait(500);
+        takeSent();
+        game->buzz();
+        EXPECT_EQ(takeSent(), std::vector<std::string>{R"(buzz {"clientTimeLeft":10000})"});
+        server("pauseChrono", rt::Value(9900));
+        server("onBuzz", J(R"({"AMFUserId":1234,"buzzType":"strong","timeLeft":9900})"));
+        server("setState", "waiting_result");
+        server("stopChrono", rt::Value::object());
+        server("setState", "waiting_question");
+        wait(2000);
+    }
+}
+
 TEST_F(LiveGameTest, LocalSoftBuzz) {
     const struct {
         const char* from;

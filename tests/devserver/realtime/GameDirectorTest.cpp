@@ -307,7 +307,7 @@ TEST_F(GameDirectorTest, QuestionsCarryTheirRecordAndTheRightAnswerIsJudgedLoose
     EXPECT_EQ(start->params["maxBuzzTime"].toNumber(), 2000);
 
     std::string right = director->correctAnswer();
-    director->onCommand(ME, "buzz", rt::Value::object({{"clientTimeLeft", 18500}}));
+    director->onCommand(ME, "buzz", rt::Value::object({{"clientTimeLeft", 19000}}));
     auto buzz = take();
     EXPECT_EQ(names(buzz), (std::vector<std::string>{"onBuzz", "pauseChrono"}));
     EXPECT_EQ(
@@ -345,7 +345,7 @@ TEST_F(GameDirectorTest, TheFloorIsOneAtATimeAndAWrongAnswerHandsItOn) {
     openFirstQuestion();
     take();
     // Before any bot: a wrong answer, the question resumes for the others.
-    director->onCommand(ME, "buzz", rt::Value::object({{"clientTimeLeft", 19000}}));
+    director->onCommand(ME, "buzz", rt::Value::object({{"clientTimeLeft", 19500}}));
     EXPECT_EQ(names(take()), (std::vector<std::string>{"onBuzz", "pauseChrono"}));
     director->onCommand(ME, "answer", rt::Value::object({{"answerLabel", "nobody at all"}}));
     auto wrong = take();
@@ -609,7 +609,7 @@ TEST_F(GameDirectorTest, EachTurnOfAQuestionSendsItsCommandsInOrder) {
     take();
 
     // Ann has the floor: Bob's screen waits, and both countdowns stand still.
-    director->onCommand(FRIEND, "buzz", rt::Value::object({{"clientTimeLeft", 17000}}));
+    director->onCommand(FRIEND, "buzz", rt::Value::object({{"clientTimeLeft", 17500}}));
     auto buzz = take();
     EXPECT_EQ(names(buzz, ME), (std::vector<std::string>{"onBuzz", "pauseChrono", "setState"}));
     EXPECT_EQ(names(buzz, FRIEND), (std::vector<std::string>{"onBuzz", "pauseChrono"}));
@@ -674,7 +674,7 @@ TEST_F(GameDirectorTest, TheDuelResumesAfterAWrongAnswerAndPenalisesTheBuzzer) {
     director->step();
     take();
 
-    director->onCommand(ME, "buzz", rt::Value::object({{"clientTimeLeft", 18000}}));
+    director->onCommand(ME, "buzz", rt::Value::object({{"clientTimeLeft", 18500}}));
     take();
     director->onCommand(ME, "answer", rt::Value::object({{"answerLabel", "nobody at all"}}));
     auto wrong = take();
