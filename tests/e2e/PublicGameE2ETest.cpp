@@ -201,7 +201,9 @@ TEST_F(PublicGameE2ETest, AGuestPlaysToTheDuelAndTheResultsByTapsAndKeys) {
             pointerAside();
             screenshot("qualif");
             host.step(1);
-            EXPECT_TRUE(test::matchesGolden(host.surface(), "gameQualif"));
+            // The development server times its chrono on its own wall clock, so the answer
+            // gauge and the buzz times in this picture move a little with the machine's load.
+            EXPECT_TRUE(test::matchesGolden(host.surface(), "gameQualif", 12, 0.03));
         }
         if (game->round() == 3 && view->fightBar() && s == LiveGame::STATE_REVEAL &&
             first("duel")) {
