@@ -44,13 +44,8 @@ TEST_F(HomeE2ETest, AFreshGuestReachesALiveGameFromThePlayButton) {
     EXPECT_EQ(home->txtLevel()->text(), Texts::get("HOME_LEVEL", Player::me()->level));
     ASSERT_EQ(Player::me()->pseudo(), "") << "a fresh guest has no nickname yet";
 
-    tap(home->btnSelectMode());
-    ASSERT_TRUE(runUntil([] {
-        auto chooser = popupOf<PopupPlaylists>("popup_gamemodes");
-        return chooser && !chooser->cards().empty();
-    })) << logTail();
-    rest();
-    auto chooser = popupOf<PopupPlaylists>("popup_gamemodes");
+    auto chooser = openPlayChooser();
+    ASSERT_TRUE(chooser);
     tap(chooser->cards().front()->btnAction());
 
     // A first game asks for a nickname; the network prompt shows when the rating is not good.

@@ -79,14 +79,10 @@ TEST_F(PublicGameE2ETest, AGuestPlaysToTheDuelAndTheResultsByTapsAndKeys) {
     EqualizerRandom::seed(3);
     auto draws = std::make_shared<std::mt19937>(11);
     Texts::setRandom([draws] { return std::uniform_real_distribution<double>(0, 1)(*draws); });
-    tap(HomePage::instance()->btnSelectMode());
-    ASSERT_TRUE(runUntil([] {
-        auto chooser = popupOf<PopupPlaylists>("popup_gamemodes");
-        return chooser && !chooser->cards().empty();
-    })) << logTail();
-    rest();
+    auto chooser = openPlayChooser();
+    ASSERT_TRUE(chooser);
     std::shared_ptr<PlaylistView2> card;
-    for (const auto& c : popupOf<PopupPlaylists>("popup_gamemodes")->cards()) {
+    for (const auto& c : chooser->cards()) {
         const std::string& type = c->data()->type;
         if (!card && (type == PlaylistEntry::OPENED || type == PlaylistEntry::FEATURED)) {
             card = c;

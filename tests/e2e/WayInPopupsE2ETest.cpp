@@ -60,15 +60,11 @@ TEST_F(WayInPopupsE2ETest, ARunWithNoTokensGetsTheOutOfCreditsOffer) {
     control(R"({"credits":{"tokens":0,"coins":0}})");
     guestToHome();
     ASSERT_TRUE(runUntil([] { return hud<HUDCredits>("credits")->tf()->text() == "0"; }));
-    tap(HomePage::instance()->btnSelectMode());
-    ASSERT_TRUE(runUntil([] {
-        auto chooser = popupOf<PopupPlaylists>("popup_gamemodes");
-        return chooser && !chooser->cards().empty();
-    })) << logTail();
-    rest();
+    auto chooser = openPlayChooser();
+    ASSERT_TRUE(chooser);
     // A card that costs a token: no free games left on it.
     std::shared_ptr<PlaylistView2> paying;
-    for (const auto& card : popupOf<PopupPlaylists>("popup_gamemodes")->cards()) {
+    for (const auto& card : chooser->cards()) {
         const auto& entry = card->data();
         bool playable = entry->type == PlaylistEntry::OPENED ||
                         entry->type == PlaylistEntry::FEATURED ||
@@ -129,14 +125,10 @@ TEST_F(WayInPopupsE2ETest, ALockedPlaylistBoughtWithCoinsLowersTheBalanceAndPlay
     control(R"({"credits":{"tokens":7,"coins":55}})");
     guestToHome();
     ASSERT_TRUE(runUntil([] { return hud<HUDCoins>("coins")->tf()->text() == "55"; })) << logTail();
-    tap(HomePage::instance()->btnSelectMode());
-    ASSERT_TRUE(runUntil([] {
-        auto chooser = popupOf<PopupPlaylists>("popup_gamemodes");
-        return chooser && !chooser->cards().empty();
-    })) << logTail();
-    rest();
+    auto chooser = openPlayChooser();
+    ASSERT_TRUE(chooser);
     std::shared_ptr<PlaylistView2> locked;
-    for (const auto& card : popupOf<PopupPlaylists>("popup_gamemodes")->cards()) {
+    for (const auto& card : chooser->cards()) {
         if (!locked && card->data()->type == PlaylistEntry::LOCKED) {
             locked = card;
         }

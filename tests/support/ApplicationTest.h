@@ -34,6 +34,7 @@
 #include "view/page/LoginPage.h"
 #include "view/page/Pages.h"
 #include "view/popup/PopupNetwork.h"
+#include "view/popup/PopupPlaylists.h"
 #include "view/popup/PopupSavePseudo.h"
 #include "view/popup/PopupTuto.h"
 #include "view/popup/PopupYesNo.h"
@@ -181,6 +182,16 @@ class ApplicationTest : public DevServerTest {
             typeText("guesty");
             confirmEntry(entryPopup->btnOK());
         }
+    }
+    // The home page's play button, then the play chooser once its cards are laid out.
+    std::shared_ptr<PopupPlaylists> openPlayChooser() {
+        tap(HomePage::instance()->btnSelectMode());
+        EXPECT_TRUE(runUntil([] {
+            auto chooser = popupOf<PopupPlaylists>("popup_gamemodes");
+            return chooser && !chooser->cards().empty();
+        })) << logTail();
+        rest();
+        return popupOf<PopupPlaylists>("popup_gamemodes");
     }
     // A fresh store's way home as a player takes it: the login page's guest button, the home
     // page with its ranking loaded (and `ready`, when given), then the welcome tutorial read.
