@@ -13,6 +13,7 @@
 #include "platform/net/WallTimers.h"
 #include "utils/Config.h"
 #include "utils/Log.h"
+#include "utils/Tools.h"
 
 #ifndef VELTO_DATA_DIR
 #define VELTO_DATA_DIR "data"
@@ -37,27 +38,6 @@ std::string lower(std::string_view s) {
 
 bool isPictureExtension(const std::string& ext) {
     return ext == "jpg" || ext == "gif" || ext == "png" || ext == "bmp" || ext == "swf";
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
-std::string percentDecode(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(s[i]);
-        }
-    }
-    return out;
 }
 
 bool startsWith(std::string_view s, std::string_view p) {
@@ -154,8 +134,8 @@ bool Asset::isSafeFileName(std::string_view fileName) {
     std::size_t pos = 0;
     while (pos <= path.size()) {
         std::size_t slash = path.find('/', pos);
-        std::string segment =
-            percentDecode(path.substr(pos, slash == std::string_view::npos ? slash : slash - pos));
+        std::string segment = Tools::percentDecode(
+            path.substr(pos, slash == std::string_view::npos ? slash : slash - pos));
         if (segment == ".." || segment.find('/') != std::string::npos ||
             segment.find('\\') != std::string::npos) {
             return false;

@@ -59,7 +59,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 25> CAPABILI
     {"V", "version"},
 }};
 
-int hexValue(char c) {
+}  // namespace
+
+int Tools::hexDigit(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
@@ -72,13 +74,12 @@ int hexValue(char c) {
     return -1;
 }
 
-// A "%" that starts no escape stays as it is.
-std::string percentDecode(std::string_view s) {
+std::string Tools::percentDecode(std::string_view s) {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '%' && i + 2 < s.size()) {
-            int hi = hexValue(s[i + 1]);
-            int lo = hexValue(s[i + 2]);
+            int hi = hexDigit(s[i + 1]);
+            int lo = hexDigit(s[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 out.push_back(static_cast<char>(hi * 16 + lo));
                 i += 2;
@@ -89,8 +90,6 @@ std::string percentDecode(std::string_view s) {
     }
     return out;
 }
-
-}  // namespace
 
 std::string Tools::decodeCapabilities(std::string_view capabilities) {
     std::string own;

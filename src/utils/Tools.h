@@ -145,6 +145,10 @@ class Tools {
     static void setDataFolder(std::string folder);
     static void scaleAndCenter(rt::DisplayObject* object, double maxWidth, double maxHeight);
     static std::string base64Decode(std::string_view text);
+    // 0 to 15 for a hexadecimal digit, else -1.
+    static int hexDigit(char c);
+    // URL escapes decoded; a "%" that starts no escape stays as it is.
+    static std::string percentDecode(std::string_view text);
     static std::string getPrettyDuration(double seconds);
 
     // Tests: forgets every binding, record and button.

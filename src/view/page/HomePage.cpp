@@ -40,19 +40,6 @@ namespace {
 
 HomePage* theInstance = nullptr;
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // URL-encoded text decoded; none when an escape is cut short or not hexadecimal.
 std::optional<std::string> urlDecode(std::string_view text) {
     std::string out;
@@ -64,7 +51,7 @@ std::optional<std::string> urlDecode(std::string_view text) {
             if (i + 2 >= text.size()) {
                 return std::nullopt;
             }
-            int hi = hexDigit(text[i + 1]), lo = hexDigit(text[i + 2]);
+            int hi = Tools::hexDigit(text[i + 1]), lo = Tools::hexDigit(text[i + 2]);
             if (hi < 0 || lo < 0) {
                 return std::nullopt;
             }
