@@ -600,8 +600,7 @@ def stat_clip(name, x):
              {"name": "art", "from": i, "to": i, "shape": [
                  {"circle": [0, 0, 14], "fill": c, "line": {"width": 2, "color": "#ffffff"}}]}
              for i, (_, c) in enumerate(picto_looks, 1)]},
-        {"name": "light", "y": 110, "shape": [
-            {"ellipse": [-30, -48, 60, 96], "fill": {"color": "#fff3a0", "alpha": 0.45}}]},
+        {"name": "light", "y": 110, "shape": [glow(0, 0, 34, 54, "#fff3a0", 0.8)]},
         {"name": "track", "y": 110, "shape": rect(-14, -40, 28, 80, "#1a1238",
                                                   {"width": 2, "color": "#ffffff"}, 6)},
         dict(gauge("blueGauge", "#3e67c4"), y=110),
