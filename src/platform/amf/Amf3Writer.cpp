@@ -16,6 +16,20 @@ bool fitsInteger(double n) {
            !(n == 0 && std::signbit(n));
 }
 
+// True when a sealed object's members are those traits name, in the same order.
+bool sameMembers(const std::vector<std::string>& members, const rt::Object& o) {
+    if (members.size() != o.size()) {
+        return false;
+    }
+    auto name = members.begin();
+    for (const auto& [k, _] : o) {
+        if (*name++ != k) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> Amf3Writer::encode(const rt::Value& value) {
@@ -32,6 +46,7 @@ void Amf3Writer::resetReferences() {
     strings_.clear();
     objects_.clear();
     traits_.clear();
+    traitCount_ = 0;
     objectCount_ = 0;
     keep_.clear();
 }
@@ -52,8 +67,7 @@ void Amf3Writer::utf8vr(std::string_view s) {
         out_->u8(0x01);
         return;
     }
-    std::string key(s);
-    auto it = strings_.find(key);
+    auto it = strings_.find(s);
     if (it != strings_.end()) {
         out_->u29(it->second << 1);
         return;
@@ -64,7 +78,7 @@ void Amf3Writer::utf8vr(std::string_view s) {
         return;
     }
     auto index = static_cast<std::uint32_t>(strings_.size());
-    strings_.emplace(std::move(key), index);
+    strings_.emplace(std::string(s), index);
     out_->u29((static_cast<std::uint32_t>(s.size()) << 1) | 1);
     out_->raw(s);
 }
@@ -172,20 +186,25 @@ void Amf3Writer::object(const rt::Value& v, int depth) {
     const auto& o = v.asObject();
     // Typed objects are sealed (their members are the class's); anonymous ones are dynamic.
     bool dynamic = o.className.empty();
-    std::string traitKey = o.className;
-    traitKey.push_back('\0');
-    if (!dynamic) {
-        for (const auto& [k, _] : o) {
-            traitKey.append(k);
-            traitKey.push_back('\0');
+    auto known = traits_.try_emplace(o.className).first;
+    const Traits* traits = nullptr;
+    for (const auto& t : known->second) {
+        if (dynamic || sameMembers(t.members, o)) {
+            traits = &t;
+            break;
         }
     }
-    auto it = traits_.find(traitKey);
-    if (it != traits_.end()) {
-        out_->u29((it->second << 2) | 1);
+    if (traits != nullptr) {
+        out_->u29((traits->index << 2) | 1);
     } else {
-        auto index = static_cast<std::uint32_t>(traits_.size());
-        traits_.emplace(std::move(traitKey), index);
+        Traits made{{}, traitCount_++};
+        if (!dynamic) {
+            made.members.reserve(o.size());
+            for (const auto& [k, _] : o) {
+                made.members.emplace_back(k);
+            }
+        }
+        known->second.push_back(std::move(made));
         std::uint32_t sealed = dynamic ? 0 : static_cast<std::uint32_t>(o.size());
         out_->u29(((sealed & 0x01FFFFFF) << 4) | (dynamic ? 0x08 : 0) | 0x03);
         utf8vr(o.className);

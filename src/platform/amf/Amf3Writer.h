@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,11 +46,26 @@ class Amf3Writer {
     void array(const rt::Value& v, int depth);
     void object(const rt::Value& v, int depth);
 
+    // Looked up by view, so that only a string seen for the first time is copied.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    using TextTable = std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>>;
+
     ByteWriter own_;
     ByteWriter* out_;
-    std::unordered_map<std::string, std::uint32_t> strings_;
+    TextTable strings_;
     std::unordered_map<const void*, std::uint32_t> objects_;
-    std::unordered_map<std::string, std::uint32_t> traits_;
+    // Traits written so far, by class name; a class sent with other members gets traits of its own.
+    struct Traits {
+        std::vector<std::string> members;
+        std::uint32_t index;
+    };
+    std::unordered_map<std::string, std::vector<Traits>, TextHash, std::equal_to<>> traits_;
+    std::uint32_t traitCount_ = 0;
     std::uint32_t objectCount_ = 0;
     // Referenced values stay alive so that their addresses cannot be reused by new ones.
     std::vector<rt::Value> keep_;

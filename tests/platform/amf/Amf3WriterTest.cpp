@@ -80,6 +80,11 @@ TEST(Amf3WriterTest, RepeatedStringsAndTraitsAreReferenced) {
     EXPECT_EQ(toHex(Amf3Writer::encode(Value::array({amftest::typed("Pt", {{"x", 1}, {"y", 2}}),
                                                      amftest::typed("Pt", {{"x", 3}, {"y", 4}})}))),
               "09 05 01 0A 23 05 50 74 03 78 03 79 04 01 04 02 0A 01 04 03 04 04");
+    // A class sent with other members gets traits #1 of its own; the first shape still reads #0.
+    EXPECT_EQ(toHex(Amf3Writer::encode(Value::array({amftest::typed("Pt", {{"x", 1}}),
+                                                     amftest::typed("Pt", {{"x", 1}, {"y", 2}}),
+                                                     amftest::typed("Pt", {{"x", 3}})}))),
+              "09 07 01 0A 13 05 50 74 03 78 04 01 0A 23 00 02 03 79 04 01 04 02 0A 01 04 03");
     // Two anonymous objects share their traits and their member names.
     EXPECT_EQ(toHex(Amf3Writer::encode(
                   Value::array({Value::object({{"a", 1}}), Value::object({{"a", 2}})}))),
