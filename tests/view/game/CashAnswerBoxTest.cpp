@@ -368,5 +368,43 @@ TEST_F(CashAnswerBoxTest, TheSuspensePlaysWhileTheFieldTakesInput) {
     rt::SoundManager::resetShared();
 }
 
+// The reveal shows the correct answer as typed, as right or wrong, in a field that takes no
+// more input; on a phone an answer wider than the field is cut to 24 letters.
+TEST_F(CashAnswerBoxTest, TheRevealShowsTheCorrectAnswerAsTyped) {
+    const std::string longAnswer = "Orchestral Manoeuvres in the Dark and Friends";
+    struct Case {
+        const char* mode;
+        std::string answer;
+        bool correct;
+        const char* frame;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {KeyboardManager::MODE_HARD, "<b>Queen</b>", true, "CORRECT", "<b>Queen</b>"},
+        {KeyboardManager::MODE_HARD, longAnswer, false, "WRONG", longAnswer},
+        {KeyboardManager::MODE_HARD, "", false, "WRONG", ""},
+        {KeyboardManager::MODE_SOFT, "Queen", true, "CORRECT", "Queen"},
+        {KeyboardManager::MODE_SOFT, longAnswer, false, "WRONG", longAnswer.substr(0, 24) + "..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode + (" " + c.answer));
+        keyboard(c.mode);
+        toAnswerTime();
+        box_->startAnswer();
+        box_->txtInput()->setText("Abba");
+        box_->sendAnswer("click");
+        box_->reveal(c.answer, c.correct);
+        EXPECT_EQ(box_->clip()->currentLabel(), c.frame);
+        EXPECT_EQ(box_->txtInput()->text(), c.shown);
+        EXPECT_EQ(box_->txtInput()->type(), rt::TextFieldType::DYNAMIC);
+        EXPECT_FALSE(box_->txtInput()->mouseEnabled());
+        rt::KeyboardEvent key(rt::KeyboardEvent::KEY_DOWN, 'x', 'x');
+        KeyboardManager::onKeyDown().dispatch(key);
+        EXPECT_EQ(box_->txtInput()->text(), c.shown) << "no keyboard types into the reveal";
+        TearDown();
+        SetUp();
+    }
+}
+
 }  // namespace
 }  // namespace velto::test

@@ -41,6 +41,7 @@ class PupitreViewTest : public test::GameScreenWorld {
     }
     void TearDown() override {
         SFSGame::blackList() = rt::Value::object();
+        Device::type = Device::TYPE_DESKTOP;
         test::GameScreenWorld::TearDown();
     }
 };
@@ -110,6 +111,73 @@ TEST_F(PupitreViewTest, DesksTakeThePlacesOfTheirSlotAndTheLocalPseudoIsDarkRed)
     EXPECT_TRUE(desk(2001)->findChild<rt::DisplayObject>("mobile")->visible());
     EXPECT_FALSE(desk(2003)->findChild<rt::DisplayObject>("clipFlag")->visible())
         << "no country, no flag";
+}
+
+// Where each desk and its avatar sit, by round and device: the holder keeps one avatar size
+// at every desk scale, 10 pixels higher for a female avatar; round 2 glides, the duel jumps.
+TEST_F(PupitreViewTest, EachRoundAndDevicePlacesTheDesksAndTheirAvatars) {
+    std::string six = SIX_PLAYERS;
+    six.replace(six.find(R"("level":25)"), 0, R"("avatarProps":{"sexe":"F"},)");
+    auto holder = [](const std::shared_ptr<PupitreView>& d) {
+        return d->findChild<rt::DisplayObject>("player_container");
+    };
+    auto female = [](const std::shared_ptr<PupitreView>& d) {
+        return d->pupitre()->player()->AMFUserId == 2004;
+    };
+    for (bool mobile : {false, true}) {
+        SCOPED_TRACE(mobile ? "mobile" : "desktop");
+        if (mobile) {
+            TearDown();
+            Device::type = Device::TYPE_MOBILE;
+            SetUp();
+        }
+        server("initGame", J(six.c_str()));
+        run(200);
+        const auto& table =
+            mobile ? PupitreView::MOBILE_POSITIONS_ROUND1 : PupitreView::POSITIONS_ROUND1;
+        for (const auto& d : view->pupitres()) {
+            SCOPED_TRACE(d->pupitre()->slot);
+            const auto& p = table.at(static_cast<std::size_t>(d->pupitre()->slot));
+            EXPECT_EQ(d->x(), p.x);
+            EXPECT_EQ(d->y(), mobile ? 0 : -60);
+            EXPECT_EQ(d->scaleX(), mobile ? 1 : 0.8);
+            EXPECT_DOUBLE_EQ(holder(d)->scaleX(), mobile ? 0.5 : 0.625);
+            EXPECT_DOUBLE_EQ(holder(d)->y(), (mobile ? -130 : -145) - (female(d) ? 10 : 0));
+        }
+        if (mobile) {
+            EXPECT_EQ(PupitreView::POSITIONS()[4].x, -325);
+            Device::type = Device::TYPE_DESKTOP;
+            continue;
+        }
+        EXPECT_EQ(PupitreView::POSITIONS()[4].x, -300);
+        EXPECT_EQ(PupitreView::POSITIONS()[4].rotation, -20);
+
+        // Round 2: the desk that becomes slot 1 glides there at its "INIT".
+        server("startGame");
+        server("startRound", rt::Value(2));
+        run(1000);
+        auto eve = desk(2004);
+        double from = eve->x();
+        eve->pupitre()->slot = 1;
+        eve->pupitre()->setState(Pupitre::STATE_INIT);
+        run(250);
+        EXPECT_NE(eve->x(), from);
+        EXPECT_NE(eve->x(), 90) << "on its way";
+        run(300);
+        EXPECT_EQ(eve->x(), 90);
+        EXPECT_EQ(eve->y(), -30);
+        EXPECT_EQ(eve->scaleX(), 1);
+        EXPECT_DOUBLE_EQ(holder(eve)->scaleX(), 0.5);
+        EXPECT_DOUBLE_EQ(holder(eve)->y(), -147.5);
+
+        // The duel: the finalists jump to their places.
+        server("startRound", rt::Value(3));
+        run(1000);
+        eve->pupitre()->slot = 0;
+        eve->pupitre()->setState(Pupitre::STATE_INIT);
+        EXPECT_EQ(eve->x(), -270);
+        EXPECT_EQ(eve->y(), -30);
+    }
 }
 
 TEST_F(PupitreViewTest, ADeskWithoutPlayerHidesOnItsNextStateChange) {
