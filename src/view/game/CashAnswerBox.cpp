@@ -5,6 +5,7 @@
 #include "platform/display/KeyboardEvent.h"
 #include "platform/display/MouseEvent.h"
 #include "platform/display/Stage.h"
+#include "platform/sound/SoundManager.h"
 #include "platform/symbols/SymbolLibrary.h"
 #include "platform/text/Utf8.h"
 #include "remoting/ServiceManager.h"
@@ -230,6 +231,7 @@ void CashAnswerBox::sendAnswer(const std::string& requestType) {
     }
     Log::info("[CashAnswerBox::sendAnswer] requestType=" + requestType, "answer=" + text);
     waitResult();
+    rt::SoundManager::shared().play("send_answer");
     if (LiveGame* game = LiveGame::instance()) {
         game->answer(text);
     }
@@ -285,6 +287,11 @@ void CashAnswerBox::enableInput() {
     txtInput_->setType(rt::TextFieldType::INPUT);
     txtInput_->setMouseEnabled(true);
     focusShape_->setMouseEnabled(true);
+    if (suspense_ && suspense_.isPaused()) {
+        suspense_.resume();
+    } else if (!suspense_.isPlaying()) {
+        suspense_ = rt::SoundManager::shared().playLoop("music_suspense");
+    }
 }
 
 void CashAnswerBox::disableInput() {
@@ -292,6 +299,7 @@ void CashAnswerBox::disableInput() {
     txtInput_->setType(rt::TextFieldType::DYNAMIC);
     txtInput_->setMouseEnabled(false);
     focusShape_->setMouseEnabled(false);
+    suspense_.pause();
 }
 
 void CashAnswerBox::dispose() {
@@ -307,6 +315,7 @@ void CashAnswerBox::dispose() {
     inputTOID_ = 0;
     KeyboardManager::stop(txtInput_);
     KeyboardManager::remove(txtInput_);
+    suspense_.stop();
     life_.reset();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/core/Signal.h"
 #include "platform/display/MovieClip.h"
 #include "platform/display/Sprite.h"
+#include "platform/sound/SoundInstance.h"
 #include "platform/text/TextField.h"
 
 namespace velto {
@@ -54,6 +55,8 @@ class CashAnswerBox : public rt::Sprite {
     std::shared_ptr<rt::MovieClip> btnSend_;
     std::shared_ptr<rt::MovieClip> btnShare_;
     std::vector<rt::ScopedConnection> listeners_;
+    // The suspense loop that plays while the field takes input.
+    rt::SoundInstance suspense_;
     std::string defaultText_;
     int checkCount_ = 0;
     std::uint32_t checkTempAnswerTOID_ = 0;

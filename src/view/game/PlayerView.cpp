@@ -6,9 +6,18 @@
 #include "platform/tween/Tweener.h"
 #include "utils/Device.h"
 #include "utils/Updater.h"
+#include "view/game/KOParticles.h"
 #include "view/game/PictureAvatarRenderer.h"
+#include "view/game/TearsParticles.h"
 
 namespace velto {
+
+namespace {
+// The tears start at the eyes and the KO stars circle above the head of a 2x effect.
+constexpr double EFFECT_SCALE = 2;
+constexpr double TEARS_Y = -135;
+constexpr double KO_Y = -270;
+}  // namespace
 
 std::shared_ptr<PlayerView> PlayerView::create() {
     return std::shared_ptr<PlayerView>(new PlayerView());
@@ -87,11 +96,9 @@ void PlayerView::loadFull() {
     pendingFull_ = AvatarRenderer::get().renderAvatar(
         request,
         [this, weak, generation](const std::shared_ptr<Avatar2D>& rendered) {
-            if (!weak.lock() || generation != generation_ || rendered != avatar_ || !player_) {
-                return;
+            if (weak.lock() && generation == generation_) {
+                onFullComplete(rendered);
             }
-            loaded_ = true;
-            onAvatarLoaded.dispatch();
         },
         [this, weak, generation](const std::shared_ptr<Avatar2D>& rendered) {
             if (weak.lock() && generation == generation_) {
@@ -116,6 +123,43 @@ void PlayerView::onFullProgress(const std::shared_ptr<Avatar2D>& rendered) {
         avatar_->setAlpha(0);
     }
     fadeIn(avatar_);
+}
+
+void PlayerView::onFullComplete(const std::shared_ptr<Avatar2D>& rendered) {
+    if (rendered != avatar_ || !player_) {
+        return;
+    }
+    loaded_ = true;
+    std::uint64_t generation = generation_;
+    onAvatarLoaded.dispatch();
+    if (generation == generation_) {
+        addEffects();
+    }
+}
+
+void PlayerView::addEffects() {
+    destroyEffects();
+    pTears_ = TearsParticles::create();
+    pTears_->setScale(EFFECT_SCALE);
+    pTears_->setY(TEARS_Y);
+    containerAvatar_->addChild(pTears_);
+    pKo_ = KOParticles::create();
+    pKo_->setScale(EFFECT_SCALE);
+    pKo_->setY(KO_Y);
+    containerAvatar_->addChild(pKo_);
+}
+
+void PlayerView::destroyEffects() {
+    // The KO stars never end by themselves: a player who leaves takes both effects along, so
+    // that nothing keeps running for a desk that moved on.
+    for (auto effect : {std::static_pointer_cast<Particles>(pTears_),
+                        std::static_pointer_cast<Particles>(pKo_)}) {
+        if (effect) {
+            effect->destroy();
+        }
+    }
+    pTears_.reset();
+    pKo_.reset();
 }
 
 void PlayerView::fadeIn(const std::shared_ptr<Avatar2D>& shown) {
@@ -150,9 +194,15 @@ void PlayerView::shame() {
 }
 void PlayerView::KO() {
     playAnimation("emotion_angry", MOTION_ANGRY);
+    if (loaded_ && pKo_) {
+        pKo_->start();
+    }
 }
 void PlayerView::cry() {
     playAnimation("emotion_cry", MOTION_WAIT);
+    if (loaded_ && pTears_) {
+        pTears_->start();
+    }
 }
 
 void PlayerView::playAnimation(std::string name, const std::string& motion) {
@@ -253,6 +303,7 @@ void PlayerView::dispose() {
     Updater::timer().clearEvents(this);
     happyStart_ = 0;
     release();
+    destroyEffects();
     ++generation_;
     player_.reset();
     loaded_ = false;

@@ -14,6 +14,9 @@ namespace velto {
 
 // The seated player's avatar inside a desk: a quick placeholder, then the full render, with a
 // small motion for each mood the desk asks for. One view serves every player seated in turn.
+class KOParticles;
+class TearsParticles;
+
 class PlayerView : public rt::SymbolClip {
   public:
     static constexpr const char* MOTION_WAIT = "wait";
@@ -49,6 +52,9 @@ class PlayerView : public rt::SymbolClip {
     const std::shared_ptr<rt::DisplayObjectContainer>& containerAvatar() const {
         return containerAvatar_;
     }
+    // The tears and KO effects, present once the avatar has finished loading.
+    const std::shared_ptr<TearsParticles>& tears() const { return pTears_; }
+    const std::shared_ptr<KOParticles>& ko() const { return pKo_; }
 
   private:
     PlayerView();
@@ -57,6 +63,9 @@ class PlayerView : public rt::SymbolClip {
     void loadFull();
     void onFullProgress(const std::shared_ptr<Avatar2D>& avatar);
     void fadeIn(const std::shared_ptr<Avatar2D>& shown);
+    void onFullComplete(const std::shared_ptr<Avatar2D>& rendered);
+    void addEffects();
+    void destroyEffects();
     void playAnimation(std::string name, const std::string& motion);
     // One cycle of the motion in force; ends at rest while a question is being played.
     void cycle(const std::string& motion);
@@ -68,6 +77,8 @@ class PlayerView : public rt::SymbolClip {
     double rotation_ = 0, zOffset_ = 0;
     std::shared_ptr<Avatar2D> avatar_, dummy_, pendingFull_;
     std::shared_ptr<rt::DisplayObjectContainer> containerAvatar_;
+    std::shared_ptr<TearsParticles> pTears_;
+    std::shared_ptr<KOParticles> pKo_;
     std::string currentAnim_ = MOTION_WAIT;
     std::uint32_t happyStart_ = 0;
     // Bumped by every new player and by dispose: a render or a delayed step of an earlier

@@ -668,6 +668,13 @@ void PupitreView::updateScore(bool, const std::string& hitLabel) {
 
 void PupitreView::countScore(double score) {
     auto whole = [](double v) { return std::to_string(static_cast<long long>(std::lround(v))); };
+    // A new score supersedes a count still running: left to run, an earlier count-down would
+    // end on its own, older target after this one.
+    for (std::uint32_t id : countTOIDs_) {
+        Updater::timer().clearEvent(id);
+    }
+    countTOIDs_.clear();
+    rt::Tweener::killTweensOf(txtScore_);
     if (txtScore_->text().empty()) {
         txtScore_->setText(whole(score));
     }
@@ -679,7 +686,7 @@ void PupitreView::countScore(double score) {
         bool mine = isMine();
         for (int i = 0; i < n; ++i) {
             double shown = old + i + 1;
-            Updater::timer().addEventFromNow(
+            countTOIDs_.push_back(Updater::timer().addEventFromNow(
                 i * step,
                 [this, shown, mine, whole] {
                     txtScore_->setText(whole(shown));
@@ -687,7 +694,7 @@ void PupitreView::countScore(double score) {
                         rt::SoundManager::shared().play("score_up");
                     }
                 },
-                this);
+                this));
         }
     } else if (score < old) {
         txtScore_->setText(whole(old - 1));
@@ -850,6 +857,7 @@ void PupitreView::dispose() {
     click_.disconnect();
     Updater::timer().clearEvents(this);
     closeBubbleTOID_ = avatarWaitTOID_ = 0;
+    countTOIDs_.clear();
     rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
     for (const auto& clip : {pointsAnim_, animPunch_, animElectro_, lightyear_, bubbleDefault_,
                              bubbleLeft_, bubbleRight_, clipBuddy_}) {

@@ -107,6 +107,7 @@ class PupitreView : public rt::SymbolClip {
     std::shared_ptr<rt::DisplayObject> punch_, hit_;
     std::shared_ptr<rt::TextField> txtCombo_;
     double oldScore_ = 0;
+    std::vector<std::uint32_t> countTOIDs_;
     std::shared_ptr<FightBar> fightBar_;
 
     std::vector<rt::ScopedConnection> listeners_;

@@ -1,7 +1,9 @@
 #include "view/game/SquareAnswerBox.h"
 
 #include "platform/display/MouseEvent.h"
+#include "platform/sound/SoundManager.h"
 #include "platform/text/TextField.h"
+#include "platform/text/Utf8.h"
 #include "platform/tween/Tweener.h"
 #include "utils/Device.h"
 #include "utils/Log.h"
@@ -40,9 +42,11 @@ void SquareAnswerBox::setup(const std::vector<std::string>& answers) {
     if (answers.size() == CHOICES) {
         for (int i = 0; i < CHOICES; ++i) {
             texts_[i] = answers[i];
-            std::string shown = answers[i].size() <= MAX_LABEL
+            // Counted in characters, not bytes, so that a cut never splits an accented letter.
+            std::u32string chars = rt::Utf8::decode(answers[i]);
+            std::string shown = chars.size() <= MAX_LABEL
                                     ? answers[i]
-                                    : answers[i].substr(0, MAX_LABEL - 3) + "...";
+                                    : rt::Utf8::encode(chars.substr(0, MAX_LABEL - 3)) + "...";
             // A choice is shown as it is: never looked up as a text id nor read as markup.
             labels_[i]->setText(shown);
             buttons_[i]->gotoAndStop("OUT");
@@ -55,6 +59,7 @@ void SquareAnswerBox::show() {
     rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
     setVisible(true);
     setAlpha(1);
+    rt::SoundManager::shared().play("square");
     activate();
     for (int i = 0; i < CHOICES; ++i) {
         buttons_[i]->setScale(0);
@@ -77,6 +82,7 @@ void SquareAnswerBox::onAnswerClicked(int index) {
     selectedId_ = index;
     Log::info("[SquareAnswerBox::onAnswerClicked]", index, texts_[index]);
     deactivate();
+    rt::SoundManager::shared().play("send_answer");
     setStatus(index, "ANSWERED");
     onAnswered.dispatch(index, texts_[index]);
     for (int i = 0; i < CHOICES; ++i) {

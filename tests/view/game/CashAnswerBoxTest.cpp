@@ -9,6 +9,7 @@
 #include "platform/device/DeviceFacts.h"
 #include "platform/device/SoftKeyboard.h"
 #include "platform/input/Keyboard.h"
+#include "platform/sound/SoundManager.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/symbols/SymbolLibrary.h"
 #include "platform/text/TextField.h"
@@ -244,6 +245,165 @@ TEST_F(CashAnswerBoxTest, AFalseFromTheServerSendsAtOnce) {
     wait(500);
     http.reply("checkTempAnswer", rt::Value(false));
     EXPECT_EQ(answers(), typed("Glass Aven"));
+}
+
+// Without the server's check the box sends by itself: an empty field at the first check, a
+// typed one at the check numbered MAX_CHECK_ANSWER (the first when that is 1 or less).
+TEST_F(CashAnswerBoxTest, WithoutTheServerAStalledAnswerGoesAtItsCheck) {
+    struct Case {
+        double maxChecks;
+        const char* typed;
+        int sentAtCheck;
+    };
+    const Case cases[] = {
+        {10, "", 1}, {10, "Abba", 10}, {3, "Abba", 3}, {1, "Abba", 1}, {0, "Abba", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " max " + std::to_string(c.maxChecks));
+        Config::setValue("MAX_CHECK_ANSWER", c.maxChecks);
+        keyboard(KeyboardManager::MODE_HARD);
+        toAnswerTime();
+        box_->startAnswer();
+        box_->txtInput()->setText(c.typed);
+        wait(500.0 * c.sentAtCheck - 50);
+        EXPECT_TRUE(answers().empty());
+        EXPECT_EQ(box_->checkCount(), c.sentAtCheck - 1);
+        wait(100);
+        EXPECT_EQ(answers(), typed(c.typed));
+        EXPECT_EQ(box_->clip()->currentLabel(), "ANSWERED");
+        wait(5000);
+        EXPECT_EQ(box_->checkCount(), c.sentAtCheck) << "no check after the send";
+        EXPECT_FALSE(http.hasCall("checkTempAnswer"));
+        TearDown();
+        SetUp();
+    }
+}
+
+// What the field holds and what is sent: the placeholder, markup characters and outer blanks
+// go; a text left empty is sent by no button or key, only by the automatic sending.
+TEST_F(CashAnswerBoxTest, TheTypedTextIsCleanedAndAnEmptyOneWaitsForTheAutomaticSend) {
+    keyboard(KeyboardManager::MODE_HARD);
+    toAnswerTime();
+    box_->startAnswer();
+    const std::string placeholder = box_->defaultText();
+    ASSERT_FALSE(placeholder.empty());
+    ASSERT_EQ(box_->txtInput()->text(), placeholder);
+    EXPECT_EQ(box_->txtInput()->selectionEndIndex(), static_cast<int>(placeholder.size()))
+        << "the placeholder is selected, so the first key replaces it";
+    struct Case {
+        std::string typed, cleaned;
+    };
+    const Case cases[] = {
+        {placeholder, ""},
+        {"   ", ""},
+        {"</>\\", ""},
+        {placeholder + " Queen", "Queen"},
+        {"  <b>Abba</b> ", "bAbbab"},
+        {"AC/DC", "ACDC"},
+        {"\"Sade\"", "Sade"},
+        {"$Muse;", "Muse"},
+        {"Earth, Wind & Fire", "Earth, Wind & Fire"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        box_->txtInput()->setText(c.typed);
+        EXPECT_EQ(box_->getCurrentAnswer(), c.cleaned);
+    }
+    box_->txtInput()->setText(" <> ");
+    box_->sendAnswer("click");
+    box_->onSendAnswerKeyPressed(32);
+    EXPECT_TRUE(answers().empty());
+    EXPECT_EQ(box_->clip()->currentLabel(), "NORMAL");
+    box_->sendAnswer("auto");
+    EXPECT_EQ(answers(), typed(""));
+}
+
+// A check's reply is for the input that asked: one that comes after the player sent, or after
+// the box opened again for the next answer, changes nothing.
+TEST_F(CashAnswerBoxTest, ALateCheckReplyNeverSendsALaterInput) {
+    Config::setValue("CHECK_ANSWER_AMF", true);
+    keyboard(KeyboardManager::MODE_HARD);
+    toAnswerTime();
+    box_->startAnswer();
+    box_->txtInput()->setText("Pulp");
+    wait(500);
+    ASSERT_TRUE(http.hasCall("checkTempAnswer"));
+    box_->startAnswer();
+    box_->txtInput()->setText("Blur");
+    http.reply("checkTempAnswer", rt::Value(false));
+    EXPECT_TRUE(answers().empty());
+    EXPECT_EQ(box_->clip()->currentLabel(), "NORMAL");
+    EXPECT_EQ(box_->checkCount(), 0);
+
+    wait(500);
+    ASSERT_TRUE(http.hasCall("checkTempAnswer"));
+    box_->sendAnswer("click");
+    EXPECT_EQ(answers(), typed("Blur"));
+    http.reply("checkTempAnswer", rt::Value(true));
+    wait(5000);
+    EXPECT_FALSE(http.hasCall("checkTempAnswer")) << "a sent answer is checked no more";
+}
+
+// The suspense loop plays while the field takes input, pauses once the answer is sent and
+// stops with the box; the send has its own sound.
+TEST_F(CashAnswerBoxTest, TheSuspensePlaysWhileTheFieldTakesInput) {
+    rt::SoundManager::resetShared();
+    auto& sounds = rt::SoundManager::shared();
+    const auto frames = static_cast<std::size_t>(rt::SoundData::RATE);
+    sounds.addSound("music_suspense",
+                    std::make_shared<rt::SoundData>(std::vector<float>(frames * 2, 0.1f)));
+    keyboard(KeyboardManager::MODE_HARD);
+    toAnswerTime();
+    box_->startAnswer();
+    EXPECT_TRUE(sounds.isPlaying("music_suspense"));
+    box_->txtInput()->setText("Oasis");
+    box_->sendAnswer("click");
+    EXPECT_FALSE(sounds.isPlaying("music_suspense"));
+    EXPECT_EQ(sounds.playCount("send_answer"), 1);
+    box_->reset();
+    box_->startAnswer();
+    EXPECT_TRUE(sounds.isPlaying("music_suspense")) << "the next answer resumes the loop";
+    EXPECT_EQ(sounds.playCount("music_suspense"), 1);
+    box_->dispose();
+    EXPECT_FALSE(sounds.isPlaying("music_suspense"));
+    rt::SoundManager::resetShared();
+}
+
+// The reveal shows the correct answer as typed, as right or wrong, in a field that takes no
+// more input; on a phone an answer wider than the field is cut to 24 letters.
+TEST_F(CashAnswerBoxTest, TheRevealShowsTheCorrectAnswerAsTyped) {
+    const std::string longAnswer = "Orchestral Manoeuvres in the Dark and Friends";
+    struct Case {
+        const char* mode;
+        std::string answer;
+        bool correct;
+        const char* frame;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {KeyboardManager::MODE_HARD, "<b>Queen</b>", true, "CORRECT", "<b>Queen</b>"},
+        {KeyboardManager::MODE_HARD, longAnswer, false, "WRONG", longAnswer},
+        {KeyboardManager::MODE_HARD, "", false, "WRONG", ""},
+        {KeyboardManager::MODE_SOFT, "Queen", true, "CORRECT", "Queen"},
+        {KeyboardManager::MODE_SOFT, longAnswer, false, "WRONG", longAnswer.substr(0, 24) + "..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode + (" " + c.answer));
+        keyboard(c.mode);
+        toAnswerTime();
+        box_->startAnswer();
+        box_->txtInput()->setText("Abba");
+        box_->sendAnswer("click");
+        box_->reveal(c.answer, c.correct);
+        EXPECT_EQ(box_->clip()->currentLabel(), c.frame);
+        EXPECT_EQ(box_->txtInput()->text(), c.shown);
+        EXPECT_EQ(box_->txtInput()->type(), rt::TextFieldType::DYNAMIC);
+        EXPECT_FALSE(box_->txtInput()->mouseEnabled());
+        rt::KeyboardEvent key(rt::KeyboardEvent::KEY_DOWN, 'x', 'x');
+        KeyboardManager::onKeyDown().dispatch(key);
+        EXPECT_EQ(box_->txtInput()->text(), c.shown) << "no keyboard types into the reveal";
+        TearDown();
+        SetUp();
+    }
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "view/game/GameScreenWorld.h"
+#include "view/game/KOParticles.h"
 #include "view/game/PictureAvatarRenderer.h"
 #include "view/game/PlayerView.h"
+#include "view/game/TearsParticles.h"
 
 namespace velto {
 namespace {
@@ -59,8 +61,14 @@ class PlayerViewTest : public test::GameScreenWorld {
         test::GameScreenWorld::TearDown();
     }
     PlayerPtr seated(int userId) { return game->getPupitre(userId)->player(); }
+    // The renders in the holder, beside the tears and KO effects.
     std::size_t held() const {
-        return static_cast<std::size_t>(avatarView->containerAvatar()->numChildren());
+        std::size_t n = 0;
+        const auto& holder = avatarView->containerAvatar();
+        for (int i = 0; i < holder->numChildren(); ++i) {
+            n += std::dynamic_pointer_cast<Avatar2D>(holder->getChildAt(i)) != nullptr;
+        }
+        return n;
     }
 
     std::shared_ptr<HeldRenderer> renderer;
@@ -151,6 +159,49 @@ TEST_F(PlayerViewTest, MoodsMoveTheAvatarExceptWhileAQuestionIsPlayed) {
     EXPECT_EQ(holder->rotation(), 0);
     avatarView->dispose();
     EXPECT_FALSE(rt::Tweener::isTweening(holder.get()));
+}
+
+// Tears and KO stars belong to a loaded avatar: a mood before completion shows none, every cry
+// and every KO after it plays its effect again, and the player's leaving takes both away.
+TEST_F(PlayerViewTest, TearsAndStarsPlayOnceTheAvatarHasLoadedAndGoWithThePlayer) {
+    avatarView->setPlayer(seated(2001));
+    renderer->finish(0);
+    avatarView->cry();
+    avatarView->KO();
+    EXPECT_FALSE(avatarView->tears()) << "no effect before the avatar has loaded";
+    renderer->finish(1);
+    auto tears = avatarView->tears();
+    auto ko = avatarView->ko();
+    ASSERT_TRUE(tears && ko);
+    struct Placed {
+        std::shared_ptr<rt::DisplayObject> effect;
+        double y;
+    };
+    for (const Placed& p : {Placed{tears, -135}, Placed{ko, -270}}) {
+        EXPECT_EQ(p.effect->parent(), avatarView->containerAvatar().get());
+        EXPECT_EQ(p.effect->y(), p.y);
+        EXPECT_EQ(p.effect->scaleX(), 2);
+    }
+    EXPECT_FALSE(tears->emitter()->running());
+    EXPECT_FALSE(ko->emitter()->running());
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        avatarView->cry();
+        run(500);
+        EXPECT_FALSE(tears->emitter()->particles().empty()) << "each cry shows tears";
+        run(3000);
+        EXPECT_TRUE(tears->emitter()->particles().empty());
+    }
+    avatarView->KO();
+    run(500);
+    EXPECT_FALSE(ko->emitter()->particles().empty());
+
+    avatarView->dispose();
+    EXPECT_TRUE(tears->isDestroyed());
+    EXPECT_TRUE(ko->isDestroyed());
+    EXPECT_EQ(avatarView->containerAvatar()->numChildren(), 0)
+        << "nothing of the player stays in the holder";
+    EXPECT_FALSE(avatarView->tears());
 }
 
 }  // namespace

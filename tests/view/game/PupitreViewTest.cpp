@@ -12,6 +12,7 @@
 #include "utils/DynProps.h"
 #include "view/game/FightBar.h"
 #include "view/game/GameScreenWorld.h"
+#include "view/game/KOParticles.h"
 #include "view/game/MasterBoard.h"
 #include "view/game/PlayerView.h"
 #include "view/popup/PopupYesNo.h"
@@ -40,6 +41,7 @@ class PupitreViewTest : public test::GameScreenWorld {
     }
     void TearDown() override {
         SFSGame::blackList() = rt::Value::object();
+        Device::type = Device::TYPE_DESKTOP;
         test::GameScreenWorld::TearDown();
     }
 };
@@ -109,6 +111,73 @@ TEST_F(PupitreViewTest, DesksTakeThePlacesOfTheirSlotAndTheLocalPseudoIsDarkRed)
     EXPECT_TRUE(desk(2001)->findChild<rt::DisplayObject>("mobile")->visible());
     EXPECT_FALSE(desk(2003)->findChild<rt::DisplayObject>("clipFlag")->visible())
         << "no country, no flag";
+}
+
+// Where each desk and its avatar sit, by round and device: the holder keeps one avatar size
+// at every desk scale, 10 pixels higher for a female avatar; round 2 glides, the duel jumps.
+TEST_F(PupitreViewTest, EachRoundAndDevicePlacesTheDesksAndTheirAvatars) {
+    std::string six = SIX_PLAYERS;
+    six.replace(six.find(R"("level":25)"), 0, R"("avatarProps":{"sexe":"F"},)");
+    auto holder = [](const std::shared_ptr<PupitreView>& d) {
+        return d->findChild<rt::DisplayObject>("player_container");
+    };
+    auto female = [](const std::shared_ptr<PupitreView>& d) {
+        return d->pupitre()->player()->AMFUserId == 2004;
+    };
+    for (bool mobile : {false, true}) {
+        SCOPED_TRACE(mobile ? "mobile" : "desktop");
+        if (mobile) {
+            TearDown();
+            Device::type = Device::TYPE_MOBILE;
+            SetUp();
+        }
+        server("initGame", J(six.c_str()));
+        run(200);
+        const auto& table =
+            mobile ? PupitreView::MOBILE_POSITIONS_ROUND1 : PupitreView::POSITIONS_ROUND1;
+        for (const auto& d : view->pupitres()) {
+            SCOPED_TRACE(d->pupitre()->slot);
+            const auto& p = table.at(static_cast<std::size_t>(d->pupitre()->slot));
+            EXPECT_EQ(d->x(), p.x);
+            EXPECT_EQ(d->y(), mobile ? 0 : -60);
+            EXPECT_EQ(d->scaleX(), mobile ? 1 : 0.8);
+            EXPECT_DOUBLE_EQ(holder(d)->scaleX(), mobile ? 0.5 : 0.625);
+            EXPECT_DOUBLE_EQ(holder(d)->y(), (mobile ? -130 : -145) - (female(d) ? 10 : 0));
+        }
+        if (mobile) {
+            EXPECT_EQ(PupitreView::POSITIONS()[4].x, -325);
+            Device::type = Device::TYPE_DESKTOP;
+            continue;
+        }
+        EXPECT_EQ(PupitreView::POSITIONS()[4].x, -300);
+        EXPECT_EQ(PupitreView::POSITIONS()[4].rotation, -20);
+
+        // Round 2: the desk that becomes slot 1 glides there at its "INIT".
+        server("startGame");
+        server("startRound", rt::Value(2));
+        run(1000);
+        auto eve = desk(2004);
+        double from = eve->x();
+        eve->pupitre()->slot = 1;
+        eve->pupitre()->setState(Pupitre::STATE_INIT);
+        run(250);
+        EXPECT_NE(eve->x(), from);
+        EXPECT_NE(eve->x(), 90) << "on its way";
+        run(300);
+        EXPECT_EQ(eve->x(), 90);
+        EXPECT_EQ(eve->y(), -30);
+        EXPECT_EQ(eve->scaleX(), 1);
+        EXPECT_DOUBLE_EQ(holder(eve)->scaleX(), 0.5);
+        EXPECT_DOUBLE_EQ(holder(eve)->y(), -147.5);
+
+        // The duel: the finalists jump to their places.
+        server("startRound", rt::Value(3));
+        run(1000);
+        eve->pupitre()->slot = 0;
+        eve->pupitre()->setState(Pupitre::STATE_INIT);
+        EXPECT_EQ(eve->x(), -270);
+        EXPECT_EQ(eve->y(), -30);
+    }
 }
 
 TEST_F(PupitreViewTest, ADeskWithoutPlayerHidesOnItsNextStateChange) {
@@ -273,6 +342,37 @@ TEST_F(PupitreViewTest, AGainCountsUpPointByPointAndADropCountsDown) {
     EXPECT_EQ(other->playerView()->currentAnim(), "angry");
     run(1100);
     EXPECT_EQ(other->playerView()->currentAnim(), "wait");
+}
+
+// A score that changes again while the last change still counts: the newer score is the one
+// that stays, whichever way each count runs.
+TEST_F(PupitreViewTest, ANewScoreEndsTheCountStillRunning) {
+    toBuzzTime();
+    struct Case {
+        double start, first, second;
+        double gapMs;  // between the two updates
+    };
+    const Case cases[] = {
+        {7, 4, 6, 300},   // a count-down, then a gain
+        {0, 5, 2, 100},   // a count-up, then a drop
+        {2, 9, 12, 200},  // two count-ups
+        {9, 3, 1, 400},   // two count-downs
+    };
+    auto d = desk(2001);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.second));
+        d->pupitre()->score = c.start;
+        d->updateScore();
+        run(3000);
+        ASSERT_EQ(score(d), std::to_string(static_cast<int>(c.start)));
+        d->pupitre()->score = c.first;
+        d->updateScore();
+        run(c.gapMs);
+        d->pupitre()->score = c.second;
+        d->updateScore();
+        run(3000);
+        EXPECT_EQ(score(d), std::to_string(static_cast<int>(c.second)));
+    }
 }
 
 // Answers and the reveal reach the desks through the server's commands.
@@ -446,6 +546,13 @@ TEST_F(PupitreViewTest, TheDesksAtAnswerRevealAndDuel) {
         shot(std::string("desks-duel-") + language);
         run(900);
         EXPECT_EQ(bars->bar(2)->findChild<rt::TextField>("txtScore")->text(), "35");
+        // The knock-out: its stars circle above the head, and the winner's tears of joy flow.
+        desk(2001)->pupitre()->score = 0;
+        desk(2001)->updateScore(false, "PUNCH");
+        view->myPupitreView()->playerView()->cry();
+        run(1500);
+        shot(std::string("desks-ko-") + language);
+        EXPECT_FALSE(desk(2001)->playerView()->ko()->emitter()->particles().empty());
     }
 }
 
@@ -475,6 +582,133 @@ TEST_F(PupitreViewTest, ADisposedDeskLeavesNothingScheduled) {
     EXPECT_EQ(Updater::timer().numEvents(), timers);
     EXPECT_EQ(rt::Tweener::engine().count(), tweens);
     run(10000);
+}
+
+// After a qualification in round 1: with the local player out, every desk leaves 3 s later,
+// the qualified ones fading in place and the eliminated ones sinking; with the local player
+// through, the qualified desks stay with their light on.
+TEST_F(PupitreViewTest, AfterAQualificationTheDesksStayFadeOrSink) {
+    toBuzzTime();
+    struct Case {
+        const char* mine;
+        const char* other;
+        bool stays;
+        double sinks;
+        bool light;
+    };
+    const Case cases[] = {
+        {Pupitre::STATE_QUALIFIED, Pupitre::STATE_QUALIFIED, true, 0, true},
+        {Pupitre::STATE_DISQUALIFIED, Pupitre::STATE_QUALIFIED, false, 0, true},
+        {Pupitre::STATE_QUALIFIED, Pupitre::STATE_DISQUALIFIED, false, 50, false},
+        {Pupitre::STATE_DISQUALIFIED, Pupitre::STATE_DISQUALIFIED, false, 50, false},
+    };
+    auto mine = view->myPupitreView();
+    auto other = desk(2001);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mine) + " " + c.other);
+        mine->pupitre()->setState(Pupitre::STATE_ACTIVE);
+        other->pupitre()->setState(Pupitre::STATE_ACTIVE);
+        double y = other->y();
+        mine->pupitre()->setState(c.mine);
+        other->pupitre()->setState(c.other);
+        EXPECT_EQ(other->playerView()->currentAnim(),
+                  std::string(c.other) == Pupitre::STATE_QUALIFIED ? "happy" : "wait");
+        run(2900);
+        EXPECT_TRUE(other->visible());
+        EXPECT_EQ(other->alpha(), 1) << "the desks leave 3 s later";
+        run(1200);
+        EXPECT_EQ(other->visible(), c.stays);
+        EXPECT_DOUBLE_EQ(other->y() - y, c.sinks);
+        EXPECT_EQ(showing(other, "light"), c.light);
+        EXPECT_EQ(other->playerView()->currentAnim(), "wait");
+    }
+}
+
+// Players arriving: the local player's desk fades in with its sound while the players already
+// there show at once; a desk still in view (its player left in the waiting room) takes the
+// newcomer at once and silently; pseudos show as typed.
+TEST_F(PupitreViewTest, ArrivalsFadeInOnceAndPseudosShowAsTyped) {
+    seatSix();
+    EXPECT_EQ(played("new_player"), 1);
+    auto cid = desk(2002);
+    EXPECT_EQ(cid->findChild<rt::TextField>("txtPseudo")->text(), "<b>Cid</b>");
+    run(2000);
+    server("removePlayer", J(R"({"AMFUserId":2005})"));
+    run(200);
+    rt::SoundManager::resetShared();
+    server("addPlayer", J(R"({"AMFUserId":2006,"pseudo":"2006<i>Gus</i>","level":3})"));
+    run(200);
+    auto gus = desk(2006);
+    ASSERT_TRUE(gus);
+    EXPECT_EQ(played("new_player"), 0);
+    EXPECT_EQ(gus->alpha(), 1);
+    EXPECT_EQ(gus->findChild<rt::TextField>("txtPseudo")->text(), "<i>Gus</i>");
+}
+
+// The master icon shows on the desk the master status names, with a level above 0.
+TEST_F(PupitreViewTest, TheMasterIconFollowsTheMasterStatus) {
+    seatSix();
+    struct Case {
+        std::int32_t userId, level;
+        int shownOn;  // 0: no desk
+    };
+    for (const Case& c : {Case{2003, 1, 2003}, Case{2004, 2, 2004}, Case{2004, 0, 0},
+                          Case{ME, 3, ME}, Case{0, 0, 0}}) {
+        SCOPED_TRACE(std::to_string(c.userId) + " " + std::to_string(c.level));
+        game->onMasterStatus.dispatch(c.userId, c.level);
+        for (const auto& d : view->pupitres()) {
+            EXPECT_EQ(showing(d, "clipMaster"), d->pupitre()->player()->AMFUserId == c.shownOn)
+                << d->pupitre()->player()->AMFUserId;
+        }
+    }
+    // The host board greets the local player as master with a popup.
+    PopupManager::reset();
+}
+
+// Score achievements are the local player's, "BUZZER_8" in round 1 and "BUZZER_10" in round 2,
+// at the level the score reaches.
+TEST_F(PupitreViewTest, ScoreAchievementsGoToTheLocalPlayerInTheirRound) {
+    toBuzzTime();
+    struct Case {
+        int round;
+        int userId;
+        double score;
+        std::vector<std::string> unlocks;
+    };
+    const Case cases[] = {
+        {1, ME, 8, {}},
+        {1, ME, 9, {"unlock BUZZER_8 1"}},
+        {1, ME, 12, {"unlock BUZZER_8 2"}},
+        {1, ME, 15, {"unlock BUZZER_8 3"}},
+        {1, 2001, 15, {}},
+        {2, ME, 7, {}},
+        {2, ME, 8, {"unlock BUZZER_10 1"}},
+        {2, ME, 11, {"unlock BUZZER_10 2"}},
+        {2, ME, 14, {"unlock BUZZER_10 3"}},
+        {2, 2001, 14, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.round) + " " + std::to_string(c.userId) + " " +
+                     std::to_string(c.score));
+        if (game->round() != c.round) {
+            server("startRound", rt::Value(c.round));
+            run(1000);
+            ASSERT_EQ(game->round(), c.round);
+        }
+        auto d = desk(c.userId);
+        ASSERT_TRUE(d);
+        events.clear();
+        d->pupitre()->score = c.score;
+        d->updateScore();
+        std::vector<std::string> unlocks;
+        for (const std::string& e : events) {
+            if (e.rfind("unlock ", 0) == 0) {
+                unlocks.push_back(e);
+            }
+        }
+        EXPECT_EQ(unlocks, c.unlocks);
+        run(600);
+    }
 }
 
 // The add-buddy button: offered on other players' desks, at rest for one already invited; its
