@@ -357,6 +357,21 @@ TEST_F(QuestionBoxTest, AKeyInBothListsBuzzesThenSends) {
     EXPECT_NE(sent[0].find(R"("answerLabel":"Queen")"), std::string::npos) << sent[0];
 }
 
+// Without a buzz key list in the configuration no key buzzes; the button still does.
+TEST_F(QuestionBoxTest, WithoutAKeyListNoKeyBuzzes) {
+    Config::setValue("BUZZ_KEYCODES", "");
+    rebuildScreen();
+    toBuzzTime();
+    run(900);
+    takeSent();
+    for (std::uint32_t key : {32u, 66u, 0u}) {
+        press(key);
+    }
+    EXPECT_TRUE(buzzes(sentCommands()).empty());
+    click(box().btnBuzz());
+    EXPECT_EQ(buzzes(sentCommands()).size(), 1u);
+}
+
 // What the reveal shows, by the input open when it comes.
 TEST_F(QuestionBoxTest, TheRevealShowsTheCorrectAnswerInTheOpenInput) {
     struct Case {
