@@ -1,16 +1,19 @@
 #include "view/game/GameMessager.h"
 
 #include "classes/LiveGame.h"
+#include "classes/achievements/AchievementManager.h"
 #include "platform/tween/Tweener.h"
 #include "utils/Device.h"
 #include "utils/Tools.h"
 #include "utils/Updater.h"
+#include "view/achievements/AchievementBadge.h"
 
 namespace velto {
 
 namespace {
 constexpr double ERROR_DURATION = 5000;
 constexpr double RETRY_DELAY = 1000;
+constexpr double FLIP_FIELD_OF_VIEW = 55;
 }  // namespace
 
 std::shared_ptr<GameMessager> GameMessager::create() {
@@ -23,6 +26,8 @@ GameMessager::GameMessager() : SymbolClip("mcGameMessager") {
     setMouseEnabled(false);
     setMouseChildren(false);
     txtMessages_->setMouseEnabled(false);
+    // The flip turns about the banner's own origin, wherever the banner sits on the screen.
+    setPerspectiveProjection(rt::PerspectiveProjection{FLIP_FIELD_OF_VIEW, {0, 0}});
 }
 
 GameMessager::~GameMessager() {
@@ -111,7 +116,17 @@ void GameMessager::show(const std::string& message, bool animated, const std::st
     setAlpha(1);
     setScale(1);
     // Banner texts are our own or the server's, never a player's: they may carry markup.
-    Tools::setHtmlText(txtMessages_, message, false, type != "DEBUG");
+    if (type == "GOAL") {
+        Achievement achievement = AchievementManager::getAchievementById(message);
+        Tools::setHtmlText(txtMessages_, achievement.goalId, false, true,
+                           rt::Array{rt::Value(achievement.currentValue())});
+        if (auto badge = findChild<rt::DisplayObjectContainer>("container_badge")) {
+            badge->removeChildren();
+            badge->addChild(AchievementBadge::create(achievement, false, true, false));
+        }
+    } else {
+        Tools::setHtmlText(txtMessages_, message, false, type != "DEBUG");
+    }
     bool wasVisible = visible();
     if (animated && Device::quality >= Device::QUALITY_MEDIUM) {
         setRotationX(wasVisible ? 180 : 90);

@@ -8,6 +8,7 @@
 #include "platform/display/KeyboardEvent.h"
 #include "platform/display/MouseEvent.h"
 #include "platform/display/Stage.h"
+#include "platform/sound/SoundManager.h"
 #include "platform/tween/Tweener.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
@@ -45,6 +46,9 @@ QuestionBox::QuestionBox() : SymbolClip("mcQuestionBox") {
     containerAnswer_ = bind<rt::DisplayObjectContainer>("container_answer");
     clipAnnounce_ = bind<rt::MovieClip>("clipAnnounce");
     tuto_ = bind<rt::DisplayObjectContainer>("tuto");
+    // The tutorial lies over the buzzer it points at: the buzzer must still take the click.
+    tuto_->setMouseEnabled(false);
+    tuto_->setMouseChildren(false);
     buzzKeyCodes_ = keyList("BUZZ_KEYCODES");
     answerKeyCodes_ = keyList("ANSWER_KEYCODES");
 
@@ -117,6 +121,7 @@ void QuestionBox::initQuestion() {
     Updater::timer().clearEvent(announceEvent_);
     announceEvent_ = Updater::timer().addEventFromNow(
         SMALL_ANNOUNCE_DELAY, [this] { showAnnounce("SMALL"); }, this);
+    rt::SoundManager::shared().play("question_points");
     StreamSettings settings;
     settings.clearOnSuccess = true;
     StreamPlayer::setPlayList(q.extracts.value_or(std::vector<ExtractSource>{}), settings);
@@ -205,6 +210,7 @@ void QuestionBox::onAnswerResult(const AnswerResult& result) {
     if (squareAnswerBox_->visible()) {
         squareAnswerBox_->setAnswerResult(result.success);
     }
+    rt::SoundManager::shared().play(result.success ? "correct" : "wrong");
 }
 
 void QuestionBox::onPenalty(double ms) {
@@ -278,6 +284,9 @@ void QuestionBox::reveal() {
     if (squareAnswerBox_->visible() && q) {
         squareAnswerBox_->setCorrectAnswer(q->correctAnswerId);
     }
+    rt::SoundManager::shared().play("reveal");
+    Updater::timer().clearEvent(squareHideEvent_);
+    Updater::timer().clearEvent(hideEvent_);
     squareHideEvent_ = Updater::timer().addEventFromNow(
         SQUARE_FADE_DELAY, [this] { squareAnswerBox_->hide(); }, this);
     hideEvent_ = Updater::timer().addEventFromNow(

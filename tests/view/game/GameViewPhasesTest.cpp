@@ -305,6 +305,40 @@ TEST_F(GameViewPhasesTest, EachStateSetsItsLightingAndPlaysItsSounds) {
     EXPECT_NE(std::find(events.begin(), events.end(), "buddy playing_1"), events.end());
 }
 
+// The chat opens while players wait and at each reveal and closes while they buzz; the waiting
+// room shows the other players' desks; the start of play is tracked once.
+TEST_F(GameViewPhasesTest, TheChatAndTheWaitingRoomFollowTheStates) {
+    seatSix();
+    for (const auto& desk : view->pupitres()) {
+        EXPECT_TRUE(desk->visible()) << desk->pupitre()->slot;
+    }
+    toBuzzTime(SQUARE_QUESTION);
+    struct Step {
+        const char* state;
+        bool chatOpen;
+    };
+    const Step steps[] = {
+        {LiveGame::STATE_INITIALIZED, true}, {LiveGame::STATE_BUZZ_TIME, false},
+        {LiveGame::STATE_REVEAL, true},      {LiveGame::STATE_WAITING_QUESTION, true},
+        {LiveGame::STATE_BUZZ_TIME, false},  {LiveGame::STATE_SQUARE_TIME, false},
+        {LiveGame::STATE_REVEAL, true},      {LiveGame::STATE_DISCONNECTED, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.state);
+        game->setState(s.state);
+        run(50);
+        EXPECT_EQ(view->chatBox()->canSendMessage(), s.chatOpen);
+    }
+    auto events = takeEvents();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "track gameStart"), 1);
+
+    // A new question folds the chat's history (shown in debug mode).
+    game->setState(LiveGame::STATE_REVEAL);
+    view->chatBox()->clipHistory()->setVisible(true);
+    server("initQuestion", J(QUESTION));
+    EXPECT_FALSE(view->chatBox()->clipHistory()->visible());
+}
+
 // "chrono_tick" at 3, 2 and 1 s left while waiting or asking, "timeout" at 0 only while asking.
 TEST_F(GameViewPhasesTest, TheCountdownTicksAndTimesOutByState) {
     toBuzzTime(SQUARE_QUESTION);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,27 @@ namespace {
 
 using test::J;
 
-class GameViewTest : public test::GameScreenWorld {};
+class GameViewTest : public test::GameScreenWorld {
+  protected:
+    // Every object of the screen's display tree, the screen included.
+    static void collect(const rt::DisplayObject* o, std::set<const void*>& into) {
+        into.insert(o);
+        if (auto* c = dynamic_cast<const rt::DisplayObjectContainer*>(o)) {
+            for (int i = 0; i < c->numChildren(); ++i) {
+                collect(c->getChildAt(i).get(), into);
+            }
+        }
+    }
+    // The timer calls still pending whose owner is one of `objects`.
+    static int pendingCallsOf(const std::set<const void*>& objects) {
+        int n = 0;
+        for (std::uint32_t id = 1; id <= Updater::timer().countID(); ++id) {
+            auto e = Updater::timer().getEventById(id);
+            n += e && e->timer() && objects.count(e->tag()) > 0;
+        }
+        return n;
+    }
+};
 
 TEST(GameSymbols, EveryChildAndLabelTheGameScreenDrivesIsThere) {
     rt::TextField::installSymbolFactory();
@@ -246,11 +267,18 @@ TEST_F(GameViewTest, TheClosedGameLeavesNoListenerTimerNorTween) {
     toBuzzTime(SQUARE_QUESTION);
     server("altAnswers", J(CHOICES));
     game->onPenalty.dispatch(3000);
+    // A desk's score counting up and its bubble up when the game closes.
+    server("onAnswer",
+           J(R"({"AMFUserId":2001,"label":"Abba","success":true,"time":1500,"score":3})"));
     server("reveal", J(R"({"correctAnswer":"Dancing Queen","correctAnswerId":1})"));
     run(100);
     ASSERT_GT(rt::Tweener::engine().count(), 0u);
+    std::set<const void*> screen;
+    collect(view.get(), screen);
+    ASSERT_GT(pendingCallsOf(screen), 0);
     game->closeGame("EXIT");
     run(50);
+    EXPECT_EQ(pendingCallsOf(screen), 0) << "a call still scheduled for the closed screen";
     EXPECT_TRUE(view->isDisposed());
     EXPECT_EQ(view->game(), nullptr);
     EXPECT_TRUE(view->pupitres().empty());
