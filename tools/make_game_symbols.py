@@ -389,7 +389,9 @@ symbols["mcPupitreView"] = {
 # whole; the avatar view is lifted by the same amount in code.
 DESK_LIFT = 88
 for child in symbols["mcPupitreView"]["children"]:
-    if child["name"] != "player_container":
+    if "text" in child:
+        child["text"]["box"][1] -= DESK_LIFT
+    elif child["name"] != "player_container":
         child["y"] = child.get("y", 0) - DESK_LIFT
 # The bubbles clear the avatar's head at every desk scale: their tails end just above it.
 desk_children = symbols["mcPupitreView"]["children"]
@@ -624,8 +626,9 @@ symbols["mcEndStatBuzzer"] = {"frames": 20, "stops": [17], "labels": {}, "childr
                                "line": {"width": 2, "color": "#b07a00"}},
                               {"circle": [0, 0, 5], "fill": "#ff2a2a"}]}]}
 symbols["mcEndGamePanel"] = {"children": [
-    # Short enough that the track previews docked at the screen's bottom leave it whole.
-    {"name": "bg", "shape": rect(-270, 0, 540, 266, {"color": "#1b1450", "alpha": 0.92},
+    # Short enough that the track previews docked at the screen's bottom leave it whole; opaque,
+    # so that no answer box, bubble or desk of the game below shows through the results.
+    {"name": "bg", "shape": rect(-270, 0, 540, 266, "#1b1450",
                                  {"width": 3, "color": "#b9a4ff"}, 18)},
     text("txtTitle", [-250, 12, 500, 36], 24, bold=True, html=True),
     stat_clip("clipStat1", -183), stat_clip("clipStat2", -61), stat_clip("clipStat3", 61),

@@ -33,7 +33,7 @@ constexpr std::uint32_t PSEUDO_COLOUR = 0x000000;
 // units (half a screen pixel at every desk scale), so that it stands behind the desk's top edge.
 constexpr double AVATAR_LIFT = -128;
 // The emotion clips pop at the bubble's upper corner.
-constexpr double EMOTION_DX = 54;
+constexpr double EMOTION_DX = 34;
 constexpr double EMOTION_DY = -30;
 }  // namespace
 
