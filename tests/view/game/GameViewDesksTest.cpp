@@ -39,9 +39,10 @@ class GameViewDesksTest : public test::GameScreenWorld {
     void checkDesks(const std::string& moment) {
         const auto& desks = view->pupitres();
         for (const auto& desk : desks) {
+            // Points first: they close the bubble.
+            desk->showPoints(3);
             desk->say(std::string("Who sings it?"));
             desk->setEmotion("clap");
-            desk->showPoints(3);
         }
         run(900);
         shot("desks-" + moment + "-" + (Device::isMobile() ? "mobile-" : "desktop-") + lang);
@@ -80,7 +81,8 @@ class GameViewDesksTest : public test::GameScreenWorld {
     void toRound(int round, const char* qualified) {
         server("setState", "end_round");
         server("setQualifiedList", J(qualified));
-        run(1000);
+        // The eliminated desks have faded out.
+        run(4500);
         server("startRound", rt::Value(round));
         // Past the round's jingle and, in the duel, the raising of the bars.
         run(round == 3 ? 2100 : 1700);
