@@ -2,9 +2,11 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/display/Shape.h"
 #include "utils/Device.h"
 #include "utils/Dock.h"
 #include "view/game/EndGamePanel.h"
@@ -112,6 +114,12 @@ class GameViewDesksTest : public test::GameScreenWorld {
             desk->say(std::string("So close!"));
             desk->setEmotion("happy");
         }
+        // A track picture still showing when the game ends.
+        auto picture = rt::Shape::create();
+        picture->graphics().beginFill(0xff00ff);
+        picture->graphics().drawRect(-400, -240, 800, 480);
+        std::dynamic_pointer_cast<rt::DisplayObjectContainer>(view->findPath("container_pics"))
+            ->addChild(picture);
         server("gameResult", J(R"({"win":true,"answers":{"new":3,"old":0}})"));
         run(1000);
         const auto& panel = view->endGamePanel();
@@ -133,11 +141,13 @@ class GameViewDesksTest : public test::GameScreenWorld {
             cairo_surface_flush(s);
             const unsigned char* data = cairo_image_surface_get_data(s);
             int stride = cairo_image_surface_get_stride(s);
-            int left = static_cast<int>(area.left()) + INSET;
-            int right = static_cast<int>(area.right()) - INSET;
+            int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+            int left = std::max(0, static_cast<int>(area.left()) + INSET);
+            int right = std::min(w, static_cast<int>(area.right()) - INSET);
+            int top = std::max(0, static_cast<int>(area.top()) + INSET);
+            int bottom = std::min(h, static_cast<int>(area.bottom()) - INSET);
             std::vector<unsigned char> out;
-            for (int y = static_cast<int>(area.top()) + INSET;
-                 y < static_cast<int>(area.bottom()) - INSET; ++y) {
+            for (int y = top; y < bottom && left < right; ++y) {
                 const unsigned char* row = data + y * stride;
                 out.insert(out.end(), row + left * 4, row + right * 4);
             }
@@ -146,7 +156,7 @@ class GameViewDesksTest : public test::GameScreenWorld {
         auto withGame = pixels();
         shot("desks-end-" + lang);
         for (const char* layer : {"container_pupitres", "container_questionbox", "container_chrono",
-                                  "container_fightbars", "container_chatbox"}) {
+                                  "container_fightbars", "container_chatbox", "container_pics"}) {
             view->findPath(layer)->setVisible(false);
         }
         EXPECT_TRUE(withGame == pixels()) << "the game shows through the results panel";
