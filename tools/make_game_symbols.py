@@ -591,33 +591,35 @@ symbols["mcEqualizerNC"] = {"children": nc_columns}
 # The end-of-game panel: its title, four gauges, the token counter, the quote and the button;
 # the origin is the middle of its top edge, and the game's track previews go below it.
 GAUGE_FRAMES = 21
+GAUGE_HEIGHT = 60
 def gauge(name, colour):
     children = []
     for f in range(2, GAUGE_FRAMES + 1):
-        h = round(76 * (f - 1) / (GAUGE_FRAMES - 1), 2)
+        h = round(GAUGE_HEIGHT * (f - 1) / (GAUGE_FRAMES - 1), 2)
         children.append({"name": "art", "from": f, "to": f,
-                         "shape": rect(-12, 38 - h, 24, h, colour, None, 4)})
+                         "shape": rect(-12, GAUGE_HEIGHT / 2 - h, 24, h, colour, None, 4)})
     return {"name": name, "frames": GAUGE_FRAMES, "stops": list(range(1, GAUGE_FRAMES + 1)),
             "labels": {}, "children": children}
 picto_looks = [("ANSWERS", "#5fd37a"), ("VELTO", "#ffd24a"), ("VICTORIES", "#ff7a6b"),
                ("XP", "#7ab8ff")]
+# Compact enough that the replay button, 50 units higher on a device, stays below the gauges.
 def stat_clip(name, x):
-    return {"name": name, "x": x, "y": 50, "children": [
-        {"name": "frame", "shape": rect(-56, 0, 112, 172, {"color": "#0b0820", "alpha": 0.45},
+    return {"name": name, "x": x, "y": 44, "children": [
+        {"name": "frame", "shape": rect(-56, 0, 112, 130, {"color": "#0b0820", "alpha": 0.45},
                                         None, 12)},
-        text("txtTitle", [-54, 6, 108, 20], 13, bold=True),
-        {"name": "picto", "x": 0, "y": 44, "labels": {l: i for i, (l, _) in
+        text("txtTitle", [-54, 4, 108, 20], 13, bold=True),
+        {"name": "picto", "x": 0, "y": 36, "labels": {l: i for i, (l, _) in
                                                       enumerate(picto_looks, 1)},
          "stops": [1, 2, 3, 4], "frames": 4, "children": [
              {"name": "art", "from": i, "to": i, "shape": [
-                 {"circle": [0, 0, 14], "fill": c, "line": {"width": 2, "color": "#ffffff"}}]}
+                 {"circle": [0, 0, 12], "fill": c, "line": {"width": 2, "color": "#ffffff"}}]}
              for i, (_, c) in enumerate(picto_looks, 1)]},
-        {"name": "light", "y": 110, "shape": [glow(0, 0, 34, 54, "#fff3a0", 0.8)]},
-        {"name": "track", "y": 110, "shape": rect(-14, -40, 28, 80, "#1a1238",
-                                                  {"width": 2, "color": "#ffffff"}, 6)},
-        dict(gauge("blueGauge", "#3e67c4"), y=110),
-        dict(gauge("redGauge", "#ff5a4a"), y=110),
-        text("txtCounter", [-60, 150, 120, 20], 11, bold=True),
+        {"name": "light", "y": 84, "shape": [glow(0, 0, 30, 44, "#fff3a0", 0.8)]},
+        {"name": "track", "y": 84, "shape": rect(-14, -32, 28, 64, "#1a1238",
+                                                 {"width": 2, "color": "#ffffff"}, 6)},
+        dict(gauge("blueGauge", "#3e67c4"), y=84),
+        dict(gauge("redGauge", "#ff5a4a"), y=84),
+        text("txtCounter", [-60, 114, 120, 18], 11, bold=True),
     ]}
 symbols["mcEndStatBuzzer"] = {"frames": 20, "stops": [17], "labels": {}, "children": [
     {"name": "back", "shape": [{"circle": [0, 0, 17], "fill": {"color": "#ffffff",
@@ -638,7 +640,8 @@ symbols["mcEndGamePanel"] = {"children": [
          {"name": "art", "shape": [{"circle": [0, 0, 16], "fill": "#ffd24a",
                                     "line": {"width": 2, "color": "#ffffff"}},
                                    {"circle": [0, 0, 6], "fill": "#ff2a2a"}]},
-         {"name": "clipCount", "x": 0, "y": 18, "children": [
+         # Beside the token rather than under it, clear of the last gauge's title.
+         {"name": "clipCount", "x": -40, "y": -10, "children": [
              text("tf", [-30, 0, 60, 20], 14, bold=True)]}]},
     {"name": "btnReplay", "symbol": "mcGameButton", "x": -55, "y": 226},
     {"name": "clipQuote", "x": 275, "y": 35, "children": [
