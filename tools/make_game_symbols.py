@@ -386,7 +386,7 @@ symbols["mcPupitreView"] = {
         ("emotAngry", "#e03131", "angry"), ("emotHappy", "#f5c518", "happy"),
         ("emotClap", "#4dabf7", "clap"), ("emotShame", "#f783ac", "shame")]]}
 # The desk stands on its origin, so that a row of desks docked at the screen's bottom edge shows
-# whole; the avatar view is lifted by the same amount in code.
+# whole; the avatar view is lifted in code to stand behind the desk's top edge.
 DESK_LIFT = 88
 for child in symbols["mcPupitreView"]["children"]:
     if "text" in child:
