@@ -217,7 +217,7 @@ symbols["mcBGOverMasters"] = {"children": [{"name": "art", "mouseEnabled": False
 
 # The desk.
 desk_bg = framed("bg", ["IDLE", "ACTIVE", "DISABLED", "BUZZED", "CORRECT", "WRONG"], lambda l: [
-    rect(-72, -20, 144, 100, {"IDLE": "#3a3f55", "ACTIVE": "#e9ecf5", "DISABLED": "#8d90a0",
+    rect(-62, -20, 124, 100, {"IDLE": "#3a3f55", "ACTIVE": "#e9ecf5", "DISABLED": "#8d90a0",
                               "BUZZED": "#ffd24a", "CORRECT": "#5fd37a", "WRONG": "#ff7a6b"}[l],
          {"width": 3, "color": "#1a1238"}, 14)])
 buzzer = framed("buzzer", ["UP", "SOFT", "STRONG"], lambda l: [
@@ -226,9 +226,9 @@ buzzer = framed("buzzer", ["UP", "SOFT", "STRONG"], lambda l: [
 time_clip = {"name": "timeClip", "labels": {"CORRECT": 2, "WRONG": 3}, "stops": [1, 2, 3],
              "frames": 3, "children": [
                  {"name": "art", "from": f, "to": f,
-                  "shape": rect(-52, 0, 104, 30, fill, None, 8)}
+                  "shape": rect(-50, 0, 100, 30, fill, None, 8)}
                  for f, fill in [(1, "#1a1238"), (2, "#1f7a36"), (3, "#9e2a1f")]
-             ] + [text("txtChrono", [-52, 2, 104, 26], 18, bold=True)], "y": 38}
+             ] + [text("txtChrono", [-50, 2, 100, 26], 18, bold=True)], "y": 38}
 def bubble(name, x, y, side):
     """A speech bubble, one frame per message type; its tail points to the player."""
     looks = [("NORMAL", "#ffffff", "#1a1238"), ("WRITING", "#e9ecf5", "#1a1238"),
@@ -342,19 +342,19 @@ lightyear = {"name": "lightyear", "visible": False, "y": -110, "frames": 6, "chi
 symbols["mcPupitreView"] = {
     "labels": {"PC": 1, "MOBILE": 2}, "stops": [1, 2], "frames": 2,
     "children": [
-        {"name": "light", "shape": rect(-80, -28, 160, 116, {"color": "#fff3a0", "alpha": 0.55},
+        {"name": "light", "shape": rect(-63, -26, 126, 110, {"color": "#fff3a0", "alpha": 0.55},
                                         None, 20)},
         {"name": "player_container", "children": []},
         desk_bg,
         buzzer,
-        text("txtPseudo", [-68, -6, 136, 24], 16, "#000000", bold=True),
-        text("txtScore", [-68, 36, 136, 32], 24, "#1a1238", bold=True),
+        text("txtPseudo", [-56, -6, 112, 24], 16, "#000000", bold=True),
+        text("txtScore", [-56, 36, 112, 32], 24, "#1a1238", bold=True),
         time_clip,
-        {"name": "clipLevel", "x": -58, "y": -20, "children": [
+        {"name": "clipLevel", "x": -48, "y": -20, "children": [
             {"name": "art", "shape": {"circle": [0, 0, 13], "fill": "#2c4f9e",
                                       "line": {"width": 2, "color": "#ffffff"}}},
             text("txtLevel", [-13, -9, 26, 20], 12, bold=True)]},
-        {"name": "clipFlag", "x": 44, "y": -28, "children": [
+        {"name": "clipFlag", "x": 34, "y": -28, "children": [
             {"name": "flag", "labels": {"XX": 1, "FR": 2, "GB": 3, "US": 4}, "stops": [1, 2, 3, 4],
              "frames": 4, "children": [
                  {"name": "art", "from": 2, "to": 2, "shape": [
@@ -367,10 +367,10 @@ symbols["mcPupitreView"] = {
                      rect(0, 0, 24, 14, "#ffffff"), rect(0, 0, 24, 2, "#d62828"),
                      rect(0, 4, 24, 2, "#d62828"), rect(0, 8, 24, 2, "#d62828"),
                      rect(0, 12, 24, 2, "#d62828"), rect(0, 0, 10, 8, "#1f3f8f")]}]}]},
-        {"name": "mobile", "x": 56, "y": 56, "shape": rect(0, 0, 10, 16, "#1a1238", None, 3)},
-        {"name": "clipMaster", "x": -66, "y": 54, "shape": {
+        {"name": "mobile", "x": -28, "y": 56, "shape": rect(0, 0, 10, 16, "#1a1238", None, 3)},
+        {"name": "clipMaster", "x": -56, "y": 54, "shape": {
             "polygon": [0, 12, 3, 0, 8, 7, 12, 0, 16, 7, 21, 0, 24, 12], "fill": "#f5c518"}},
-        {"name": "clipBuddy", "x": 48, "y": 54, "labels": {"OUT": 1, "OVER": 2, "DOWN": 3},
+        {"name": "clipBuddy", "x": 38, "y": 54, "labels": {"OUT": 1, "OVER": 2, "DOWN": 3},
          "stops": [1, 2, 3], "frames": 3, "children": [
              {"name": "btnAddBuddy", "frames": 2, "stops": [1, 2], "children": [
                  {"name": "art", "from": 1, "to": 1, "shape": [
@@ -382,12 +382,23 @@ symbols["mcPupitreView"] = {
         anim_punch,
         anim_electro,
         lightyear,
-        bubble("bubble_default", 0, -192, 0),
-        bubble("bubble_left", -56, -180, 1),
-        bubble("bubble_right", 56, -180, -1),
     ] + [emotion(n, colour, face) for n, colour, face in [
         ("emotAngry", "#e03131", "angry"), ("emotHappy", "#f5c518", "happy"),
         ("emotClap", "#4dabf7", "clap"), ("emotShame", "#f783ac", "shame")]]}
+# The desk stands on its origin, so that a row of desks docked at the screen's bottom edge shows
+# whole; the avatar view is lifted in code to stand behind the desk's top edge.
+DESK_LIFT = 88
+for child in symbols["mcPupitreView"]["children"]:
+    if "text" in child:
+        child["text"]["box"][1] -= DESK_LIFT
+    elif child["name"] != "player_container":
+        child["y"] = child.get("y", 0) - DESK_LIFT
+# The bubbles clear the avatar's head at every desk scale: their tails end just above it.
+desk_children = symbols["mcPupitreView"]["children"]
+first_emotion = next(i for i, c in enumerate(desk_children) if c["name"].startswith("emot"))
+desk_children[first_emotion:first_emotion] = [
+    bubble("bubble_default", 0, -278, 0), bubble("bubble_left", -56, -262, 1),
+    bubble("bubble_right", 56, -262, -1)]
 
 # The avatar view: the holder stands at x 0, y 75; the art grows upwards from its origin.
 symbols["mcPlayerView"] = {"children": [
@@ -419,15 +430,16 @@ symbols["mcAvatarFrame"] = {"children": [
 
 # The duel's energy bars, one per lower corner; the mask's vertical scale is the energy left.
 def energy_bar(name, colour):
+    # Drawn large: the bars show at 0.6 on a small screen, and the number must stay legible.
     return {"name": name, "children": [
         {"name": "frame", "shape": [
-            rect(-26, -236, 52, 244, {"color": "#1a1238", "alpha": 0.85},
+            rect(-32, -246, 64, 254, {"color": "#1a1238", "alpha": 0.85},
                  {"width": 3, "color": "#ffffff"}, 14)]},
         {"name": "energy", "y": -4, "mask": "the_mask", "shape": [
-            rect(-20, -200, 40, 200, {"linear": ["#ffe066", colour],
-                                      "box": [-20, -200, 40, 200, 90]})]},
-        {"name": "the_mask", "y": -4, "shape": rect(-20, -200, 40, 200, "#ffffff")},
-        text("txtScore", [-26, -234, 52, 28], 18, bold=True),
+            rect(-24, -200, 48, 200, {"linear": ["#ffe066", colour],
+                                      "box": [-24, -200, 48, 200, 90]})]},
+        {"name": "the_mask", "y": -4, "shape": rect(-24, -200, 48, 200, "#ffffff")},
+        text("txtScore", [-32, -244, 64, 38], 28, bold=True),
     ]}
 
 
@@ -579,33 +591,35 @@ symbols["mcEqualizerNC"] = {"children": nc_columns}
 # The end-of-game panel: its title, four gauges, the token counter, the quote and the button;
 # the origin is the middle of its top edge, and the game's track previews go below it.
 GAUGE_FRAMES = 21
+GAUGE_HEIGHT = 60
 def gauge(name, colour):
     children = []
     for f in range(2, GAUGE_FRAMES + 1):
-        h = round(76 * (f - 1) / (GAUGE_FRAMES - 1), 2)
+        h = round(GAUGE_HEIGHT * (f - 1) / (GAUGE_FRAMES - 1), 2)
         children.append({"name": "art", "from": f, "to": f,
-                         "shape": rect(-12, 38 - h, 24, h, colour, None, 4)})
+                         "shape": rect(-12, GAUGE_HEIGHT / 2 - h, 24, h, colour, None, 4)})
     return {"name": name, "frames": GAUGE_FRAMES, "stops": list(range(1, GAUGE_FRAMES + 1)),
             "labels": {}, "children": children}
 picto_looks = [("ANSWERS", "#5fd37a"), ("VELTO", "#ffd24a"), ("VICTORIES", "#ff7a6b"),
                ("XP", "#7ab8ff")]
+# Compact enough that the replay button, 50 units higher on a device, stays below the gauges.
 def stat_clip(name, x):
-    return {"name": name, "x": x, "y": 50, "children": [
-        {"name": "frame", "shape": rect(-56, 0, 112, 172, {"color": "#0b0820", "alpha": 0.45},
+    return {"name": name, "x": x, "y": 44, "children": [
+        {"name": "frame", "shape": rect(-56, 0, 112, 130, {"color": "#0b0820", "alpha": 0.45},
                                         None, 12)},
-        text("txtTitle", [-54, 6, 108, 20], 13, bold=True),
-        {"name": "picto", "x": 0, "y": 44, "labels": {l: i for i, (l, _) in
+        text("txtTitle", [-54, 4, 108, 20], 13, bold=True),
+        {"name": "picto", "x": 0, "y": 36, "labels": {l: i for i, (l, _) in
                                                       enumerate(picto_looks, 1)},
          "stops": [1, 2, 3, 4], "frames": 4, "children": [
              {"name": "art", "from": i, "to": i, "shape": [
-                 {"circle": [0, 0, 14], "fill": c, "line": {"width": 2, "color": "#ffffff"}}]}
+                 {"circle": [0, 0, 12], "fill": c, "line": {"width": 2, "color": "#ffffff"}}]}
              for i, (_, c) in enumerate(picto_looks, 1)]},
-        {"name": "light", "y": 110, "shape": [glow(0, 0, 34, 54, "#fff3a0", 0.8)]},
-        {"name": "track", "y": 110, "shape": rect(-14, -40, 28, 80, "#1a1238",
-                                                  {"width": 2, "color": "#ffffff"}, 6)},
-        dict(gauge("blueGauge", "#3e67c4"), y=110),
-        dict(gauge("redGauge", "#ff5a4a"), y=110),
-        text("txtCounter", [-60, 150, 120, 20], 11, bold=True),
+        {"name": "light", "y": 84, "shape": [glow(0, 0, 30, 44, "#fff3a0", 0.8)]},
+        {"name": "track", "y": 84, "shape": rect(-14, -32, 28, 64, "#1a1238",
+                                                 {"width": 2, "color": "#ffffff"}, 6)},
+        dict(gauge("blueGauge", "#3e67c4"), y=84),
+        dict(gauge("redGauge", "#ff5a4a"), y=84),
+        text("txtCounter", [-60, 114, 120, 18], 11, bold=True),
     ]}
 symbols["mcEndStatBuzzer"] = {"frames": 20, "stops": [17], "labels": {}, "children": [
     {"name": "back", "shape": [{"circle": [0, 0, 17], "fill": {"color": "#ffffff",
@@ -614,8 +628,9 @@ symbols["mcEndStatBuzzer"] = {"frames": 20, "stops": [17], "labels": {}, "childr
                                "line": {"width": 2, "color": "#b07a00"}},
                               {"circle": [0, 0, 5], "fill": "#ff2a2a"}]}]}
 symbols["mcEndGamePanel"] = {"children": [
-    # Short enough that the track previews docked at the screen's bottom leave it whole.
-    {"name": "bg", "shape": rect(-270, 0, 540, 266, {"color": "#1b1450", "alpha": 0.92},
+    # Short enough that the track previews docked at the screen's bottom leave it whole; opaque,
+    # so that no answer box, bubble or desk of the game below shows through the results.
+    {"name": "bg", "shape": rect(-270, 0, 540, 266, "#1b1450",
                                  {"width": 3, "color": "#b9a4ff"}, 18)},
     text("txtTitle", [-250, 12, 500, 36], 24, bold=True, html=True),
     stat_clip("clipStat1", -183), stat_clip("clipStat2", -61), stat_clip("clipStat3", 61),
@@ -625,7 +640,8 @@ symbols["mcEndGamePanel"] = {"children": [
          {"name": "art", "shape": [{"circle": [0, 0, 16], "fill": "#ffd24a",
                                     "line": {"width": 2, "color": "#ffffff"}},
                                    {"circle": [0, 0, 6], "fill": "#ff2a2a"}]},
-         {"name": "clipCount", "x": 0, "y": 18, "children": [
+         # Beside the token rather than under it, clear of the last gauge's title.
+         {"name": "clipCount", "x": -40, "y": -10, "children": [
              text("tf", [-30, 0, 60, 20], 14, bold=True)]}]},
     {"name": "btnReplay", "symbol": "mcGameButton", "x": -55, "y": 226},
     {"name": "clipQuote", "x": 275, "y": 35, "children": [
@@ -657,7 +673,7 @@ symbols["mcAnimLevelup"] = {"frames": 100, "stops": [1], "labels": {}, "children
 ]}
 
 # The screen's layers, bottom first; the origin is the screen's centre.
-layers = [("container_bg", 0, 0), ("container_pupitres", 0, 190),
+layers = [("container_bg", 0, 0), ("container_pupitres", 0, 270),
           ("container_questionbox", 0, -190), ("container_chrono", 340, -190),
           ("container_messager_top", 0, -152), ("container_messager_bottom", 0, 150),
           ("container_chatbox", -395, -240), ("container_masterboard", 0, 240),

@@ -651,7 +651,10 @@ void GameView::onGameEnded() {
     if (fightBar_) {
         fightBar_->hide();
     }
-    bind<rt::DisplayObjectContainer>("container_panel")->addChild(endGamePanel_);
+    auto panelLayer = bind<rt::DisplayObjectContainer>("container_panel");
+    // The results cover every other layer, a track picture still fading out included.
+    setChildIndex(panelLayer.get(), numChildren() - 1);
+    panelLayer->addChild(endGamePanel_);
     trackScroller_ = TrackPreviewScroller::create();
     addChild(trackScroller_);
     Dock::attach(trackScroller_.get(), Dock::BOTTOM);

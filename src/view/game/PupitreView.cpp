@@ -29,8 +29,11 @@ namespace velto {
 namespace {
 constexpr std::uint32_t MY_PSEUDO_COLOUR = 0x800000;
 constexpr std::uint32_t PSEUDO_COLOUR = 0x000000;
+// The desk's art stands above its origin; the avatar is lifted with it, in the avatar holder's
+// units (half a screen pixel at every desk scale), so that it stands behind the desk's top edge.
+constexpr double AVATAR_LIFT = -128;
 // The emotion clips pop at the bubble's upper corner.
-constexpr double EMOTION_DX = 54;
+constexpr double EMOTION_DX = 34;
 constexpr double EMOTION_DY = -30;
 }  // namespace
 
@@ -68,6 +71,7 @@ std::shared_ptr<PupitreView> PupitreView::create(PupitrePtr pupitre) {
     auto view = std::shared_ptr<PupitreView>(new PupitreView(std::move(pupitre)));
     // The avatar view and the first seating need the view's own pointer.
     view->playerView_ = PlayerView::create();
+    view->playerView_->setY(AVATAR_LIFT);
     view->playerContainer_->addChild(view->playerView_);
     view->onPlayerAssigned();
     view->updateScore();
