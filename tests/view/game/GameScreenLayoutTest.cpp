@@ -8,6 +8,7 @@
 
 #include "utils/Config.h"
 #include "utils/Device.h"
+#include "utils/Dock.h"
 #include "view/HUD/HUDPlaylistName.h"
 #include "view/Interface.h"
 #include "view/game/GameScreenWorld.h"
@@ -228,6 +229,51 @@ TEST_F(GameScreenLayoutTest, NothingTheUpperHalfShowsHidesAnotherPieceInAnyState
             }
         }
     }
+}
+
+// Each layer lands on its docking line whatever the screen's scale: the page layer is centred
+// on the stage and scaled by the global scale, as the application places it.
+TEST_F(GameScreenLayoutTest, EachLayerLandsOnItsDockingLineAtAnyScale) {
+    struct Line {
+        const char* layer;
+        char edge;  // 'l'eft, 't'op, 'r'ight or 'b'ottom, in stage pixels at scale 1
+        double at;
+    };
+    const Line lines[] = {
+        {"container_questionbox", 't', 50},  {"container_chrono", 't', 80},
+        {"container_messager_top", 't', 80}, {"container_messager_bottom", 'b', 480 - 60},
+        {"container_chatbox", 'l', 5},       {"container_chatbox", 't', 0},
+        {"container_masterboard", 'b', 480}, {"clipDebug", 'r', 800 - 10},
+        {"clipDebug", 'b', 480 - 10},
+    };
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        view->dispose();
+        host->stage().removeChild(view);
+        Dock::setGlobalScale([scale] { return scale; });
+        rt::HeadlessHost screen(static_cast<int>(800 * scale), static_cast<int>(480 * scale));
+        auto page = rt::Sprite::create();
+        page->setPosition(400 * scale, 240 * scale);
+        page->setScaleX(scale);
+        page->setScaleY(scale);
+        screen.stage().addChild(page);
+        view = GameView::create(game.get());
+        page->addChild(view);
+        for (const Line& l : lines) {
+            SCOPED_TRACE(std::string(l.layer) + " " + l.edge);
+            rt::Rect b = view->findPath(l.layer)->getBounds(&screen.stage());
+            double edge = l.edge == 'l'   ? b.left()
+                          : l.edge == 't' ? b.top()
+                          : l.edge == 'r' ? b.right()
+                                          : b.bottom();
+            EXPECT_NEAR(edge, l.at * scale, 0.5);
+        }
+        view->dispose();
+        page->removeChild(view);
+        view = GameView::create(game.get());
+        host->stage().addChild(view);
+    }
+    Dock::setGlobalScale(nullptr);
 }
 
 // The debug tools stand in the bottom right corner, their labels readable, and go once the
