@@ -215,6 +215,12 @@ TEST_F(GameScreenLayoutTest, NothingTheUpperHalfShowsHidesAnotherPieceInAnyState
              startQuestion(1);
              run(3500);
          }},
+        {"results",
+         [this] {
+             server("gameResult", J(R"({"win":true,"answers":{"new":3,"old":0}})"));
+             server("messageReceived", J(R"({"message":"Thanks for playing!"})"));
+             run(3000);
+         }},
     };
     for (bool onPhone : {false, true}) {
         for (const char* language : {"en", "fr"}) {
