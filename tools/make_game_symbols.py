@@ -476,8 +476,8 @@ symbols["mcGameMessager"] = {
     ] + [
         {"name": "container_badge", "from": 4, "to": 4, "x": -COLUMN_W / 2 + 10, "y": -20,
          "children": []},
-        text("txtMessages", [-COLUMN_W / 2 + 10, -28, COLUMN_W - 20, 56], 18, bold=True, multiline=True, wordWrap=True,
-             html=True),
+        text("txtMessages", [-COLUMN_W / 2 + 10, -28, COLUMN_W - 20, 56], 18, bold=True,
+             multiline=True, wordWrap=True, html=True),
     ]}
 
 # The typed answer.
