@@ -44,9 +44,17 @@ def button(w, h, colours, size=16, r=12):
         ]}
 
 
+# The question column at 800 x 480: right of the track picture (docked 70 from the left edge,
+# 166 wide) and left of the countdown, so that none of them hides another. The four choices
+# are drawn 1.1 times larger on a phone and must still fit between the two.
+COLUMN_X, COLUMN_W = 76, 464
+ANSWER_GAP = 8
+ANSWER_W = 211
+
+
 def answer_button():
     """A four-choice button: "OUT", "OVER", "DOWN" and its result frames."""
-    w, h = 260, 42
+    w, h = ANSWER_W, 42
     looks = [("OUT", "#2c4f9e"), ("OVER", "#3e67c4"), ("DOWN", "#223f80"),
              ("INACTIVE", "#3b3f52"), ("ANSWERED", "#c08a12"), ("CORRECT", "#2f9e44"),
              ("WRONG", "#c0392b")]
@@ -54,7 +62,7 @@ def answer_button():
     for i, (_, fill) in enumerate(looks, 1):
         children.append({"name": "bg", "from": i, "to": i,
                          "shape": rect(0, 0, w, h, fill, {"width": 2, "color": "#ffffff"}, 14)})
-    children.append(text("__label", [8, 10, w - 16, 24], 15, bold=True))
+    children.append(text("__label", [6, 11, w - 12, 22], 14, bold=True))
     return {"labels": {l: i for i, (l, _) in enumerate(looks, 1)},
             "stops": list(range(1, len(looks) + 1)), "children": children}
 
@@ -367,7 +375,10 @@ symbols["mcPupitreView"] = {
                      rect(0, 0, 24, 14, "#ffffff"), rect(0, 0, 24, 2, "#d62828"),
                      rect(0, 4, 24, 2, "#d62828"), rect(0, 8, 24, 2, "#d62828"),
                      rect(0, 12, 24, 2, "#d62828"), rect(0, 0, 10, 8, "#1f3f8f")]}]}]},
-        {"name": "mobile", "x": -28, "y": 56, "shape": rect(0, 0, 10, 16, "#1a1238", None, 3)},
+        # A small phone in the free corner between the pseudo and the buzz time.
+        {"name": "mobile", "x": -56, "y": 21, "shape": [
+            rect(0, 0, 10, 15, "#1a1238", None, 2), rect(2, 2, 6, 9, "#9fb3ff"),
+            {"circle": [5, 13, 1], "fill": "#9fb3ff"}]},
         {"name": "clipMaster", "x": -56, "y": 54, "shape": {
             "polygon": [0, 12, 3, 0, 8, 7, 12, 0, 16, 7, 21, 0, 24, 12], "fill": "#f5c518"}},
         {"name": "clipBuddy", "x": 38, "y": 54, "labels": {"OUT": 1, "OVER": 2, "DOWN": 3},
@@ -474,13 +485,14 @@ symbols["mcGameMessager"] = {
     "frames": len(types),
     "children": [
         {"name": "art", "from": i, "to": i,
-         "shape": rect(-280, -32, 560, 64, {"color": c, "alpha": 0.92},
+         "shape": rect(-COLUMN_W / 2, -32, COLUMN_W, 64, {"color": c, "alpha": 0.92},
                        {"width": 2, "color": "#ffffff"}, 16)}
         for i, (_, c) in enumerate(types, 1)
     ] + [
-        {"name": "container_badge", "from": 4, "to": 4, "x": -250, "y": -20, "children": []},
-        text("txtMessages", [-268, -28, 536, 56], 18, bold=True, multiline=True, wordWrap=True,
-             html=True),
+        {"name": "container_badge", "from": 4, "to": 4, "x": -COLUMN_W / 2 + 10, "y": -20,
+         "children": []},
+        text("txtMessages", [-COLUMN_W / 2 + 10, -28, COLUMN_W - 20, 56], 18, bold=True,
+             multiline=True, wordWrap=True, html=True),
     ]}
 
 # The typed answer.
@@ -507,7 +519,7 @@ symbols["mcCashAnswerBoxMobile"] = cash
 
 symbols["mcSquareAnswerBox"] = {"children": [
     {"name": "btnAnswer%d" % i, "symbol": "mcAnswerButton",
-     "x": -266 + (i % 2) * 272, "y": (i // 2) * 50}
+     "x": -(ANSWER_W + ANSWER_GAP / 2) + (i % 2) * (ANSWER_W + ANSWER_GAP), "y": (i // 2) * 50}
     for i in range(4)
 ]}
 
@@ -516,7 +528,7 @@ announce = {
     "name": "clipAnnounce", "labels": {"BIG": 1, "SMALL": 2}, "stops": [1, 2], "frames": 2,
     "children": [
         {"name": "art", "from": 1, "to": 1,
-         "shape": rect(-250, -8, 500, 72, {"color": "#1a1238", "alpha": 0.9},
+         "shape": rect(-COLUMN_W / 2, -8, COLUMN_W, 72, {"color": "#1a1238", "alpha": 0.9},
                        {"width": 2, "color": "#ffd24a"}, 18)},
         {"name": "art", "from": 2, "to": 2,
          "shape": rect(-210, -8, 420, 44, {"color": "#1a1238", "alpha": 0.9},
@@ -539,8 +551,8 @@ announce = {
     ]}
 box_children = [
     announce,
-    {"name": "container_answer", "y": 80, "children": []},
-    {"name": "btnBuzz", "symbol": "mcBuzzButton", "y": 142},
+    {"name": "container_answer", "y": 72, "children": []},
+    {"name": "btnBuzz", "symbol": "mcBuzzButton", "y": 120},
     {"name": "tuto", "x": 60, "y": 110, "visible": False, "children": [
         {"name": "art", "shape": rect(0, 0, 200, 60, "#ffffff", {"width": 2, "color": "#1a1238"},
                                       12)},
@@ -672,14 +684,26 @@ symbols["mcAnimLevelup"] = {"frames": 100, "stops": [1], "labels": {}, "children
         text("txtName", [-300, 44, 600, 34], 22, "#ffd24a", html=True)]},
 ]}
 
-# The screen's layers, bottom first; the origin is the screen's centre.
-layers = [("container_bg", 0, 0), ("container_pupitres", 0, 270),
-          ("container_questionbox", 0, -190), ("container_chrono", 340, -190),
-          ("container_messager_top", 0, -152), ("container_messager_bottom", 0, 150),
-          ("container_chatbox", -395, -240), ("container_masterboard", 0, 240),
-          ("container_fightbars", 0, 0), ("container_jingles", 0, 0), ("container_panel", 0, 0),
-          ("container_pics", 0, 0)]
-view_children = [{"name": n, "x": x, "y": y, "children": []} for n, x, y in layers]
+# The screen's layers, bottom first; the origin is the screen's centre. The screen docks the
+# upper and lower layers against the screen's edges; a layer whose content comes and goes has
+# a hidden "zone" that it is measured by, so that it always lands in the same place.
+def zone(x, y, w, h):
+    return {"name": "zone", "visible": False, "mouseEnabled": False,
+            "shape": rect(x, y, w, h, "#ffffff")}
+
+
+# Where the countdown's centre sits: at the right edge, clear of the column.
+CHRONO_X = 356
+layers = [("container_bg", 0, 0, []), ("container_pupitres", 0, 270, []),
+          # The question box's top edge lies 10 below its docking line, under the chat box.
+          ("container_questionbox", COLUMN_X, -172, [zone(-COLUMN_W / 2, -18, COLUMN_W, 10)]),
+          ("container_chrono", CHRONO_X, -120, []),
+          ("container_messager_top", COLUMN_X, -128, [zone(-COLUMN_W / 2, -32, COLUMN_W, 64)]),
+          ("container_messager_bottom", 0, 148, [zone(-COLUMN_W / 2, -32, COLUMN_W, 64)]),
+          ("container_chatbox", -395, -240, []), ("container_masterboard", 0, 240, []),
+          ("container_fightbars", 0, 0, []), ("container_jingles", 0, 0, []),
+          ("container_panel", 0, 0, []), ("container_pics", 0, 0, [])]
+view_children = [{"name": n, "x": x, "y": y, "children": c} for n, x, y, c in layers]
 # The debug tools' phase buttons, left of and above the clip's origin (docked bottom right).
 symbols["mcDebugButton"] = button(76, 24, ("#5a2c7a", "#7a3ea4", "#3e1f56"), size=11, r=8)
 view_children.append({"name": "clipDebug", "x": 390, "y": 230, "children": [
@@ -687,23 +711,25 @@ view_children.append({"name": "clipDebug", "x": 390, "y": 230, "children": [
     for i in (1, 2, 3)]})
 symbols["mcGameView"] = {"children": view_children}
 
-# A track's picture: a framed card, "artist" round-cornered in pink, "album" a record sleeve
-# with its disc showing; the 160 x 160 picture is centred on `container_pic`.
+# A track's picture: a framed card, "artist" round-cornered in pink, "album" a gold record
+# sleeve with a disc badge; the 160 x 160 picture is centred on `container_pic`. Docked by its
+# top-left corner 70 from the screen's edges, it stays left of the question column.
 def track_card(label):
     if label == "artist":
-        return [rect(-90, -90, 180, 180, "#ff5ab8", {"width": 3, "color": "#ffffff"}, 24),
-                rect(-82, -82, 164, 164, "#1a1238", None, 18)]
-    return [{"circle": [60, 0, 86], "fill": "#111111", "line": {"width": 2, "color": "#444444"}},
-            {"circle": [60, 0, 30], "fill": "#ffd24a"},
-            rect(-90, -90, 180, 180, "#ffd24a", {"width": 3, "color": "#ffffff"}),
-            rect(-82, -82, 164, 164, "#1a1238")]
+        return [rect(-82, -82, 164, 164, "#ff5ab8", {"width": 2, "color": "#ffffff"}, 14),
+                rect(-80, -80, 160, 160, "#1a1238", None, 12)]
+    return [rect(-82, -82, 164, 164, "#ffd24a", {"width": 2, "color": "#ffffff"}),
+            rect(-80, -80, 160, 160, "#1a1238")]
 
 
 symbols["mcTrackAlbum"] = {
     "labels": {"artist": 1, "album": 2}, "stops": [1, 2],
     "children": [{"name": "card", "from": i, "to": i, "shape": track_card(l)}
                  for i, l in enumerate(["artist", "album"], 1)]
-    + [{"name": "container_pic", "children": []}]}
+    + [{"name": "container_pic", "children": []},
+       {"name": "disc", "from": 2, "to": 2, "mouseEnabled": False, "shape": [
+           {"circle": [64, 64, 15], "fill": "#111111", "line": {"width": 2, "color": "#ffd24a"}},
+           {"circle": [64, 64, 5], "fill": "#ffd24a"}]}]}
 
 # The round jingles: a 1024 x 600 frame (top-left origin) whose band opens, whose light sweeps
 # across it and whose title holds, 75 frames at the nominal 30 frames a second.

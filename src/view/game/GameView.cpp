@@ -39,6 +39,23 @@ constexpr double WAITING_MUSIC_VOLUME = 0.3;
 constexpr const char* SLIDING_LAYERS[] = {"container_chrono", "container_messager_top",
                                           "container_questionbox"};
 constexpr const char* REST_KEY = "POSY";
+
+struct LayerDock {
+    const char* layer;
+    const char* side;
+    double dx, dy;
+};
+// Where each layer of the screen sits against the screen's edges. A layer whose content
+// changes is measured by its own "zone", so that it lands in the same place whatever shows.
+constexpr LayerDock LAYER_DOCKS[] = {
+    {"container_questionbox", Dock::TOP, 0, 50},
+    {"container_chrono", Dock::TOP, 0, 80},
+    {"container_messager_top", Dock::TOP, 0, 80},
+    {"container_messager_bottom", Dock::BOTTOM, 0, 60},
+    {"container_chatbox", Dock::TOP_LEFT, 5, 0},
+    {"container_masterboard", Dock::BOTTOM, 0, 0},
+    {"clipDebug", Dock::BOTTOM_RIGHT, 10, 10},
+};
 }  // namespace
 
 std::shared_ptr<GameView> GameView::create(LiveGame* game) {
@@ -181,11 +198,16 @@ void GameView::onStageChanged(rt::Stage* stage) {
         layer->setScaleX(cover);
         layer->setScaleY(cover);
     }
-    if (auto debug = bind<rt::DisplayObject>("clipDebug"); debug->visible()) {
-        Dock::attach(debug.get(), Dock::BOTTOM_RIGHT, 10, 10);
+    for (const LayerDock& d : LAYER_DOCKS) {
+        Dock::attach(bind<rt::DisplayObject>(d.layer).get(), d.side, d.dx, d.dy);
     }
     for (const PupitrePtr& p : game_->pupitres()) {
         addPupitre(p);
+    }
+    // On a phone the desks stand on the screen's bottom edge, measured once they are seated
+    // (an empty layer would put their tops there); a desktop window keeps the art's place.
+    if (Device::isMobile()) {
+        Dock::attach(containerPupitres_.get(), Dock::BOTTOM);
     }
     stage->setFocus(nullptr);
 }

@@ -56,7 +56,8 @@ QuestionBox::QuestionBox() : SymbolClip("mcQuestionBox") {
     answerBox_ = CashAnswerBox::create();
     containerAnswer_->addChild(answerBox_);
     squareAnswerBox_ = SquareAnswerBox::create();
-    squareAnswerBox_->setY(answerBox_->y() + 40);
+    // The typed answer and the four choices never show together: they share one place.
+    squareAnswerBox_->setY(answerBox_->y());
     containerAnswer_->addChild(squareAnswerBox_);
 
     listeners_.emplace_back(
