@@ -5,7 +5,6 @@
 
 #include "platform/core/Diagnostics.h"
 #include "platform/input/Clipboard.h"
-#include "platform/render/SdlKeyMap.h"
 
 namespace rt {
 
@@ -99,104 +98,41 @@ bool SdlHost::setFullScreen(bool on) {
 }
 
 void SdlHost::layout() {
-    int w = 0, h = 0;
+    int w = 0, h = 0, ww = 0, wh = 0;
     SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+    SDL_GetWindowSize(window_, &ww, &wh);
     if (w <= 0 || h <= 0) {
         return;
     }
     Stage& s = stage();
     if (s.scaleMode() == StageScaleMode::NO_SCALE) {
         s.setSize(w, h);
-        setRenderScale(1);
-        dest_ = {0, 0, w, h};
-        return;
     }
-    double scale = std::min(double(w) / s.stageWidth(), double(h) / s.stageHeight());
-    setRenderScale(scale);
-    int dw = int(std::lround(s.stageWidth() * scale)),
-        dh = int(std::lround(s.stageHeight() * scale));
-    dest_ = {(w - dw) / 2, (h - dh) / 2, dw, dh};
-}
-
-Point SdlHost::toStage(double wx, double wy) const {
-    // Window coordinates may differ from output pixels on high-density screens.
-    int ww = 1, wh = 1, ow = 1, oh = 1;
-    SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh);
-    double px = wx * ow / std::max(1, ww), py = wy * oh / std::max(1, wh);
-    double s = dest_.w > 0 ? double(dest_.w) / stagePtr()->stageWidth() : 1;
-    return {(px - dest_.x) / s, (py - dest_.y) / s};
+    SdlInput::Viewport v = SdlInput::Viewport::fit(ww, wh, w, h, s.stageWidth(), s.stageHeight());
+    input_.setViewport(v);
+    setRenderScale(v.scale());
 }
 
 void SdlHost::pollEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        handle(e);
-    }
-}
-
-void SdlHost::handle(const SDL_Event& e) {
-    Stage& s = stage();
-    auto mods = [&s] {
-        SDL_Keymod m = SDL_GetModState();
-        s.setModifiers({(m & KMOD_SHIFT) != 0, (m & KMOD_CTRL) != 0, (m & KMOD_ALT) != 0});
-        return m;
-    };
-    switch (e.type) {
-        case SDL_QUIT:
-            quit_ = true;
-            break;
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                layout();
-            } else if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
-                s.pointerLeave();
-            }
-            break;
-        case SDL_MOUSEMOTION: {
-            mods();
-            Point p = toStage(e.motion.x, e.motion.y);
-            s.pointerMove(p.x, p.y);
-            break;
-        }
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            if (e.button.button != SDL_BUTTON_LEFT) {
+        switch (input_.handle(e, stage())) {
+            case SdlInput::Action::QUIT:
+                quit_ = true;
                 break;
-            }
-            mods();
-            Point p = toStage(e.button.x, e.button.y);
-            e.type == SDL_MOUSEBUTTONDOWN ? s.pointerDown(p.x, p.y) : s.pointerUp(p.x, p.y);
-            break;
-        }
-        case SDL_MOUSEWHEEL: {
-            int steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-            s.wheel(s.mouseX(), s.mouseY(), steps * 3);
-            break;
-        }
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            SDL_Keymod m = mods();
-            SDL_Keycode k = e.key.keysym.sym;
-            if (e.type == SDL_KEYDOWN && k == SDLK_RETURN && (m & KMOD_ALT)) {
+            case SdlInput::Action::RESIZED:
+                layout();
+                break;
+            case SdlInput::Action::TOGGLE_FULL_SCREEN: {
+                Stage& s = stage();
                 bool full = s.displayState() != StageDisplayState::NORMAL;
                 s.setDisplayState(full ? StageDisplayState::NORMAL
                                        : StageDisplayState::FULL_SCREEN_INTERACTIVE);
                 break;
             }
-            std::uint32_t code = runtimeKeyCode(k, deviceKeys_);
-            if (!code) {
+            case SdlInput::Action::NONE:
                 break;
-            }
-            std::uint32_t ch = runtimeCharCode(k, (m & KMOD_SHIFT) != 0);
-            e.type == SDL_KEYDOWN ? s.keyDown(code, ch) : s.keyUp(code, ch);
-            break;
         }
-        case SDL_TEXTINPUT:
-            s.textInput(e.text.text);
-            break;
-        default:
-            break;
     }
 }
 
@@ -238,7 +174,7 @@ void SdlHost::present() {
     SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
     SDL_RenderClear(sdlRenderer_);
     if (texture_) {
-        SDL_RenderCopy(sdlRenderer_, texture_, nullptr, &dest_);
+        SDL_RenderCopy(sdlRenderer_, texture_, nullptr, &input_.viewport().dest);
     }
     SDL_RenderPresent(sdlRenderer_);
     Cursor c = stage().currentCursor();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/render/FrameHost.h"
+#include "platform/render/SdlInput.h"
 
 namespace rt {
 
@@ -27,28 +28,25 @@ class SdlHost : public FrameHost {
     // False when the window system refuses; the stage learns of each switch.
     bool setFullScreen(bool on);
     // Escape and F10 as the phone's back and menu keys (on by default).
-    void setDeviceKeys(bool on) { deviceKeys_ = on; }
+    void setDeviceKeys(bool on) { input_.setDeviceKeys(on); }
 
   protected:
     void pollEvents() override;
     void present() override;
 
   private:
-    void handle(const SDL_Event& e);
     void layout();
-    Point toStage(double wx, double wy) const;
 
     std::string title_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int texW_ = 0, texH_ = 0;
-    SDL_Rect dest_{0, 0, 0, 0};
+    SdlInput input_;
     std::uint64_t uploaded_ = ~0ull;
     SDL_Cursor* cursors_[3] = {nullptr, nullptr, nullptr};
     Cursor shownCursor_ = Cursor::AUTO;
     bool quit_ = false;
-    bool deviceKeys_ = true;
 };
 
 }  // namespace rt

@@ -117,9 +117,9 @@ std::uint32_t runtimeKeyCode(SDL_Keycode k, bool deviceKeys) {
     }
 }
 
-std::uint32_t runtimeCharCode(SDL_Keycode k, bool shift) {
+std::uint32_t runtimeCharCode(SDL_Keycode k, bool upperCase) {
     if (k >= SDLK_a && k <= SDLK_z) {
-        return std::uint32_t(shift ? 'A' + (k - SDLK_a) : k);
+        return std::uint32_t(upperCase ? 'A' + (k - SDLK_a) : k);
     }
     switch (k) {
         case SDLK_RETURN:
