@@ -2,6 +2,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -144,9 +145,19 @@ std::string weeklyRanking(const Account& a) {
         f.append_attribute("XP") = xp;
         f.append_attribute("REWARD") = reward;
     };
-    row(PlayerArea::FRIEND_USER_ID, 1, 2, 500, 10);
-    row(a.userId, 2, 3, a.xp, 5);
-    row(PlayerArea::BUDDY_USER_ID, 3, 1, 40, 0);
+    struct Entry {
+        int userId, oldRank, xp, reward;
+    };
+    std::vector<Entry> entries = {{PlayerArea::FRIEND_USER_ID, 2, 500, 10},
+                                  {a.userId, 3, a.xp, 5},
+                                  {PlayerArea::BUDDY_USER_ID, 1, 40, 0}};
+    // The player climbs as games bring experience, so the ranks follow it.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& x, const Entry& y) { return x.xp > y.xp; });
+    int rank = 0;
+    for (const Entry& e : entries) {
+        row(e.userId, ++rank, e.oldRank, e.xp, e.reward);
+    }
     return xmlText(doc);
 }
 
@@ -166,11 +177,34 @@ rt::Value generalRanking(const Account& a) {
          {"nextUpdate", 3600},
          {"ranking", rt::Value::array({rankingRow(1, 1, "Top", 99000, false),
                                        rankingRow(a.userId, 120, me, a.xp, false)})}});
+    // The week's top: the player takes the place its experience gives among the others.
+    struct Entry {
+        int userId;
+        std::string pseudo;
+        int xp;
+        bool isFriend;
+    };
+    std::vector<Entry> entries = {{PlayerArea::FRIEND_USER_ID, "Ann", 500, true},
+                                  {900101, "Rex", 420, false},
+                                  {900102, "Nova", 260, false},
+                                  {900103, "Luz", 90, false},
+                                  {a.userId, me, a.xp, false}};
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& x, const Entry& y) { return x.xp > y.xp; });
+    rt::Value rows = rt::Value::array();
+    int myRank = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        int rank = static_cast<int>(i) + 1;
+        rows.push(rankingRow(entries[i].userId, rank, entries[i].pseudo, entries[i].xp,
+                             entries[i].isFriend));
+        if (entries[i].userId == a.userId) {
+            myRank = rank;
+        }
+    }
     rt::Value week = rt::Value::object(
-        {{"myRank", 15},
+        {{"myRank", myRank},
          {"nextUpdate", 600},
-         {"ranking", rt::Value::array({rankingRow(PlayerArea::FRIEND_USER_ID, 1, "Ann", 500, true),
-                                       rankingRow(a.userId, 15, me, a.xp, false)})},
+         {"ranking", rows},
          {"lastRanking", rt::Value::array({rankingRow(2, 1, "Last", 800, false)})},
          {"lastRank", 0}});
     return rt::Value::object({{"global", global}, {"week", week}});

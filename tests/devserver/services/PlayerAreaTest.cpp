@@ -104,4 +104,33 @@ TEST_F(PlayerAreaTest, TheProfileShowsTheExperienceGamesBrought) {
     EXPECT_EQ(info("XP_LVL"), "3");
 }
 
+TEST_F(PlayerAreaTest, TheWeeksRankingsPlaceThePlayerByItsExperience) {
+    Value a = login("device-a");
+    int uid = a["userId"].toInt();
+    std::string key = a["authKey"].toString();
+    // The player's experience, against the others' fixed 500, 420, 260, 90 (and 40 for the buddy).
+    for (auto [xp, rank] : {std::pair{120, 4}, std::pair{570, 1}}) {
+        SCOPED_TRACE(xp);
+        running.server->state().addExperience(uid, xp - running.server->state().experience(uid));
+        Value week = call("getGeneralRanking", {uid}, key)["week"];
+        EXPECT_EQ(week["myRank"].toInt(), rank);
+        const auto& rows = week["ranking"].asArray();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i]["rank"].toInt(), static_cast<int>(i) + 1);
+            if (i > 0) {
+                EXPECT_GE(rows[i - 1]["xp"].toInt(), rows[i]["xp"].toInt());
+            }
+        }
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(call("getRanking", {uid}, key).toString().c_str()));
+        int last = 1 << 30, expected = 1;
+        for (auto f : doc.child("RANKING").child("WEEKLY_RANKING").children("FRIEND")) {
+            EXPECT_EQ(f.attribute("RANK").as_int(), expected++);
+            EXPECT_LE(f.attribute("XP").as_int(), last);
+            last = f.attribute("XP").as_int();
+        }
+        EXPECT_EQ(expected, 4);
+    }
+}
+
 }  // namespace
