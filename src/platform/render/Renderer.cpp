@@ -23,6 +23,8 @@ namespace {
 constexpr int MAX_SURFACE = 4096;
 // Pixels all cached pictures together may hold (4 bytes each): 24 MB.
 constexpr std::size_t CACHE_CAP = std::size_t(24) << 20;
+// The kept bottom of the stage is used when at least 1 / BACKDROP_SHARE of the target is drawn.
+constexpr double BACKDROP_SHARE = 16;
 
 bool sameLinear(const Matrix& a, const Matrix& b) {
     return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d;
@@ -160,11 +162,20 @@ void Renderer::renderStage(const Stage& stage, cairo_surface_t* target, const Ma
     targetArea_ = visibleArea(cr);
     // The bottom's pixels stand in for drawing only where whole pixels are drawn again: a
     // partly covered edge pixel would mix them with what was there.
-    const bool bottom = backdropOn_ && seenBy && plainImage(target) &&
-                        (!clip || wholePixels(*clip)) && stage.numChildren() > 0;
+    const bool eligible = backdropOn_ && seenBy && plainImage(target) &&
+                          (!clip || wholePixels(*clip)) && stage.numChildren() > 0;
+    const int w = eligible ? cairo_image_surface_get_width(target) : 0;
+    const int h = eligible ? cairo_image_surface_get_height(target) : 0;
+    double drawn = double(w) * h;
+    if (clip) {
+        drawn = 0;
+        for (const Rect& r : *clip) {
+            drawn += r.width * r.height;
+        }
+    }
+    // A small part drawn again costs less than checking that the bottom stayed the same.
+    const bool bottom = eligible && drawn * BACKDROP_SHARE >= double(w) * h;
     if (bottom) {
-        const int w = cairo_image_surface_get_width(target);
-        const int h = cairo_image_surface_get_height(target);
         Backdrop::Target t{base, w, h, filterScale_, smoothing_, layers_};
         if (backdrop_.update(stage, t)) {
             cairo_t* bcr =
@@ -179,7 +190,7 @@ void Renderer::renderStage(const Stage& stage, cairo_surface_t* target, const Ma
             cairo_destroy(bcr);
             backdrop_.keep();
         }
-    } else {
+    } else if (!eligible) {
         backdrop_.drop();
     }
     if (clip) {

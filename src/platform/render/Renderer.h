@@ -51,7 +51,8 @@ class Renderer {
     // Whether unchanged subtrees become layers (on by default).
     void setLayers(bool v) { layers_ = v; }
     // Whether a stage drawn again and again keeps the pixels of its still bottom (Backdrop; on
-    // by default, for stages drawn with a damage tracker's walk).
+    // by default, for stages drawn with a damage tracker's walk, used on frames that draw a
+    // large enough part of the target).
     void setBackdrop(bool v);
     const Stats& stats() const { return stats_; }
     void resetStats() { stats_ = {}; }

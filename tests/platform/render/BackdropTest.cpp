@@ -83,7 +83,7 @@ struct Scene {
         middle = Sprite::create();
         middle->setPosition(3.5, 7.75);
         middle->addChild(box(0x77EE99, 60, 20, 50, 30));
-        mover = disc(0xFF3300, 90.5, 80.25, 12, 0.7);
+        mover = disc(0xFF3300, 90.5, 80.25, 30, 0.7);
         middle->addChild(mover);
         middle->addChild(box(0x9955FF, 120, 60, 40, 40, 0.4));
         root->addChild(middle);
