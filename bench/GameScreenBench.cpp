@@ -1,7 +1,9 @@
 // One display frame of the game screen at 800 x 480 during a question: six seated desks, the
 // countdown running, the visualiser fed a new spectrum frame, the timers, tweens and the drawing
 // of the frame; and a still frame where nothing changed. Targets: a median under 6 ms a frame, a
-// still frame under 0.1 ms, each printed beside its figure. Run it pinned to one core in a Release
+// still frame under 0.1 ms, each printed beside its figure. The question frame is measured in
+// each of the three looks a public game may take (rock, night club, psyche): their visualisers
+// and backgrounds differ in cost. Run it pinned to one core in a Release
 // build (taskset -c N build-release/GameScreenBench --benchmark_repetitions=5) and compare medians.
 #include <benchmark/benchmark.h>
 
@@ -29,6 +31,7 @@
 #include "utils/Texts.h"
 #include "utils/Updater.h"
 #include "view/game/EqualizerRandom.h"
+#include "view/game/GameLook.h"
 #include "view/game/GameView.h"
 
 namespace {
@@ -55,7 +58,8 @@ struct Screen {
     std::vector<std::vector<double>> spectra;
     int spectrumIndex = 0;
 
-    Screen() {
+    // `look`: which of the public games' looks (0 rock, 1 night club, 2 psyche) the screen takes.
+    explicit Screen(int look = 0) {
         for (int t = 0; t < 64; ++t) {
             spectra.push_back(music(t));
         }
@@ -80,6 +84,7 @@ struct Screen {
         game = std::make_unique<LiveGame>(GameData(), conn);
         host = std::make_unique<rt::HeadlessHost>(800, 480);
         // The same look every run.
+        GameLook::setRandomSource([look](int) { return look; });
         EqualizerRandom::seed(7);
         view = GameView::create(game.get());
         view->setX(400);
@@ -116,6 +121,7 @@ struct Screen {
         Player::resetForTests();
         Texts::reset();
         Config::reset();
+        GameLook::setRandomSource(nullptr);
     }
     void frame() {
         StreamPlayer::spectrum() = spectra[spectrumIndex++ % spectra.size()];
@@ -149,7 +155,7 @@ void report(benchmark::State& state, std::vector<double> times, double target, c
 // The countdown sweeps, its number changes every second and the visualiser moves: a frame that
 // has to be drawn.
 void BM_QuestionFrame(benchmark::State& state) {
-    Screen screen;
+    Screen screen(int(state.range(0)));
     std::vector<double> times;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -163,7 +169,11 @@ void BM_QuestionFrame(benchmark::State& state) {
     report(state, std::move(times), 6,
            "question frame, six desks, visualiser and countdown running");
 }
-BENCHMARK(BM_QuestionFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuestionFrame)
+    ->ArgName("look")
+    ->DenseRange(0, 2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Nothing changes between two frames: only the drawing pass runs, and finds nothing to draw.
 void BM_StillFrame(benchmark::State& state) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/display/DisplayObject.h"
 
@@ -18,6 +19,9 @@ struct DisplayObject::RenderCache {
     Matrix drawMatrix;  // device matrix at drawing time
     std::uint64_t subtreeKey = 0;
     std::size_t bytes = 0;  // what the surface holds, counted in cachedBytes()
+    // A masked picture: what it depends on besides its mask, and the mask's pixels over it.
+    std::uint64_t unmaskedKey = 0;
+    std::vector<unsigned char> maskPixels;
 
     // The last frame's screen state, as the damage tracker `tracker` saw it.
     struct Seen {
@@ -29,6 +33,18 @@ struct DisplayObject::RenderCache {
         Rect subtree;                      // device bounds of everything it drew
     } seen;
 
+    // A picture in perspective: the flat picture it was made from and where it was made, so
+    // that the next one works out again only the pixels whose flat pixels changed.
+    struct Projection {
+        cairo_surface_t* flat = nullptr;
+        cairo_surface_t* picture = nullptr;
+        Matrix3 toDevice;
+        Rect local, dest;
+        double scale = 0;
+        std::size_t bytes = 0;  // counted in cachedBytes() while kept
+        bool whole = false;     // all of the picture worked out, not only what was drawn
+    } projection;
+
     // Layer bookkeeping: frames the subtree moved while its inside stayed the same.
     std::uint64_t layerKey = 0;
     int layerStill = 0;
@@ -37,7 +53,10 @@ struct DisplayObject::RenderCache {
     RenderCache() = default;
     RenderCache(const RenderCache&) = delete;
     RenderCache& operator=(const RenderCache&) = delete;
-    ~RenderCache() { drop(); }
+    ~RenderCache() {
+        drop();
+        dropProjection();
+    }
     // Forgets the picture (not where the object was seen).
     void drop() {
         if (surface) {
@@ -46,6 +65,15 @@ struct DisplayObject::RenderCache {
             cachedBytes() -= bytes;
             bytes = 0;
         }
+        maskPixels = {};
+    }
+    void dropProjection() {
+        if (projection.flat) {
+            cairo_surface_destroy(projection.flat);
+            cairo_surface_destroy(projection.picture);
+        }
+        cachedBytes() -= projection.bytes;
+        projection = {};
     }
     // Pixels held by all cached pictures, for the renderer's memory cap (frame thread only).
     static std::size_t& cachedBytes() {

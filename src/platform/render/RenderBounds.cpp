@@ -109,10 +109,10 @@ bool drawsAsGroup(const DisplayObject& o, double alpha) {
            (alpha < 1 && childCount(o) > 1);
 }
 
-std::uint64_t subtreeKey(const DisplayObject& o) {
+std::uint64_t subtreeKey(const DisplayObject& o, bool withMask) {
     std::uint64_t h = HASH_SEED;
     mixSubtree(h, o, true);
-    if (auto m = o.mask()) {
+    if (auto m = withMask ? o.mask() : nullptr) {
         // The mask is drawn in the object's space: where it stands relative to it counts.
         mixSubtree(h, *m, false);
         Matrix3 rel = m->concatenatedTransform().then(o.concatenatedTransform().inverted());

@@ -22,8 +22,9 @@ Rect deviceBoundsOf(const DisplayObject& o, const Matrix3& toDevice, double filt
 bool drawsAsGroup(const DisplayObject& o, double alpha);
 
 // What the picture of a subtree depends on inside it: the root's content and its descendants'
-// whole state (not the root's own position, alpha or blend mode), and the mask's.
-std::uint64_t subtreeKey(const DisplayObject& o);
+// whole state (not the root's own position, alpha or blend mode), and the mask's unless
+// `withMask` is false.
+std::uint64_t subtreeKey(const DisplayObject& o, bool withMask = true);
 
 // A container that moved this many frames while staying the same inside becomes a layer of its
 // own, if it holds at least LAYER_MIN_PIECES pieces (fewer are as cheap to draw again).

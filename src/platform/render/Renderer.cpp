@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <numbers>
 #include <utility>
 
@@ -21,6 +23,8 @@ namespace {
 constexpr int MAX_SURFACE = 4096;
 // Pixels all cached pictures together may hold (4 bytes each): 24 MB.
 constexpr std::size_t CACHE_CAP = std::size_t(24) << 20;
+// The kept bottom of the stage is used when at least 1 / BACKDROP_SHARE of the target is drawn.
+constexpr double BACKDROP_SHARE = 16;
 
 bool sameLinear(const Matrix& a, const Matrix& b) {
     return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d;
@@ -65,8 +69,9 @@ std::uint32_t sample(const std::uint32_t* src, int w, int h, int stride4, double
     };
     std::uint32_t p00 = at(x0, y0), p10 = at(x0 + 1, y0), p01 = at(x0, y0 + 1),
                   p11 = at(x0 + 1, y0 + 1);
-    if ((p00 | p10 | p01 | p11) == 0) {
-        return 0;
+    // Four equal pixels mix to themselves, to the bit.
+    if (p00 == p10 && p00 == p01 && p00 == p11) {
+        return p00;
     }
     std::uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
@@ -105,10 +110,49 @@ Rect Renderer::visibleArea(cairo_t* cr) const {
     return {x1, y1, x2 - x1, y2 - y1};
 }
 
+void Renderer::setBackdrop(bool v) {
+    backdropOn_ = v;
+    if (!v) {
+        backdrop_.drop();
+    }
+}
+
+namespace {
+bool wholePixels(const std::vector<Rect>& rects) {
+    for (const Rect& r : rects) {
+        if (r.x != std::floor(r.x) || r.y != std::floor(r.y) || r.width != std::floor(r.width) ||
+            r.height != std::floor(r.height)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// An image surface of 32-bit pixels drawn without device offset or scale.
+bool plainImage(cairo_surface_t* s) {
+    if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) {
+        return false;
+    }
+    const cairo_format_t format = cairo_image_surface_get_format(s);
+    double ox, oy, sx, sy;
+    cairo_surface_get_device_offset(s, &ox, &oy);
+    cairo_surface_get_device_scale(s, &sx, &sy);
+    return (format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24) && ox == 0 && oy == 0 &&
+           sx == 1 && sy == 1;
+}
+
+void paintColor(cairo_t* cr, std::uint32_t c) {
+    cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                         (c & 0xFF) / 255.0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+}
+}  // namespace
+
 void Renderer::renderStage(const Stage& stage, cairo_surface_t* target, const Matrix& base,
                            const std::vector<Rect>* clip, std::uint64_t seenBy) {
     cairo_t* cr = cairo_create(target);
-    std::uint32_t c = stage.color();
     // A quarter pixel of curve flattening is invisible and halves the segments of cairo's 0.1.
     cairo_set_tolerance(cr, 0.25);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
@@ -116,28 +160,99 @@ void Renderer::renderStage(const Stage& stage, cairo_surface_t* target, const Ma
     Rect savedArea = area_, savedTarget = targetArea_;
     const std::vector<Rect>* savedRects = clipRects_;
     targetArea_ = visibleArea(cr);
+    // The bottom's pixels stand in for drawing only where whole pixels are drawn again: a
+    // partly covered edge pixel would mix them with what was there.
+    const bool eligible = backdropOn_ && seenBy && plainImage(target) &&
+                          (!clip || wholePixels(*clip)) && stage.numChildren() > 0;
+    const int w = eligible ? cairo_image_surface_get_width(target) : 0;
+    const int h = eligible ? cairo_image_surface_get_height(target) : 0;
+    double drawn = double(w) * h;
+    if (clip) {
+        drawn = 0;
+        for (const Rect& r : *clip) {
+            drawn += r.width * r.height;
+        }
+    }
+    // A small part drawn again costs less than checking that the bottom stayed the same.
+    const bool bottom = eligible && drawn * BACKDROP_SHARE >= double(w) * h;
+    if (bottom) {
+        Backdrop::Target t{base, w, h, filterScale_, smoothing_, layers_};
+        if (backdrop_.update(stage, t)) {
+            cairo_t* bcr =
+                cairo_create(backdrop_.canvas(w, h, cairo_image_surface_get_format(target)));
+            cairo_set_tolerance(bcr, 0.25);
+            cairo_set_antialias(bcr, CAIRO_ANTIALIAS_FAST);
+            paintColor(bcr, stage.color());
+            area_ = targetArea_;
+            clipRects_ = nullptr;
+            seenBy_ = seenBy;
+            drawBottom(bcr, backdrop_.steps(), 0, base, 1, false);
+            cairo_destroy(bcr);
+            backdrop_.keep();
+        }
+    } else if (!eligible) {
+        backdrop_.drop();
+    }
     if (clip) {
         for (const Rect& r : *clip) {
             cairo_rectangle(cr, r.x, r.y, r.width, r.height);
         }
         cairo_clip(cr);
     }
-    cairo_set_source_rgb(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
-                         (c & 0xFF) / 255.0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     area_ = visibleArea(cr);
     clipRects_ = clip;
     seenBy_ = seenBy;
-    for (auto& ch : stage.children()) {
-        drawChild(cr, *ch, base, 1);
+    if (bottom && backdrop_.usable()) {
+        backdrop_.copyTo(target, clip ? *clip : std::vector<Rect>{targetArea_});
+        drawBottom(cr, backdrop_.steps(), 0, base, 1, true);
+    } else {
+        paintColor(cr, stage.color());
+        for (auto& ch : stage.children()) {
+            drawChild(cr, *ch, base, 1);
+        }
     }
     area_ = savedArea;
     targetArea_ = savedTarget;
     clipRects_ = savedRects;
     seenBy_ = 0;
     cairo_destroy(cr);
+}
+
+bool Renderer::passesBy(const DisplayObject& o) const {
+    if (!seenBy_ || !clipRects_) {
+        return false;
+    }
+    auto* rc = o.renderCache();
+    return rc && rc->seen.tracker == seenBy_ && !shows(rc->seen.subtree.inflated(1, 1));
+}
+
+void Renderer::drawBottom(cairo_t* cr, const std::vector<Backdrop::Step>& steps, std::size_t depth,
+                          const Matrix& device, double alpha, bool rest) {
+    const DisplayObjectContainer& c = *steps[depth].container;
+    const auto& kids = c.children();
+    const std::size_t next = steps[depth].next;
+    const bool last = depth + 1 == steps.size();
+    if (!rest) {
+        // The stage has no content of its own to draw.
+        if (depth > 0) {
+            drawOwn(cr, c, device, alpha);
+        }
+        for (std::size_t i = 0; i < next; ++i) {
+            drawChild(cr, *kids[i], device, alpha);
+        }
+    }
+    if (!last) {
+        const DisplayObject& into = *kids[next];
+        if (!(rest && passesBy(into))) {
+            drawBottom(cr, steps, depth + 1, into.transformToParent().toAffine().then(device),
+                       alpha * into.alpha(), rest);
+        }
+    }
+    if (rest) {
+        for (std::size_t i = last ? next : next + 1; i < kids.size(); ++i) {
+            drawChild(cr, *kids[i], device, alpha);
+        }
+    }
 }
 
 void Renderer::renderObject(cairo_t* cr, const DisplayObject& object, const Matrix& matrix,
@@ -179,12 +294,9 @@ void Renderer::drawChild(cairo_t* cr, const DisplayObject& o, const Matrix& pare
     if (a <= 0) {
         return;
     }
-    if (seenBy_ && clipRects_) {
-        // Where the tracker saw the object this frame: the cheapest way to pass it by.
-        auto* rc = o.renderCache();
-        if (rc && rc->seen.tracker == seenBy_ && !shows(rc->seen.subtree.inflated(1, 1))) {
-            return;
-        }
+    // Where the tracker saw the object this frame: the cheapest way to pass it by.
+    if (passesBy(o)) {
+        return;
     }
     Matrix3 local = o.transformToParent();
     if (!local.isAffine()) {
@@ -244,19 +356,48 @@ void Renderer::drawAt(cairo_t* cr, const DisplayObject& o, const Matrix& device,
                       rc.deviceRect.y + std::round(device.ty - rc.drawMatrix.ty), alpha, blend);
             return;
         }
-        rc.drop();
         Rect area = snapOut(full);
         std::size_t bytes = std::size_t(area.width) * std::size_t(area.height) * 4;
-        if (area.width <= MAX_SURFACE && area.height <= MAX_SURFACE &&
-            DisplayObject::RenderCache::cachedBytes() + bytes <= CACHE_CAP) {
-            rc.surface = renderToSurface(o, device, area, true, nullptr);
+        const bool fits = area.width <= MAX_SURFACE && area.height <= MAX_SURFACE;
+        // A mask that moved or changed leaves the picture as it was where its pixels over the
+        // object stayed the same (a mask growing over a piece it already covered whole).
+        cairo_surface_t* mask = nullptr;
+        std::uint64_t unmasked = 0;
+        if (o.mask() && fits) {
+            unmasked = subtreeKey(o, false);
+            mixHash(unmasked, o.version());
+            mask = maskOver(o, device, area);
+            if (rc.surface && rc.unmaskedKey == unmasked && rc.drawMatrix == device &&
+                rc.deviceRect == area && rc.maskPixels.size() == bytes &&
+                std::memcmp(rc.maskPixels.data(), cairo_image_surface_get_data(mask), bytes) == 0) {
+                cairo_surface_destroy(mask);
+                rc.subtreeKey = key;
+                ++stats_.cacheHits;
+                composite(cr, rc.surface, area.x, area.y, alpha, blend);
+                return;
+            }
+        }
+        rc.drop();
+        if (fits &&
+            DisplayObject::RenderCache::cachedBytes() + bytes * (mask ? 2 : 1) <= CACHE_CAP) {
+            rc.surface = renderToSurface(o, device, area, true, nullptr, mask);
             rc.deviceRect = area;
             rc.drawMatrix = device;
             rc.subtreeKey = key;
             rc.bytes = bytes;
-            DisplayObject::RenderCache::cachedBytes() += bytes;
+            if (mask) {
+                const auto* m = cairo_image_surface_get_data(mask);
+                rc.maskPixels.assign(m, m + bytes);
+                rc.unmaskedKey = unmasked;
+                rc.bytes += bytes;
+                cairo_surface_destroy(mask);
+            }
+            DisplayObject::RenderCache::cachedBytes() += rc.bytes;
             composite(cr, rc.surface, area.x, area.y, alpha, blend);
             return;
+        }
+        if (mask) {
+            cairo_surface_destroy(mask);
         }
     }
     // Filters see the whole picture on the target, not only the part being drawn again.
@@ -325,6 +466,19 @@ bool Renderer::drawLayer(cairo_t* cr, const DisplayObject& o, const Matrix& devi
 }
 
 void Renderer::drawPlain(cairo_t* cr, const DisplayObject& o, const Matrix& device, double alpha) {
+    drawOwn(cr, o, device, alpha);
+    if (auto* c = castTo<DisplayObjectContainer>(o)) {
+        if (o.drawsAsBatch()) {
+            drawBatch(cr, *c, device, alpha);
+            return;
+        }
+        for (auto& ch : c->children()) {
+            drawChild(cr, *ch, device, alpha);
+        }
+    }
+}
+
+void Renderer::drawOwn(cairo_t* cr, const DisplayObject& o, const Matrix& device, double alpha) {
     Rect cb = o.contentBounds();
     if (!cb.isEmpty() && shows(device.transformRect(cb))) {
         cairo_save(cr);
@@ -337,15 +491,6 @@ void Renderer::drawPlain(cairo_t* cr, const DisplayObject& o, const Matrix& devi
         o.drawContent(cr, ctx);
         cairo_restore(cr);
         ++stats_.objects;
-    }
-    if (auto* c = castTo<DisplayObjectContainer>(o)) {
-        if (o.drawsAsBatch()) {
-            drawBatch(cr, *c, device, alpha);
-            return;
-        }
-        for (auto& ch : c->children()) {
-            drawChild(cr, *ch, device, alpha);
-        }
     }
 }
 
@@ -484,9 +629,30 @@ void Renderer::drawBatch(cairo_t* cr, const DisplayObjectContainer& batch, const
     seenBy_ = seenBy;
 }
 
+cairo_surface_t* Renderer::maskOver(const DisplayObject& o, const Matrix& device,
+                                    const Rect& area) {
+    int w = std::max(1, int(area.width)), h = std::max(1, int(area.height));
+    Matrix local = device.then(Matrix::translation(-area.x, -area.y));
+    cairo_surface_t* m = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* mcr = cairo_create(m);
+    Rect savedArea = area_, savedTarget = targetArea_;
+    const std::vector<Rect>* savedRects = std::exchange(clipRects_, nullptr);
+    area_ = targetArea_ = {0, 0, double(w), double(h)};
+    Matrix3 maskToObject =
+        o.mask()->concatenatedTransform().then(o.concatenatedTransform().inverted());
+    drawPlain(mcr, *o.mask(), maskToObject.toAffine().then(local), 1);
+    area_ = savedArea;
+    targetArea_ = savedTarget;
+    clipRects_ = savedRects;
+    cairo_destroy(mcr);
+    cairo_surface_flush(m);
+    return m;
+}
+
 cairo_surface_t* Renderer::renderToSurface(const DisplayObject& o, const Matrix& device,
                                            const Rect& area, bool effects,
-                                           const ColorTransform* extraCt) {
+                                           const ColorTransform* extraCt,
+                                           cairo_surface_t* maskPixels) {
     ++stats_.surfaces;
     int w = std::max(1, int(area.width)), h = std::max(1, int(area.height));
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -497,21 +663,18 @@ cairo_surface_t* Renderer::renderToSurface(const DisplayObject& o, const Matrix&
     const std::vector<Rect>* savedRects = std::exchange(clipRects_, nullptr);
     area_ = targetArea_ = {0, 0, double(w), double(h)};
     drawPlain(cr, o, local, 1);
-    if (auto mask = effects ? o.mask() : nullptr) {
-        cairo_surface_t* m = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-        cairo_t* mcr = cairo_create(m);
-        Matrix3 maskToObject =
-            mask->concatenatedTransform().then(o.concatenatedTransform().inverted());
-        drawPlain(mcr, *mask, maskToObject.toAffine().then(local), 1);
-        cairo_destroy(mcr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
-        cairo_set_source_surface(cr, m, 0, 0);
-        cairo_paint(cr);
-        cairo_surface_destroy(m);
-    }
     area_ = savedArea;
     targetArea_ = savedTarget;
     clipRects_ = savedRects;
+    if (effects && o.mask()) {
+        cairo_surface_t* m = maskPixels ? maskPixels : maskOver(o, device, area);
+        cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
+        cairo_set_source_surface(cr, m, 0, 0);
+        cairo_paint(cr);
+        if (!maskPixels) {
+            cairo_surface_destroy(m);
+        }
+    }
     cairo_destroy(cr);
     if (effects && !o.colorTransform().isIdentity()) {
         applyColorTransform(s, o.colorTransform());
@@ -547,7 +710,9 @@ void Renderer::drawProjected(cairo_t* cr, const DisplayObject& o, const Matrix3&
         }
     }
     Rect full = toDevice.transformRect(local);
-    Rect dest = snapOut(full.intersected(area_));
+    // The picture covers all of the target it shows on, so that it can be kept for the next
+    // frame whatever part of the screen that draws again.
+    Rect dest = snapOut(full.intersected(targetArea_));
     if (dest.isEmpty() || !shows(dest)) {
         return;
     }
@@ -563,23 +728,104 @@ void Renderer::drawProjected(cairo_t* cr, const DisplayObject& o, const Matrix3&
     int sstride = cairo_image_surface_get_stride(src) / 4;
 
     int dw = int(dest.width), dh = int(dest.height);
-    cairo_surface_t* dst = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, dw, dh);
+    auto& rc = o.ensureRenderCache();
+    auto& pc = rc.projection;
+    const bool same = pc.flat && pc.scale == s && pc.local == local && pc.dest == dest &&
+                      std::equal(std::begin(pc.toDevice.m), std::end(pc.toDevice.m), toDevice.m) &&
+                      cairo_image_surface_get_width(pc.flat) == sw &&
+                      cairo_image_surface_get_height(pc.flat) == sh;
+    if (!same) {
+        rc.dropProjection();
+        std::size_t bytes =
+            (std::size_t(sw) * std::size_t(sh) + std::size_t(dw) * std::size_t(dh)) * 4;
+        if (DisplayObject::RenderCache::cachedBytes() + bytes <= CACHE_CAP) {
+            pc.toDevice = toDevice;
+            pc.local = local;
+            pc.dest = dest;
+            pc.scale = s;
+            pc.bytes = bytes;
+            DisplayObject::RenderCache::cachedBytes() += bytes;
+        }
+    }
+    cairo_surface_t* dst =
+        same ? pc.picture : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, dw, dh);
     cairo_surface_flush(dst);
     auto* dp = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(dst));
     int dstride = cairo_image_surface_get_stride(dst) / 4;
     Matrix3 inv = toDevice.inverted();
-    for (int y = 0; y < dh; ++y) {
-        for (int x = 0; x < dw; ++x) {
-            Point l = inv.transform({dest.x + x + 0.5, dest.y + y + 0.5});
-            dp[y * dstride + x] =
-                sample(sp, sw, sh, sstride, (l.x - local.x) * s - 0.5, (l.y - local.y) * s - 0.5);
+    auto fill = [&](const Rect& part) {
+        Rect r = part.intersected(dest);
+        const int x0 = int(r.x - dest.x), y0 = int(r.y - dest.y);
+        const int x1 = int(r.right() - dest.x), y1 = int(r.bottom() - dest.y);
+        for (int y = std::max(0, y0); y < std::min(dh, y1); ++y) {
+            for (int x = std::max(0, x0); x < std::min(dw, x1); ++x) {
+                Point l = inv.transform({dest.x + x + 0.5, dest.y + y + 0.5});
+                dp[y * dstride + x] = sample(sp, sw, sh, sstride, (l.x - local.x) * s - 0.5,
+                                             (l.y - local.y) * s - 0.5);
+            }
+        }
+    };
+    if (!same && clipRects_) {
+        // A new picture (it moved, or was not kept): only the pixels drawn again are worked
+        // out, the rest is clipped away; a kept one is finished if it stays.
+        for (const Rect& c : *clipRects_) {
+            fill(snapOut(c));
+        }
+        pc.whole = false;
+    } else if (!same || !pc.whole) {
+        fill(dest);
+        pc.whole = pc.bytes != 0;
+    } else {
+        // A device pixel mixes the four flat pixels around where it lands: where none of them
+        // changed since the kept picture, it is as it was.
+        const auto* old =
+            reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(pc.flat));
+        int cx0 = sw, cy0 = sh, cx1 = 0, cy1 = 0;
+        for (int y = 0; y < sh; ++y) {
+            const std::uint32_t* a = sp + std::ptrdiff_t(y) * sstride;
+            const std::uint32_t* b = old + std::ptrdiff_t(y) * sstride;
+            if (std::memcmp(a, b, std::size_t(sw) * 4) == 0) {
+                continue;
+            }
+            int l = 0, r = sw;
+            while (a[l] == b[l]) {
+                ++l;
+            }
+            while (a[r - 1] == b[r - 1]) {
+                --r;
+            }
+            cx0 = std::min(cx0, l);
+            cx1 = std::max(cx1, r);
+            cy0 = std::min(cy0, y);
+            cy1 = y + 1;
+        }
+        if (cx0 < cx1) {
+            // Where a changed flat pixel mixes in, with a flat pixel of margin each way; the
+            // image of a rectangle in front of the viewer lies inside its corners' bounds.
+            Rect changed{local.x + (cx0 - 1.5) / s, local.y + (cy0 - 1.5) / s, (cx1 - cx0 + 3) / s,
+                         (cy1 - cy0 + 3) / s};
+            bool front = true;
+            for (Point p :
+                 {Point{changed.x, changed.y}, Point{changed.right(), changed.y},
+                  Point{changed.x, changed.bottom()}, Point{changed.right(), changed.bottom()}}) {
+                front = front && g[6] * p.x + g[7] * p.y + g[8] > 0;
+            }
+            fill(front ? snapOut(toDevice.transformRect(changed)).inflated(1, 1) : dest);
         }
     }
     cairo_surface_mark_dirty(dst);
-    cairo_surface_destroy(src);
     ++stats_.surfaces;
     composite(cr, dst, dest.x, dest.y, alpha * o.alpha(), o.blendMode());
-    cairo_surface_destroy(dst);
+    if (pc.bytes) {
+        if (pc.flat) {
+            cairo_surface_destroy(pc.flat);
+        }
+        pc.flat = src;
+        pc.picture = dst;
+    } else {
+        cairo_surface_destroy(src);
+        cairo_surface_destroy(dst);
+    }
 }
 
 void Renderer::composite(cairo_t* cr, cairo_surface_t* s, double x, double y, double alpha,

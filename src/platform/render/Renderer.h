@@ -8,6 +8,7 @@
 #include "platform/display/BlendMode.h"
 #include "platform/display/ColorTransform.h"
 #include "platform/display/DisplayObject.h"
+#include "platform/render/Backdrop.h"
 
 namespace rt {
 
@@ -49,6 +50,10 @@ class Renderer {
     void setSmoothing(bool v) { smoothing_ = v; }
     // Whether unchanged subtrees become layers (on by default).
     void setLayers(bool v) { layers_ = v; }
+    // Whether a stage drawn again and again keeps the pixels of its still bottom (Backdrop; on
+    // by default, for stages drawn with a damage tracker's walk, used on frames that draw a
+    // large enough part of the target).
+    void setBackdrop(bool v);
     const Stats& stats() const { return stats_; }
     void resetStats() { stats_ = {}; }
 
@@ -61,14 +66,26 @@ class Renderer {
     // (yet) one.
     bool drawLayer(cairo_t* cr, const DisplayObject& o, const Matrix& device, double alpha);
     void drawPlain(cairo_t* cr, const DisplayObject& o, const Matrix& device, double alpha);
+    // The object's own content, without its children.
+    void drawOwn(cairo_t* cr, const DisplayObject& o, const Matrix& device, double alpha);
+    // The stage's bottom the steps describe from `depth` down (the container there drawn
+    // through `device` with `alpha`), or, with `rest`, all that is drawn after it.
+    void drawBottom(cairo_t* cr, const std::vector<Backdrop::Step>& steps, std::size_t depth,
+                    const Matrix& device, double alpha, bool rest);
+    // Whether the damage tracker saw all of o outside what is drawn again.
+    bool passesBy(const DisplayObject& o) const;
     // The children of a batch (DisplayObject::drawsAsBatch), in order.
     void drawBatch(cairo_t* cr, const DisplayObjectContainer& batch, const Matrix& device,
                    double alpha);
     void drawProjected(cairo_t* cr, const DisplayObject& o, const Matrix3& toDevice, double alpha);
     // Renders o (content, children, mask, colour transform, filters) into a new surface
     // covering `area` (device pixels); the caller owns it.
+    // With `mask`, the pixels of o's mask over `area` already drawn (maskOver).
     cairo_surface_t* renderToSurface(const DisplayObject& o, const Matrix& device, const Rect& area,
-                                     bool effects, const ColorTransform* extraCt);
+                                     bool effects, const ColorTransform* extraCt,
+                                     cairo_surface_t* mask = nullptr);
+    // The pixels of o's mask over `area` (device pixels), o drawn through `device`.
+    cairo_surface_t* maskOver(const DisplayObject& o, const Matrix& device, const Rect& area);
     void composite(cairo_t* cr, cairo_surface_t* s, double x, double y, double alpha,
                    BlendMode blend);
     Rect visibleArea(cairo_t* cr) const;
@@ -77,6 +94,8 @@ class Renderer {
 
     bool smoothing_ = true;
     bool layers_ = true;
+    bool backdropOn_ = true;
+    Backdrop backdrop_;
     double filterScale_ = 1;
     Rect area_;        // the part of the current target being drawn, device pixels
     Rect targetArea_;  // all of the current target

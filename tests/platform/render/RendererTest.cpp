@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
@@ -272,6 +274,117 @@ TEST(Bitmap, ShowsItsDataAndFollowsItsChanges) {
     EXPECT_TRUE(host.lastFrameDrew());
     expectColor(host.surface(), 8, 8, 0xFF0000FF);
     EXPECT_DOUBLE_EQ(bmp->width(), 10);
+}
+
+}  // namespace
+}  // namespace rt
+
+namespace rt {
+namespace {
+
+// A tile with an inner glow under a mask, the mask's rectangle given; the host drawn once.
+struct MaskedTile {
+    HeadlessHost host{120, 90};
+    std::shared_ptr<Sprite> tile = Sprite::create();
+    std::shared_ptr<Shape> mask;
+
+    explicit MaskedTile(const Rect& m) {
+        host.stage().setColor(0x336699);
+        tile->addChild(rect(0xFFAA00, 0, 0, 40, 30));
+        tile->setPosition(40, 30);
+        GlowFilter glow{0xFFFFFF, 1, 10, 10, 1, 1};
+        glow.inner = true;
+        tile->setFilters({glow});
+        host.stage().addChild(tile);
+        mask = rect(0xFFFFFF, m.x, m.y, m.width, m.height);
+        host.stage().addChild(mask);
+        tile->setMask(mask);
+        host.step();
+    }
+};
+
+TEST(Renderer, AMaskedFilteredPictureIsKeptWhileItsMaskOverItStaysTheSame) {
+    struct Case {
+        const char* what;
+        Rect before, after;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a mask over all of it grows", {30, 20, 60, 50}, {20, 10, 90, 70}, true},
+        {"a mask cutting it moves its edge", {30, 20, 30, 50}, {30, 20, 35, 50}, false},
+        {"a mask away from it moves further", {0, 0, 20, 20}, {0, 0, 10, 30}, true},
+        {"a mask over all of it shrinks to cut it", {30, 20, 60, 50}, {30, 20, 60, 30}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MaskedTile changed(c.before);
+        changed.mask->graphics().clear();
+        changed.mask->graphics().beginFill(0xFFFFFF);
+        changed.mask->graphics().drawRect(c.after.x, c.after.y, c.after.width, c.after.height);
+        changed.mask->graphics().endFill();
+        changed.host.renderer().resetStats();
+        changed.host.step();
+        EXPECT_EQ(changed.host.renderer().stats().cacheHits, c.kept ? 1 : 0);
+        // Kept or drawn again, the picture is the one a first drawing makes.
+        MaskedTile fresh(c.after);
+        cairo_surface_t* a = changed.host.surface();
+        cairo_surface_t* b = fresh.host.surface();
+        cairo_surface_flush(a);
+        cairo_surface_flush(b);
+        EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b),
+                              std::size_t(cairo_image_surface_get_stride(a)) * 90),
+                  0);
+    }
+}
+
+}  // namespace
+}  // namespace rt
+
+namespace rt {
+namespace {
+
+// A card turned in perspective holding a row of discs, as it stands at `frame`: one disc
+// grows and shrinks, another changes colour now and then.
+struct TurnedCard {
+    HeadlessHost host{160, 120};
+    std::shared_ptr<Sprite> card = Sprite::create();
+    std::vector<std::shared_ptr<Shape>> discs;
+
+    TurnedCard() {
+        host.stage().setColor(0x224466);
+        card->addChild(rect(0xEEEEEE, -50, -30, 100, 60));
+        for (int i = 0; i < 5; ++i) {
+            discs.push_back(disc(0x0000FF * std::uint32_t(i + 1) & 0xFFFFFF, -40 + i * 20, 0, 6));
+            card->addChild(discs.back());
+        }
+        card->setPosition(80.5, 60.25);
+        card->setRotationX(35);
+        host.stage().addChild(card);
+    }
+    void show(int frame) {
+        discs[1]->setScale(1 + 0.1 * (frame % 4));
+        discs[3]->setY(frame % 3 == 0 ? 8 : 0);
+        discs[4]->setAlpha(frame % 5 == 0 ? 0.5 : 1);
+    }
+};
+
+TEST(Renderer, APictureInPerspectiveIsTheOneAFirstDrawingMakes) {
+    TurnedCard kept;
+    for (int frame = 0; frame < 24; ++frame) {
+        kept.show(frame);
+        kept.host.step();
+        TurnedCard fresh;
+        fresh.show(frame);
+        fresh.host.step();
+        cairo_surface_t* a = kept.host.surface();
+        cairo_surface_t* b = fresh.host.surface();
+        cairo_surface_flush(a);
+        cairo_surface_flush(b);
+        ASSERT_EQ(std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b),
+                              std::size_t(cairo_image_surface_get_stride(a)) * 120),
+                  0)
+            << "frame " << frame;
+    }
 }
 
 }  // namespace
