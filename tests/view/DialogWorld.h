@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -42,9 +44,11 @@ class DialogWorld : public ::testing::Test {
             return true;
         }();
         (void)loaded;
+        // One folder per process: runs of the same test from other builds must not share it.
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder = std::filesystem::temp_directory_path() /
-                 ("velto-popups-" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("velto-popups-" + std::string(info->test_suite_name()) + "-" + info->name() +
+                  "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(folder);
         rt::PersistentStore::setDataFolder(folder.string());
         LocalStorage::close();
