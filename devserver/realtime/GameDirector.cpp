@@ -119,7 +119,7 @@ bool GameDirector::seatHuman(const rt::Value& info, Price price) {
     seat.info = info;
     seat.price = std::move(price);
     seats_.push_back(seat);
-    lastActivity_ = now_;
+    lastActivity_ = serverNow_;
     if (initSent_) {
         rt::Value init = rt::Value::object({{"gameId", options_.gameId},
                                             {"playlistId", options_.playlistId},
@@ -150,7 +150,7 @@ bool GameDirector::seatHuman(const rt::Value& info, Price price) {
 void GameDirector::humanAway(double userId) {
     if (Seat* s = seatOf(userId); s && !s->bot) {
         s->present = false;
-        lastActivity_ = now_;
+        lastActivity_ = serverNow_;
     }
 }
 
@@ -161,7 +161,7 @@ void GameDirector::humanBack(double userId) {
     }
     s->present = true;
     s->quit = false;
-    lastActivity_ = now_;
+    lastActivity_ = serverNow_;
     toHuman(*s, "setGameId", options_.gameId);
     for (const Seat& other : seats_) {
         if (other.inPlay) {
@@ -217,8 +217,12 @@ void GameDirector::schedule(const std::string& name, double delay, std::function
 }
 
 void GameDirector::tick(double nowMs) {
+    serverNow_ = nowMs;
+    if (options_.scripted) {
+        return;
+    }
     now_ = nowMs;
-    if (!options_.scripted && pending_.run && now_ >= pending_.dueAt) {
+    if (pending_.run && now_ >= pending_.dueAt) {
         step();
     }
 }
@@ -229,8 +233,17 @@ bool GameDirector::step() {
     }
     Pending p = std::move(pending_);
     pending_ = Pending{};
+    if (options_.scripted) {
+        now_ = std::max(now_, p.dueAt);
+    }
     p.run();
     return true;
+}
+
+void GameDirector::advance(double ms) {
+    if (options_.scripted && ms > 0) {
+        now_ += ms;
+    }
 }
 
 double GameDirector::timeLeft() const {
@@ -383,6 +396,8 @@ void GameDirector::nextBot() {
         }
         double wait =
             question_.startedAt - now_ + std::uniform_real_distribution<double>(2000, 7000)(rng_);
+        // A bot under a penalty buzzes once it is over, as a player would.
+        wait = std::max(wait, penaltyEnd(id) - now_);
         if (wait < timeLeft()) {
             schedule("botBuzz", std::max(wait, 500.0), [this, id] { botBuzz(id); });
             return;
@@ -413,7 +428,8 @@ void GameDirector::grantFloor(double userId, double left) {
 }
 
 void GameDirector::botBuzz(double botId) {
-    if (!question_.running || question_.holder != 0) {
+    const Seat* bot = seatOf(botId);
+    if (!bot || !mayBuzz(*bot)) {
         nextBot();
         return;
     }
@@ -490,7 +506,7 @@ void GameDirector::judge(Seat& seat, const std::string& label, int answerId, dou
     if (goesOn && round_ < 3) {
         result.set("resumeTime", timeLeft());
     }
-    if (goesOn && round_ == 3 && !seat.bot) {
+    if (goesOn && round_ == 3) {
         result.set("penalty", DUEL_PENALTY);
         question_.penaltyUntil[seat.userId] = now_ + DUEL_PENALTY;
     }
@@ -688,7 +704,7 @@ void GameDirector::onCommand(double userId, const std::string& command, const rt
     if (!seat || seat->bot) {
         return;
     }
-    lastActivity_ = now_;
+    lastActivity_ = serverNow_;
     if (command == "buzz") {
         humanBuzz(*seat, params);
     } else if (command == "answer") {
@@ -736,6 +752,16 @@ void GameDirector::onCommand(double userId, const std::string& command, const rt
     }
 }
 
+double GameDirector::penaltyEnd(double userId) const {
+    auto penalty = question_.penaltyUntil.find(userId);
+    return penalty == question_.penaltyUntil.end() ? 0 : penalty->second;
+}
+
+bool GameDirector::mayBuzz(const Seat& seat) const {
+    return question_.running && !question_.q.choices && question_.holder == 0 && seat.inPlay &&
+           now_ >= penaltyEnd(seat.userId) && (round_ == 3 || !question_.tried.count(seat.userId));
+}
+
 void GameDirector::humanBuzz(Seat& seat, const rt::Value& params) {
     double left = timeLeft();
     if (params["clientTimeLeft"].isNumber()) {
@@ -744,12 +770,7 @@ void GameDirector::humanBuzz(Seat& seat, const rt::Value& params) {
         left =
             std::clamp(params["clientTimeLeft"].asNumber() - CLIENT_LAG, 0.0, question_.totalTime);
     }
-    auto penalty = question_.penaltyUntil.find(seat.userId);
-    bool penalised = penalty != question_.penaltyUntil.end() && now_ < penalty->second;
-    bool allowed = question_.running && !question_.q.choices && question_.holder == 0 &&
-                   seat.inPlay && !penalised &&
-                   (round_ == 3 || !question_.tried.count(seat.userId));
-    if (!allowed) {
+    if (!mayBuzz(seat)) {
         toHuman(seat, "onBuzz",
                 rt::Value::object({{"AMFUserId", seat.userId},
                                    {"buzzType", "soft"},

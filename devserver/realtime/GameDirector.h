@@ -19,7 +19,9 @@ namespace devserver {
 // everyone's answers, the scores, the qualifications, the duel and the results, by sending the
 // game commands to the humans. Its next step waits either for its delay on the server's clock
 // (playing mode) or for `step()` (scripted mode, for tests); the humans' own commands are
-// answered at once in both modes.
+// answered at once in both modes. A scripted game keeps a clock of its own that only its steps
+// move, each to the time it was due, so that its buzz times, chronos and penalties are the same
+// in every run whatever the machine's load.
 class GameDirector {
   public:
     // To one human: a game command and its payload.
@@ -86,11 +88,16 @@ class GameDirector {
     // A command of a seated human ("buzz", "answer", "chat", "quit", "forceStartGame" ...).
     void onCommand(double userId, const std::string& command, const rt::Value& params);
 
-    // Playing mode: runs the pending step once its time has come.
+    // The server's clock. Playing mode: the game's clock follows it and the pending step runs
+    // once its time has come. Scripted mode: only the idle time is measured on it.
     void tick(double nowMs);
-    // Scripted mode (also usable in playing mode): runs the pending step now; false when
-    // there is none.
+    // Scripted mode (also usable in playing mode): runs the pending step now, the scripted
+    // clock moved on to the time it was due; false when there is none.
     bool step();
+    // Scripted mode: the game's clock moves on by `ms` without running a step.
+    void advance(double ms);
+    // The game's clock (ms).
+    double now() const { return now_; }
     // The pending step's name, empty when none.
     const std::string& pendingStep() const { return pending_.name; }
 
@@ -106,6 +113,7 @@ class GameDirector {
     int round() const { return round_; }
     // Humans seated and not gone for good.
     int humansPresent() const;
+    // On the server's clock.
     double lastActivity() const { return lastActivity_; }
     double score(double userId) const;
     // The right answer of the open question (for the debug command), empty when none.
@@ -184,6 +192,10 @@ class GameDirector {
     void gameResult();
     void resultFor(Seat& seat, bool win);
     double timeLeft() const;
+    // Whether the seat's buzz now is granted: the same rule for humans and bots.
+    bool mayBuzz(const Seat& seat) const;
+    // Until when a wrong answer in the duel keeps the seat from buzzing (0: it does not).
+    double penaltyEnd(double userId) const;
     void humanBuzz(Seat& seat, const rt::Value& params);
     void humanAnswer(Seat& seat, const rt::Value& params);
     void leave(Seat& seat);
@@ -197,6 +209,7 @@ class GameDirector {
     std::vector<Seat> seats_;
     Pending pending_;
     double now_ = 0;
+    double serverNow_ = 0;
     double lastActivity_ = 0;
     bool initSent_ = false;
     bool started_ = false;

@@ -186,6 +186,14 @@ void GameZone::onExtension(ZoneHost& host, int connId, const std::string& extens
         current = g->second.director.get();
     }
 
+    if (command == "devSync") {
+        // Test control of scripted mode: answered after all the connection sent before it, so
+        // that a test on a manual clock can take every answer before its clock moves on.
+        if (state_.gameScripted()) {
+            host.sendJson(connId, "devSynced", params);
+        }
+        return;
+    }
     if (command == "join" || command == "createPrivate" || command == "joinPrivate") {
         if (current) {
             current->onCommand(user.userId, "quit", rt::Value::object());

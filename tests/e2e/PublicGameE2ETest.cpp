@@ -43,6 +43,41 @@ class PublicGameE2ETest : public test::ApplicationTest {
         control(R"({"gameMode":"scripted","botSkill":1,"config":{"VIRTUAL_KEYBOARD":false}})");
     }
 
+    // Every frame first waits, on a still clock, for the game server to answer all that was
+    // sent before it: the director's commands and the answers to the player's land at the same
+    // moment of the client's clock in every run, whatever the machine's load.
+    void frame() override {
+        syncWithServer();
+        ApplicationTest::frame();
+    }
+    void syncWithServer() {
+        rt::RealtimeClient* sfs = SFSGame::sfs();
+        if (!sfs || !sfs->isConnected() || !SFSGame::loggedIn()) {
+            return;
+        }
+        if (!syncing.valid()) {
+            syncing = SFSGame::onCommandReceived().add(
+                [this](const std::string& command, const rt::Value& params) {
+                    if (command == "devSynced") {
+                        synced = std::max(synced, params["n"].toInt());
+                    }
+                });
+        }
+        const int n = ++syncs;
+        sfs->sendXtMessage(SFSGame::EXTENSION, "devSync", rt::Value::object({{"n", n}}),
+                           rt::XtProtocol::Json);
+        for (int i = 0; i < 5000 && synced < n && sfs->isConnected(); ++i) {
+            pollfd fd{sfs->nativeHandle(), POLLIN, 0};
+            poll(&fd, 1, 1);
+            rt::FramePumps::runAll();
+        }
+    }
+    // One step of the scripted director, taken in order with the player's own commands.
+    void directorStep() {
+        SFSGame::sendCommand("devStep", rt::Value::object());
+        frame();
+    }
+
     // What the player answers to the question playing now.
     static std::string answerHeard(const LiveGame& game) {
         const auto& extract = game.currentExtract();
@@ -69,6 +104,9 @@ class PublicGameE2ETest : public test::ApplicationTest {
         frame();
         host.stage().keyUp(code, code);
     }
+
+    rt::ScopedConnection syncing;
+    int syncs = 0, synced = 0;
 };
 
 TEST_F(PublicGameE2ETest, AGuestPlaysToTheDuelAndTheResultsByTapsAndKeys) {
@@ -197,9 +235,7 @@ TEST_F(PublicGameE2ETest, AGuestPlaysToTheDuelAndTheResultsByTapsAndKeys) {
             pointerAside();
             screenshot("qualif");
             host.step(1);
-            // The development server times its chrono on its own wall clock, so the answer
-            // gauge and the buzz times in this picture move a little with the machine's load.
-            EXPECT_TRUE(test::matchesGolden(host.surface(), "gameQualif", 12, 0.03));
+            EXPECT_TRUE(test::matchesGolden(host.surface(), "gameQualif"));
         }
         if (game->round() == 3 && view->fightBar() && s == LiveGame::STATE_REVEAL &&
             first("duel")) {
@@ -217,8 +253,8 @@ TEST_F(PublicGameE2ETest, AGuestPlaysToTheDuelAndTheResultsByTapsAndKeys) {
             }
             continue;
         }
-        control(R"({"gameSteps":1})");
-        for (int i = 0; i < 8; ++i) {
+        directorStep();
+        for (int i = 0; i < 7; ++i) {
             frame();
         }
     }

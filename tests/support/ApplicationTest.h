@@ -73,7 +73,7 @@ class ApplicationTest : public DevServerTest {
     }
 
     // One display frame: the sockets and HTTP get a few real ms, the clock one frame's time.
-    void frame() {
+    virtual void frame() {
         std::vector<pollfd> fds;
         for (rt::RealtimeClient* c : {SFSGame::sfs(), SFSBuddy::client()}) {
             if (c && c->nativeHandle() >= 0) {

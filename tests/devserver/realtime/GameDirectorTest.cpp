@@ -80,6 +80,30 @@ class GameDirectorTest : public ::testing::Test {
         ASSERT_EQ(director->pendingStep(), "startQuestion");
         director->step();
     }
+    // Bob plays the first two rounds right, until the first duel question runs.
+    void openFirstDuelQuestion() {
+        for (int i = 0; i < 400 && director->round() < 3; ++i) {
+            auto now = take();
+            if (find(now, "startQuestion")) {
+                std::string right = director->correctAnswer();
+                director->onCommand(ME, "buzz", rt::Value::object({{"clientTimeLeft", 19000}}));
+                director->onCommand(ME, "answer", rt::Value::object({{"answerLabel", right}}));
+                const Sent* alt = find(now, "altAnswers");
+                for (int k = 0; alt && k < 4; ++k) {
+                    if (alt->params[k].toString() == right) {
+                        director->onCommand(
+                            ME, "answer",
+                            rt::Value::object({{"answerLabel", right}, {"answerId", k}}));
+                    }
+                }
+                continue;
+            }
+            director->step();
+        }
+        ASSERT_EQ(director->round(), 3);
+        stepTo("startQuestion");
+        director->step();
+    }
     // Steps until the pending step is `name` (it is not run).
     void stepTo(const std::string& name) {
         for (int i = 0; i < 100 && director->pendingStep() != name; ++i) {
@@ -651,27 +675,7 @@ TEST_F(GameDirectorTest, EachTurnOfAQuestionSendsItsCommandsInOrder) {
 TEST_F(GameDirectorTest, TheDuelResumesAfterAWrongAnswerAndPenalisesTheBuzzer) {
     make();
     director->seatHuman(player(ME, "Bob"));
-    // Bob plays the first two rounds right, until the first duel question runs.
-    for (int i = 0; i < 400 && director->round() < 3; ++i) {
-        auto now = take();
-        if (find(now, "startQuestion")) {
-            std::string right = director->correctAnswer();
-            director->onCommand(ME, "buzz", rt::Value::object({{"clientTimeLeft", 19000}}));
-            director->onCommand(ME, "answer", rt::Value::object({{"answerLabel", right}}));
-            const Sent* alt = find(now, "altAnswers");
-            for (int k = 0; alt && k < 4; ++k) {
-                if (alt->params[k].toString() == right) {
-                    director->onCommand(
-                        ME, "answer", rt::Value::object({{"answerLabel", right}, {"answerId", k}}));
-                }
-            }
-            continue;
-        }
-        director->step();
-    }
-    ASSERT_EQ(director->round(), 3);
-    stepTo("startQuestion");
-    director->step();
+    openFirstDuelQuestion();
     take();
 
     director->onCommand(ME, "buzz", rt::Value::object({{"clientTimeLeft", 18500}}));
@@ -691,14 +695,109 @@ TEST_F(GameDirectorTest, TheDuelResumesAfterAWrongAnswerAndPenalisesTheBuzzer) {
         double at;
         const char* type;
     };
+    const double penalisedAt = director->now();
     for (Case c : {Case{2999, "soft"}, Case{3000, "strong"}}) {
         SCOPED_TRACE(c.at);
-        director->tick(c.at);
+        director->advance(penalisedAt + c.at - director->now());
         director->onCommand(ME, "buzz", rt::Value::object({{"clientTimeLeft", 17000}}));
         auto buzz = take();
         ASSERT_FALSE(buzz.empty());
         EXPECT_EQ(buzz[0].params["buzzType"].toString(), c.type);
     }
+}
+
+// A bot that misses in the duel is kept from its buzzer as a player is, and the players are
+// told of it by the same commands; meanwhile the other side may buzz at once.
+TEST_F(GameDirectorTest, ABotsWrongAnswerInTheDuelIsPenalisedAsAPlayersIs) {
+    int duelsMet = 0;
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        make("", seed, false, 0);
+        director->seatHuman(player(ME, "Bob"));
+        openFirstDuelQuestion();
+        if (director->pendingStep() != "botBuzz") {
+            continue;  // this bot let the question go
+        }
+        ++duelsMet;
+        take();
+        director->step();
+        auto buzz = take();
+        ASSERT_FALSE(buzz.empty());
+        const double bot = buzz[0].params["AMFUserId"].toNumber();
+        ASSERT_NE(bot, ME);
+        EXPECT_EQ(buzz[0].params["buzzType"].toString(), "strong");
+        ASSERT_EQ(director->pendingStep(), "botAnswer");
+        director->step();
+        auto wrong = take();
+        const double missedAt = director->now();
+        EXPECT_EQ(names(wrong), (std::vector<std::string>{"onAnswer", "setState", "resumeChrono",
+                                                          "adjustChrono"}));
+        EXPECT_EQ(wrong[0].params["AMFUserId"].toNumber(), bot);
+        EXPECT_FALSE(wrong[0].params["success"].toBoolean());
+        EXPECT_EQ(wrong[0].params["penalty"].toNumber(), GameDirector::DUEL_PENALTY);
+        EXPECT_FALSE(wrong[0].params.has("resumeTime"));
+        EXPECT_EQ(wrong[1].params.toString(), "buzz_time");
+
+        // The bot's next buzz waits for the end of its penalty.
+        ASSERT_EQ(director->pendingStep(), "botBuzz");
+        director->step();
+        EXPECT_GE(director->now(), missedAt + GameDirector::DUEL_PENALTY);
+        auto again = take();
+        ASSERT_FALSE(again.empty());
+        EXPECT_EQ(again[0].command, "onBuzz");
+        EXPECT_EQ(again[0].params["AMFUserId"].toNumber(), bot);
+        EXPECT_EQ(again[0].params["buzzType"].toString(), "strong");
+    }
+    EXPECT_GT(duelsMet, 0) << "no bot buzzed first in a duel";
+}
+
+// Bob is free to buzz while the bot serves its penalty.
+TEST_F(GameDirectorTest, DuringABotsPenaltyThePlayerHasTheBuzzer) {
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        make("", seed, false, 0);
+        director->seatHuman(player(ME, "Bob"));
+        openFirstDuelQuestion();
+        if (director->pendingStep() != "botBuzz") {
+            continue;
+        }
+        director->step();
+        director->step();  // the bot's wrong answer
+        take();
+        director->advance(GameDirector::DUEL_PENALTY - 1);
+        director->onCommand(ME, "buzz", rt::Value::object());
+        auto buzz = take();
+        ASSERT_FALSE(buzz.empty());
+        EXPECT_EQ(buzz[0].params["AMFUserId"].toNumber(), ME);
+        EXPECT_EQ(buzz[0].params["buzzType"].toString(), "strong");
+        return;
+    }
+    FAIL() << "no bot buzzed first in a duel";
+}
+
+// A scripted game's clock is its own: the same steps give the same times however long the
+// machine takes between them, and the server's clock only measures how long it stood idle.
+TEST_F(GameDirectorTest, AScriptedGameRunsOnItsOwnClock) {
+    std::vector<std::string> runs[2];
+    for (int run = 0; run < 2; ++run) {
+        make("", 5);
+        director->tick(1000.0 + 77777 * run);
+        director->seatHuman(player(ME, "Bob"));
+        EXPECT_EQ(director->lastActivity(), 1000.0 + 77777 * run);
+        for (int i = 0; i < 300 && !director->finished(); ++i) {
+            // A loaded machine: the server's clock runs on by an uneven amount between steps.
+            director->tick(1000.0 + 77777 * run + i * (run ? 4321 : 7));
+            director->step();
+            for (const Sent& m : take()) {
+                if (m.command == "onBuzz" || m.command == "onAnswer" ||
+                    m.command == "pauseChrono" || m.command == "adjustChrono") {
+                    runs[run].push_back(m.command + " " + m.params.toJson());
+                }
+            }
+        }
+    }
+    ASSERT_FALSE(runs[0].empty());
+    EXPECT_EQ(runs[0], runs[1]);
 }
 
 TEST_F(GameDirectorTest, EachPlayerIsChargedWhenTheGameStartsAsTheyCameIn) {

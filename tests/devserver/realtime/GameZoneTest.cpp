@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "devserver/realtime/ZoneClient.h"
@@ -168,6 +169,34 @@ TEST_F(GameZoneTest, TheControlEndpointSetsTheModeAndSteps) {
     ASSERT_EQ(http.Post("/__control", R"({"gameSteps":2})", "application/json")->status, 200);
     EXPECT_EQ(bob.waitFor("initGame")["players"].size(), 3u);
     EXPECT_EQ(bob.waitFor("addPlayer")["pseudo"].toString().substr(6), "Luz");
+}
+
+// A test on a manual clock takes every answer to what it sent before its clock moves on: in
+// scripted mode "devSync" is answered after them, in order; a playing server ignores it.
+TEST_F(GameZoneTest, ASyncIsAnsweredAfterWhatCameBeforeItInScriptedModeOnly) {
+    ZoneClient bob;
+    loggedIn(bob, 1234, "Bob");
+    command(bob, "join", rt::Value::object());
+    ASSERT_TRUE(bob.pumpUntil([&] { return !bob.rooms.empty(); }));
+    command(bob, "devStep", rt::Value::object({{"count", 2}}));
+    command(bob, "devSync", rt::Value::object({{"n", 1}}));
+    EXPECT_EQ(bob.waitFor("devSynced")["n"].toNumber(), 1);
+    std::vector<std::string> order;
+    for (const auto& x : bob.xts) {
+        order.push_back(x.command);
+    }
+    auto at = [&order](const char* name) {
+        return std::find(order.begin(), order.end(), name) - order.begin();
+    };
+    EXPECT_LT(at("initGame"), at("devSynced"));
+    EXPECT_LT(at("addPlayer"), at("devSynced"));
+    EXPECT_LT(at("devStepped"), at("devSynced"));
+
+    world.state().setGameScripted(false);
+    command(bob, "devSync", rt::Value::object({{"n", 2}}));
+    command(bob, "rejoin", rt::Value::object({{"gameId", 999}}));
+    EXPECT_EQ(bob.waitFor("setError")["message"].toString(), "REJOIN_FAILED");
+    EXPECT_EQ(bob.named("devSynced").size(), 1u) << "a playing server has no test control";
 }
 
 TEST_F(GameZoneTest, PrivateGamesAreJoinedByTheirCodeAndRunningGamesRejoined) {
