@@ -10,6 +10,8 @@ class DevServer;
 class DevComponent {
   public:
     virtual ~DevComponent() = default;
+    // Adds the component's own remoting methods; called once when it is added, before start.
+    virtual void install(DevServer&) {}
     virtual bool start(DevServer& server) = 0;
     virtual void stop() = 0;
 };

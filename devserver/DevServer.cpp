@@ -18,6 +18,7 @@ DevServer::~DevServer() {
 }
 
 void DevServer::addComponent(std::unique_ptr<DevComponent> component) {
+    component->install(*this);
     components_.push_back(std::move(component));
 }
 

@@ -246,6 +246,13 @@ void GameDirector::advance(double ms) {
     }
 }
 
+std::optional<GameDirector::Floor> GameDirector::floorOf(double userId) const {
+    if (!question_.running || question_.q.choices || userId == 0 || question_.holder != userId) {
+        return std::nullopt;
+    }
+    return Floor{500 + questionCount_, std::max(now_ - question_.pausedAt, 0.0)};
+}
+
 double GameDirector::timeLeft() const {
     double left = question_.startedAt + question_.totalTime - now_;
     return std::clamp(left, 0.0, question_.totalTime);

@@ -118,6 +118,13 @@ class GameDirector {
     double score(double userId) const;
     // The right answer of the open question (for the debug command), empty when none.
     std::string correctAnswer() const;
+    // A human who has the floor in a typed question: the question's id and how long they have
+    // held the floor (ms on the director's clock). Empty when they are not answering.
+    struct Floor {
+        int questionId = 0;
+        double heldFor = 0;
+    };
+    std::optional<Floor> floorOf(double userId) const;
 
   private:
     struct Seat {

@@ -3,6 +3,7 @@
 #include <sys/random.h>
 
 #include "DevServer.h"
+#include "realtime/TempAnswerCheck.h"
 
 namespace devserver {
 
@@ -30,6 +31,21 @@ std::string RealtimeZones::freshTakeOverWord() {
     return word;
 }
 
+void RealtimeZones::install(DevServer& server) {
+    server.gateway().add("checkTempAnswer", [this](const RemotingCall& call) {
+        bool keep = false;
+        if (running_ && call.userId) {
+            gameServer_->withLock([&] {
+                keep = TempAnswerCheck::answer(*call.userId, call.args, [&](double userId) {
+                    GameDirector* game = gameZone_->gameOf(userId);
+                    return game ? game->floorOf(userId) : std::nullopt;
+                });
+            });
+        }
+        return RemotingOutcome::result(rt::Value(keep));
+    });
+}
+
 bool RealtimeZones::start(DevServer& server) {
     DevState& state = server.state();
     gameZone_ = std::make_unique<GameZone>(state, server.baseUrl());
@@ -43,10 +59,12 @@ bool RealtimeZones::start(DevServer& server) {
     state.setGamePort(gameServer_->port());
     state.setBuddyPort(buddyServer_->port());
     state.setBuddyTakeOverWord(freshTakeOverWord());
+    running_ = true;
     return true;
 }
 
 void RealtimeZones::stop() {
+    running_ = false;
     if (gameServer_) {
         gameServer_->stop();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "DevComponent.h"
@@ -16,6 +17,8 @@ class RealtimeZones : public DevComponent {
     RealtimeZones(int gamePort = 0, int buddyPort = 0);
     ~RealtimeZones() override;
 
+    // "checkTempAnswer": whether the caller's typed-answer box stays open (TempAnswerCheck).
+    void install(DevServer& server) override;
     bool start(DevServer& server) override;
     void stop() override;
 
@@ -36,6 +39,8 @@ class RealtimeZones : public DevComponent {
     std::unique_ptr<BuddyZone> buddyZone_;
     std::unique_ptr<RealtimeServer> gameServer_;
     std::unique_ptr<RealtimeServer> buddyServer_;
+    // The game zone may be looked at from the gateway's threads once this is set.
+    std::atomic<bool> running_ = false;
 };
 
 }  // namespace devserver

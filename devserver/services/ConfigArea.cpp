@@ -176,9 +176,11 @@ rt::Value ConfigArea::configuration(const std::string& base, const std::string& 
         {"CHAT_SEND_MESSAGE_KEYCODE", 13},
         {"CHAT_FOCUS_KEYCODE", 9},
         {"CHAT_COOLDOWN_TIME", 1000},
-        {"CHECK_ANSWER_INTERVAL", 500},
-        {"MAX_CHECK_ANSWER", 10},
-        {"CHECK_ANSWER_AMF", false},
+        // Checked by checkTempAnswer each second; the last check sends before the director's
+        // answer time (GameDirector::ANSWER_TIME) runs out.
+        {"CHECK_ANSWER_INTERVAL", 1000},
+        {"MAX_CHECK_ANSWER", 8},
+        {"CHECK_ANSWER_AMF", true},
         {"REPORT_ABUSE_LIMIT", 3},
         // Avatars
         {"NEW_ITEMS_DAYS", 7},

@@ -42,6 +42,38 @@ class TempDataDir {
     std::filesystem::path path_;
 };
 
+// One remoting call to the server on `port` with the session key `key`: the result, or the
+// fault record with "fault" set.
+inline rt::Value remotingCall(int port, const std::string& method, rt::Array args,
+                              const std::string& key) {
+    using rt::amf::RemotingEnvelope;
+    auto bytes = RemotingEnvelope::request("QBELL_SVC." + method, "/1", std::move(args),
+                                           {{"authKey", false, rt::Value(key)}})
+                     .encode();
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(10, 0);
+    auto r = client.Post(std::string(devserver::RemotingGateway::PATH),
+                         std::string(bytes.begin(), bytes.end()),
+                         std::string(RemotingEnvelope::CONTENT_TYPE));
+    EXPECT_TRUE(r);
+    if (!r) {
+        return {};
+    }
+    auto env = RemotingEnvelope::decode(reinterpret_cast<const std::uint8_t*>(r->body.data()),
+                                        r->body.size());
+    EXPECT_TRUE(env.ok());
+    const auto* reply = env.ok() ? env.value().replyTo("/1") : nullptr;
+    EXPECT_NE(reply, nullptr);
+    if (!reply) {
+        return {};
+    }
+    rt::Value out = reply->body;
+    if (reply->isStatus()) {
+        out.set("fault", true);
+    }
+    return out;
+}
+
 // A server on a free loopback port over a fresh data folder, and a client for it.
 struct RunningServer {
     TempDataDir dir;
@@ -57,30 +89,7 @@ struct RunningServer {
     // One remoting call with the session key `key`: the result, or the fault record with
     // "fault" set.
     rt::Value remoting(const std::string& method, rt::Array args, const std::string& key) const {
-        using rt::amf::RemotingEnvelope;
-        auto bytes = RemotingEnvelope::request("QBELL_SVC." + method, "/1", std::move(args),
-                                               {{"authKey", false, rt::Value(key)}})
-                         .encode();
-        auto r = client().Post(std::string(devserver::RemotingGateway::PATH),
-                               std::string(bytes.begin(), bytes.end()),
-                               std::string(RemotingEnvelope::CONTENT_TYPE));
-        EXPECT_TRUE(r);
-        if (!r) {
-            return {};
-        }
-        auto env = RemotingEnvelope::decode(reinterpret_cast<const std::uint8_t*>(r->body.data()),
-                                            r->body.size());
-        EXPECT_TRUE(env.ok());
-        const auto* reply = env.ok() ? env.value().replyTo("/1") : nullptr;
-        EXPECT_NE(reply, nullptr);
-        if (!reply) {
-            return {};
-        }
-        rt::Value out = reply->body;
-        if (reply->isStatus()) {
-            out.set("fault", true);
-        }
-        return out;
+        return remotingCall(server->port(), method, std::move(args), key);
     }
 };
 

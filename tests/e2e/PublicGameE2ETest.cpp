@@ -15,6 +15,7 @@
 #include "realtime/QuestionBank.h"
 #include "support/ApplicationTest.h"
 #include "support/GoldenImage.h"
+#include "utils/Log.h"
 #include "utils/Texts.h"
 #include "view/carousel/PlaylistView2.h"
 #include "view/game/CashAnswerBox.h"
@@ -194,7 +195,28 @@ TEST_F(PublicGameE2ETest, AGuestPlaysToTheDuelAndTheResultsByTapsAndKeys) {
                 missedInDuel = true;
             }
             tap(box.answerBox()->txtInput());
-            typeText(answer);
+            if (first("checked")) {
+                // A person types slowly: the server's automatic check keeps the box open for
+                // what is typed so far, and the whole answer goes once typed.
+                const std::string half = answer.substr(0, answer.size() / 2);
+                typeText(half);
+                auto keptOpen = [] {
+                    std::string log = Log::bufferToString();
+                    std::size_t n = 0;
+                    for (std::size_t at = log.find("result=true"); at != std::string::npos;
+                         at = log.find("result=true", at + 1)) {
+                        ++n;
+                    }
+                    return n;
+                };
+                const std::size_t before = keptOpen();
+                ASSERT_TRUE(runUntil([&] { return keptOpen() > before; }, 120)) << logTail();
+                EXPECT_TRUE(box.answerBox()->btnSend()->visible());
+                EXPECT_EQ(box.answerBox()->getCurrentAnswer(), half);
+                typeText(answer.substr(half.size()));
+            } else {
+                typeText(answer);
+            }
             frame();
             EXPECT_EQ(box.answerBox()->getCurrentAnswer(), answer);
             if (first("answer")) {

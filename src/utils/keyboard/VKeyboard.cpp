@@ -1,7 +1,10 @@
 #include "utils/keyboard/VKeyboard.h"
 
 #include "platform/display/Event.h"
+#include "platform/display/KeyboardEvent.h"
 #include "platform/display/MouseEvent.h"
+#include "platform/display/TextEvent.h"
+#include "platform/input/Keyboard.h"
 #include "platform/text/Utf8.h"
 #include "platform/tween/Tweener.h"
 #include "utils/BackKeyStack.h"
@@ -75,6 +78,41 @@ void VKeyboard::onAddedToStage() {
     board_->setScale(stageWidth_ / VBoard::WIDTH);
     board_->setPosition(0, stageHeight_);
     addChild(board_);
+    // A phone may have a hardware keyboard too: while the board is open its keys type into the
+    // target as the board's own keys do, since the target is display-only and would drop them.
+    hostText_ =
+        st->addEventListener(rt::TextEvent::TEXT_INPUT, [this](rt::Event& e) { onHostText(e); });
+    hostKeyDown_ = st->addEventListener(rt::KeyboardEvent::KEY_DOWN,
+                                        [this](rt::Event& e) { onHostKeyDown(e); });
+}
+
+namespace {
+// An input field types its keys itself.
+bool typesItself(const rt::Event& e) {
+    const auto* field = dynamic_cast<const rt::TextField*>(e.target());
+    return field && field->isInput();
+}
+}  // namespace
+
+void VKeyboard::onHostText(rt::Event& e) {
+    auto* text = dynamic_cast<rt::TextEvent*>(&e);
+    if (!isActive_ || !text || text->isDefaultPrevented() || typesItself(e)) {
+        return;
+    }
+    for (char32_t c : rt::Utf8::decode(text->text)) {
+        if (c >= 0x20 && c != 0x7f) {
+            onKeyPressed(rt::Utf8::encode(std::u32string(1, c)));
+        }
+    }
+}
+
+void VKeyboard::onHostKeyDown(rt::Event& e) {
+    auto* key = dynamic_cast<rt::KeyboardEvent*>(&e);
+    // Enter is the views' own: each already takes the hardware Enter as its send key.
+    if (isActive_ && key && !key->isDefaultPrevented() && !typesItself(e) &&
+        key->keyCode == rt::Keyboard::BACKSPACE) {
+        onKeyPressed("#BACK");
+    }
 }
 
 void VKeyboard::open(const std::shared_ptr<rt::TextField>& field) {

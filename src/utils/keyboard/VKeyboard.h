@@ -50,6 +50,8 @@ class VKeyboard : public rt::Sprite {
     void onAddedToStage();
     void doOpen();
     void doClose();
+    void onHostText(rt::Event& e);
+    void onHostKeyDown(rt::Event& e);
 
     std::shared_ptr<rt::Sprite> bg_;
     std::shared_ptr<VBoard> board_;
@@ -57,6 +59,8 @@ class VKeyboard : public rt::Sprite {
     double stageHeight_ = 0;
     bool isActive_ = false;
     rt::Connection added_;
+    rt::ScopedConnection hostText_;
+    rt::ScopedConnection hostKeyDown_;
 };
 
 }  // namespace velto

@@ -7,6 +7,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/display/BitmapData.h"
+#include "platform/input/Keyboard.h"
 #include "platform/render/HeadlessHost.h"
 #include "platform/symbols/SymbolLibrary.h"
 #include "platform/tween/Tweener.h"
@@ -102,6 +103,42 @@ TEST_F(VKeyboardTest, KeysTypeIntoTheTarget) {
     VKeyboard::onKeyPressed("#ENTER");
     EXPECT_EQ(completes, 1);
     EXPECT_TRUE(VKeyboard::isActive());
+}
+
+// The window's own keyboard types into the target while the board is open, as its keys would;
+// closed, or when an input field has the focus, the keys are left alone.
+TEST_F(VKeyboardTest, HardwareKeysTypeIntoTheTargetWhileOpen) {
+    auto& stage = host_.stage();
+    VKeyboard::instance();
+    stage.textInput("x");
+    EXPECT_EQ(field_->text(), "") << "closed: nothing typed";
+
+    field_->setMaxChars(5);
+    VKeyboard::open(field_);
+    stage.setFocus(field_);
+    stage.textInput("Ma");
+    stage.textInput("d\t");
+    stage.keyDown(rt::Keyboard::BACKSPACE);
+    stage.textInput("é");
+    stage.textInput(" o!");
+    EXPECT_EQ(field_->text(), "Maé o") << "control characters dropped, the length limit kept";
+
+    auto other = rt::TextField::create();
+    other->setType(rt::TextFieldType::INPUT);
+    stage.addChild(other);
+    field_->setText("ab");
+    stage.setFocus(other);
+    stage.textInput("z");
+    stage.keyDown(rt::Keyboard::BACKSPACE);
+    stage.textInput("c");
+    EXPECT_EQ(field_->text(), "ab") << "an input field types its keys itself";
+    EXPECT_EQ(other->text(), "c");
+
+    VKeyboard::close();
+    stage.setFocus(field_);
+    stage.textInput("y");
+    stage.keyDown(rt::Keyboard::BACKSPACE);
+    EXPECT_EQ(field_->text(), "ab") << "closed again";
 }
 
 TEST_F(VKeyboardTest, PressedKeyTypesOnceAndComesBack) {
