@@ -72,6 +72,23 @@ TEST_F(PopupSavePseudoTest, ARefusedPseudoShowsItsReasonInRedAndSendsNothing) {
     EXPECT_TRUE(results.empty());
 }
 
+TEST_F(PopupSavePseudoTest, TheFieldAndItsMessageStayAboveTheOnScreenKeyboard) {
+    // The interface centred on the stage, as the application places it.
+    ui->setX(stage->stageWidth() / 2);
+    ui->setY(stage->stageHeight() / 2);
+    auto popup = openEntry();
+    type(popup, "ab");
+    click(popup->btnOK());
+    // The on-screen keyboard covers the bottom 167 / 473 of the stage's width.
+    const double keyboardTop = stage->stageHeight() - 167.0 * stage->stageWidth() / 473;
+    for (const auto& field : {popup->txtPseudo(), popup->txtError()}) {
+        SCOPED_TRACE(field->name());
+        rt::Rect b = field->getBounds(stage.get());
+        EXPECT_GE(b.y, 0);
+        EXPECT_LE(b.y + b.height, keyboardTop);
+    }
+}
+
 TEST_F(PopupSavePseudoTest, ASavedPseudoClosesWithTrue) {
     auto popup = openEntry();
     type(popup, "Melody");
