@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "devserver/DevServerTestSupport.h"
-#include "platform/amf/RemotingEnvelope.h"
 #include "services/ControlArea.h"
 
 using rt::Value;
-using rt::amf::RemotingEnvelope;
 
 namespace {
 
@@ -30,21 +28,7 @@ class PrivateCodeAreaTest : public ::testing::Test {
         return r ? r->status : 0;
     }
     Value call(const std::string& method, rt::Array args, const std::string& key) {
-        auto bytes = RemotingEnvelope::request("QBELL_SVC." + method, "/1", std::move(args),
-                                               {{"authKey", false, Value(key)}})
-                         .encode();
-        auto c = running.client();
-        auto r = c.Post(std::string(devserver::RemotingGateway::PATH),
-                        std::string(bytes.begin(), bytes.end()),
-                        std::string(RemotingEnvelope::CONTENT_TYPE));
-        EXPECT_TRUE(r);
-        if (!r) {
-            return {};
-        }
-        auto env = RemotingEnvelope::decode(reinterpret_cast<const std::uint8_t*>(r->body.data()),
-                                            r->body.size());
-        EXPECT_TRUE(env.ok());
-        return env.value().replyTo("/1")->body;
+        return running.remoting(method, std::move(args), key);
     }
 
     devtest::RunningServer running;

@@ -53,10 +53,21 @@ class GameScreenWorld : public GameWorld {
         Config::setValue("CHECK_ANSWER_AMF", false);
         Config::setValue("CHAT_MESSAGE_DISPLAY_TIME", 4000);
         host = std::make_unique<rt::HeadlessHost>(800, 480);
+        showScreen();
+    }
+
+    // A new screen over the game, centred on the stage as the game page places it.
+    void showScreen() {
         view = GameView::create(game.get());
         view->setX(400);
         view->setY(240);
         host->stage().addChild(view);
+    }
+    // The screen made again, so that it reads the configuration as it is now.
+    void rebuildScreen() {
+        view->dispose();
+        host->stage().removeChild(view);
+        showScreen();
     }
 
     void TearDown() override {

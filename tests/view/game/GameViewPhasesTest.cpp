@@ -122,10 +122,7 @@ class GameViewPhasesTest : public test::GameScreenWorld {
         data.setMode(mode);
         game = std::make_unique<LiveGame>(data, conn);
         listen();
-        view = GameView::create(game.get());
-        view->setX(400);
-        view->setY(240);
-        host->stage().addChild(view);
+        showScreen();
     }
 
     std::vector<std::unique_ptr<LiveGame>> games;
@@ -592,12 +589,7 @@ TEST_F(GameViewPhasesTest, TheQuitButtonRunsTheBackActionAndItsTooltipFollowsThe
 TEST_F(GameViewPhasesTest, DebugPhaseButtonsForceAPhaseTheSeatedPlayersAllow) {
     EXPECT_FALSE(shows("clipDebug")) << "no debug tools outside debug mode";
     Config::setDEBUG(true);
-    view->dispose();
-    host->stage().removeChild(view);
-    view = GameView::create(game.get());
-    view->setX(400);
-    view->setY(240);
-    host->stage().addChild(view);
+    rebuildScreen();
     auto press = [this](int phase) {
         rt::MouseEvent e(rt::MouseEvent::MOUSE_DOWN);
         view->findPath("clipDebug.btnPhase" + std::to_string(phase))->dispatchEvent(e);

@@ -28,15 +28,6 @@ class QuestionBoxTest : public test::GameScreenWorld {
         GameScreenWorld::TearDown();
         rt::SoundManager::resetShared();
     }
-    // The screen made again, so that its box reads the key lists as they are now.
-    void rebuildScreen() {
-        view->dispose();
-        host->stage().removeChild(view);
-        view = GameView::create(game.get());
-        view->setX(400);
-        view->setY(240);
-        host->stage().addChild(view);
-    }
     std::string text(const char* path) {
         auto field = std::dynamic_pointer_cast<rt::TextField>(view->questionBox()->findPath(path));
         return field ? field->text() : std::string("(no field)");
