@@ -193,23 +193,37 @@ void Renderer::renderStage(const Stage& stage, cairo_surface_t* target, const Ma
     } else if (!eligible) {
         backdrop_.drop();
     }
-    if (clip) {
-        for (const Rect& r : *clip) {
-            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    // cairo fills a box with an edge off whole pixels a little differently under a clip of
+    // several rectangles than under one or none: each rectangle is drawn on its own, so a
+    // frame drawn in parts has the pixels of the whole frame.
+    const std::size_t parts = clip && clip->size() > 1 ? clip->size() : 1;
+    std::vector<Rect> part;
+    for (std::size_t i = 0; i < parts; ++i) {
+        const std::vector<Rect>* rects = clip;
+        if (parts > 1) {
+            part.assign(1, (*clip)[i]);
+            rects = &part;
         }
-        cairo_clip(cr);
-    }
-    area_ = visibleArea(cr);
-    clipRects_ = clip;
-    seenBy_ = seenBy;
-    if (bottom && backdrop_.usable()) {
-        backdrop_.copyTo(target, clip ? *clip : std::vector<Rect>{targetArea_});
-        drawBottom(cr, backdrop_.steps(), 0, base, 1, true);
-    } else {
-        paintColor(cr, stage.color());
-        for (auto& ch : stage.children()) {
-            drawChild(cr, *ch, base, 1);
+        cairo_save(cr);
+        if (rects) {
+            for (const Rect& r : *rects) {
+                cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+            }
+            cairo_clip(cr);
         }
+        area_ = visibleArea(cr);
+        clipRects_ = rects;
+        seenBy_ = seenBy;
+        if (bottom && backdrop_.usable()) {
+            backdrop_.copyTo(target, rects ? *rects : std::vector<Rect>{targetArea_});
+            drawBottom(cr, backdrop_.steps(), 0, base, 1, true);
+        } else {
+            paintColor(cr, stage.color());
+            for (auto& ch : stage.children()) {
+                drawChild(cr, *ch, base, 1);
+            }
+        }
+        cairo_restore(cr);
     }
     area_ = savedArea;
     targetArea_ = savedTarget;

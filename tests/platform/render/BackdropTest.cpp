@@ -56,7 +56,7 @@ struct Scene {
         s.setColor(0x203040);
         s.addChild(box(0x335577, 2, 2, 236, 156, 0.5));
         root = Sprite::create();
-        root->setPosition(1, 0);
+        root->setPosition(0.5, 0.25);
         root->graphics().beginFill(0x112233, 0.3);
         root->graphics().drawRect(10, 10, 220, 140);
         root->graphics().endFill();

@@ -306,6 +306,129 @@ TEST(DamageRegions, TheDebugOutlinesShowWhatWasDrawnUntilTheNextDrawing) {
     EXPECT_EQ(firstDifference(plain.surface(), shown.surface()), -1);
 }
 
+// Every kind of shape, in a container placed and scaled off whole pixels, with a small disc
+// crossing it: edge pixels that are only partly covered are where a clipped drawing can differ.
+struct OffPixelScene {
+    HeadlessHost host{160, 120};
+    std::shared_ptr<Shape> mover, other;
+    std::shared_ptr<Sprite> holder;
+
+    OffPixelScene(bool damageRegions, double x, double y, double scale, double alpha) {
+        host.setDamageRegions(damageRegions);
+        Stage& s = host.stage();
+        s.setColor(0x223344);
+        holder = Sprite::create();
+        holder->setPosition(x, y);
+        holder->setScale(scale);
+        auto add = [&](const std::function<void(Graphics&)>& draw, double sx, double sy) {
+            auto shape = Shape::create();
+            draw(shape->graphics());
+            shape->setPosition(sx, sy);
+            holder->addChild(shape);
+        };
+        add(
+            [&](Graphics& g) {
+                g.beginFill(0x335577, alpha);
+                g.drawRect(0, 0, 40.5, 30.25);
+                g.endFill();
+            },
+            2.3, 3.6);
+        add(
+            [&](Graphics& g) {
+                g.beginFill(0xFFFFFF, alpha);
+                g.drawRect(0, 0, 0.5, 20);
+                g.drawRect(3.25, 0, 7.75, 0.4);
+                g.endFill();
+            },
+            46.1, 4.2);
+        add(
+            [&](Graphics& g) {
+                g.beginFill(0xE63946, alpha);
+                g.drawRoundRect(0, 0, 30.3, 20.7, 8);
+                g.endFill();
+            },
+            60.4, 3.3);
+        add(
+            [&](Graphics& g) {
+                g.beginFill(0x20FF20, alpha);
+                g.drawCircle(0, 0, 9.6);
+                g.endFill();
+            },
+            20.2, 52.7);
+        add(
+            [&](Graphics& g) {
+                g.lineStyle(1.5, 0xFFCC33, alpha, CapsStyle::SQUARE, JointStyle::MITER);
+                g.moveTo(0, 0);
+                g.lineTo(30.5, 0);
+                g.lineTo(30.5, 14.25);
+                g.lineStyle(0, 0xFFFFFF, alpha);
+                g.moveTo(0, 18);
+                g.lineTo(40, 26);
+            },
+            40.6, 40.1);
+        add(
+            [&](Graphics& g) {
+                g.beginGradientFill(GradientType::LINEAR, {0xFF0000, 0x0000FF},
+                                    {alpha, alpha * 0.5}, {0, 255},
+                                    Matrix::createGradientBox(25.5, 15.5));
+                g.drawRect(0, 0, 25.5, 15.5);
+                g.endFill();
+            },
+            80.7, 30.3);
+        auto bmp = Bitmap::create(BitmapData::create(12, 9, true, 0x80FF00FF), true);
+        bmp->setPosition(5.5, 70.25);
+        bmp->setAlpha(alpha);
+        holder->addChild(bmp);
+        auto label = TextField::create();
+        label->setWidth(60);
+        label->setHeight(20);
+        label->setText("Score 12");
+        label->setPosition(30.3, 66.6);
+        label->setAlpha(alpha);
+        holder->addChild(label);
+        s.addChild(holder);
+        // Two apart, so that a frame is drawn again in more than one rectangle.
+        mover = disc(0xFF3300, -6, 10, 4);
+        s.addChild(mover);
+        other = disc(0x33FFFF, 166, 100, 3);
+        s.addChild(other);
+    }
+
+    void play(int frame) {
+        mover->setPosition(-6 + frame * 3.7, 10 + frame * 1.9);
+        other->setPosition(166 - frame * 3.9, 100 - frame * 2.1);
+    }
+};
+
+struct Placement {
+    double x, y, scale, alpha;
+};
+
+TEST(DamageRegions, OffPixelShapesDrawnAgainAreThePixelsOfFullRedraws) {
+    const Placement placements[] = {
+        {0, 0, 1, 1},         {0, 0, 1, 0.5},        {0.5, 0.25, 1, 1},      {0.5, 0.25, 1, 0.5},
+        {0.25, 0.75, 1, 0.5}, {0.333, 0.667, 1, 1},  {0.333, 0.667, 1, 0.5}, {0.5, 0.25, 1.5, 0.5},
+        {1.1, 0.9, 1.5, 1},   {0.2, 0.6, 0.75, 0.5},
+    };
+    for (const Placement& p : placements) {
+        SCOPED_TRACE(::testing::Message()
+                     << "at " << p.x << "," << p.y << " scale " << p.scale << " alpha " << p.alpha);
+        OffPixelScene damaged(true, p.x, p.y, p.scale, p.alpha),
+            full(false, p.x, p.y, p.scale, p.alpha);
+        for (int frame = 0; frame < 45; ++frame) {
+            damaged.play(frame);
+            full.play(frame);
+            damaged.host.step();
+            full.host.step();
+            long at = firstDifference(damaged.host.surface(), full.host.surface());
+            if (at >= 0) {
+                ADD_FAILURE() << "frame " << frame << " differs at " << at % 160 << "," << at / 160;
+                break;
+            }
+        }
+    }
+}
+
 TEST(Layers, AStillSubtreeIsCompositedFromItsLayerWhileItMoves) {
     HeadlessHost host(200, 100);
     auto group = Sprite::create();
