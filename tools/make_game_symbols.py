@@ -231,12 +231,13 @@ desk_bg = framed("bg", ["IDLE", "ACTIVE", "DISABLED", "BUZZED", "CORRECT", "WRON
 buzzer = framed("buzzer", ["UP", "SOFT", "STRONG"], lambda l: [
     {"circle": [0, 0, 10], "fill": {"UP": "#555a70", "SOFT": "#ff9c40", "STRONG": "#ff2a2a"}[l],
      "line": {"width": 2, "color": "#ffffff"}}], y=-20)
+# The buzz time is narrow enough to leave the add-buddy control its corner.
 time_clip = {"name": "timeClip", "labels": {"CORRECT": 2, "WRONG": 3}, "stops": [1, 2, 3],
              "frames": 3, "children": [
                  {"name": "art", "from": f, "to": f,
-                  "shape": rect(-50, 0, 100, 30, fill, None, 8)}
+                  "shape": rect(-36, 0, 72, 30, fill, None, 8)}
                  for f, fill in [(1, "#1a1238"), (2, "#1f7a36"), (3, "#9e2a1f")]
-             ] + [text("txtChrono", [-50, 2, 100, 26], 18, bold=True)], "y": 38}
+             ] + [text("txtChrono", [-36, 2, 72, 26], 18, bold=True)], "y": 38}
 def bubble(name, x, y, side):
     """A speech bubble, one frame per message type; its tail points to the player."""
     looks = [("NORMAL", "#ffffff", "#1a1238"), ("WRITING", "#e9ecf5", "#1a1238"),
