@@ -187,9 +187,7 @@ class LiveGameE2ETest : public test::DevServerTest {
             }
             if (state == LiveGame::STATE_SQUARE_TIME && !game->answerSent()) {
                 std::string label = rightAnswer();
-                const auto& choices = extract->altAnswers;
-                int id = static_cast<int>(std::find(choices.begin(), choices.end(), label) -
-                                          choices.begin());
+                int id = choiceIndex(*extract, label);
                 ASSERT_LT(id, 4);
                 game->answer(label, id);
                 continue;

@@ -437,9 +437,7 @@ TEST_F(PrivateGameE2ETest, ThePrivateGameIsPlayedToTheEndPanelAndAPreviewIsRepla
             // Both players choose the right title: Ann through her connection, the host by a
             // tap on its button.
             std::string answer = hostRightAnswer();
-            const auto& choices = extract->altAnswers;
-            int id = static_cast<int>(std::find(choices.begin(), choices.end(), answer) -
-                                      choices.begin());
+            int id = choiceIndex(*extract, answer);
             ASSERT_LT(id, 4);
             peerSends("answer",
                       rt::Value::object(

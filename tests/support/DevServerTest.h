@@ -4,10 +4,12 @@
 #include <httplib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "classes/Extract.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FramePumps.h"
 #include "platform/core/Value.h"
@@ -54,6 +56,11 @@ class DevServerTest : public ::testing::Test {
     }
     void control(const char* json) { control(std::string(json)); }
     void control(const rt::Value& command) { control(command.toJson()); }
+    // Where `label` stands among the question's four choices; 4 or more when it is not one.
+    static int choiceIndex(const Extract& extract, const std::string& label) {
+        const auto& choices = extract.altAnswers;
+        return static_cast<int>(std::find(choices.begin(), choices.end(), label) - choices.begin());
+    }
     // A session the server knows: `key` logs `uid` in.
     void addSession(const std::string& key, double uid) {
         control(
