@@ -132,6 +132,13 @@ std::string getInfoReply(const Account& a, const DevState::Wallet& wallet) {
     return xmlText(doc);
 }
 
+// A ranking's rows, most experience first; the player climbs as games bring experience.
+template <class Row>
+void byExperience(std::vector<Row>& rows) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& x, const Row& y) { return x.xp > y.xp; });
+}
+
 std::string weeklyRanking(const Account& a) {
     pugi::xml_document doc;
     pugi::xml_node w = doc.append_child("RANKING").append_child("WEEKLY_RANKING");
@@ -151,9 +158,7 @@ std::string weeklyRanking(const Account& a) {
     std::vector<Entry> entries = {{PlayerArea::FRIEND_USER_ID, 2, 500, 10},
                                   {a.userId, 3, a.xp, 5},
                                   {PlayerArea::BUDDY_USER_ID, 1, 40, 0}};
-    // The player climbs as games bring experience, so the ranks follow it.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& x, const Entry& y) { return x.xp > y.xp; });
+    byExperience(entries);
     int rank = 0;
     for (const Entry& e : entries) {
         row(e.userId, ++rank, e.oldRank, e.xp, e.reward);
@@ -189,8 +194,7 @@ rt::Value generalRanking(const Account& a) {
                                   {900102, "Nova", 260, false},
                                   {900103, "Luz", 90, false},
                                   {a.userId, me, a.xp, false}};
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& x, const Entry& y) { return x.xp > y.xp; });
+    byExperience(entries);
     rt::Value rows = rt::Value::array();
     int myRank = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -237,12 +237,7 @@ void Object::append(std::string&& key, Value value) {
 }
 
 void Object::append(const std::string& key, Value value) {
-    if (size_ == capacity_) {
-        grow(size_ + 1);
-    }
-    new (data_ + size_) Entry(key, std::move(value));
-    ++size_;
-    indexLast();
+    append(std::string(key), std::move(value));
 }
 
 bool Object::erase(std::string_view key) {

@@ -12,7 +12,6 @@
 namespace rt {
 
 namespace {
-constexpr std::uint64_t HASH_SEED = 1469598103934665603ull;
 // While the kept bottom holds, a longer one is looked for this often (frames).
 constexpr std::uint64_t REPLAN_FRAMES = 16;
 // Pieces not looked at for this many frames are forgotten.
@@ -22,12 +21,6 @@ constexpr std::size_t MIN_PIECES = 3;
 
 std::uint64_t address(const void* p) {
     return std::uint64_t(reinterpret_cast<std::uintptr_t>(p));
-}
-
-void mixMatrix(std::uint64_t& h, const Matrix& m) {
-    for (double v : {m.a, m.b, m.c, m.d, m.tx, m.ty}) {
-        mixHash(h, v);
-    }
 }
 
 // A piece of the bottom: a container's own content, or a child drawn whole.
@@ -63,9 +56,7 @@ ChildView viewOf(const DisplayObject& o, const Matrix& parentDevice, double pare
     }
     auto* c = castTo<DisplayObjectContainer>(o);
     if (layers && c && c->numChildren() > 0 && !o.drawsAsBatch()) {
-        auto* rc = o.renderCache();
-        v.layer = rc && rc->layerStill >= LAYER_AFTER_FRAMES &&
-                  rc->layerKey == layerKeyOf(o, v.device.toAffine(), v.alpha);
+        v.layer = layerHolds(o, v.device.toAffine(), v.alpha);
     }
     BlendMode blend = o.blendMode();
     v.plain = c && !v.layer && !o.drawsAsBatch() &&
@@ -84,9 +75,7 @@ std::uint64_t wholeKey(const DisplayObject& o, const ChildView& v) {
         return h;
     }
     mixHash(h, subtreeKey(o));
-    for (double m : v.device.m) {
-        mixHash(h, m);
-    }
+    mixMatrix(h, v.device);
     mixHash(h, v.alpha);
     mixHash(h, std::uint64_t(o.blendMode()));
     mixHash(h, std::uint64_t(v.layer));

@@ -27,11 +27,6 @@ double area(const Rect& r) {
     return r.isEmpty() ? 0 : r.width * r.height;
 }
 
-void mixMatrix(std::uint64_t& h, const Matrix3& m) {
-    for (double v : m.m) {
-        mixHash(h, v);
-    }
-}
 }  // namespace
 
 DamageTracker::DamageTracker() : id_(nextTrackerId()) {}

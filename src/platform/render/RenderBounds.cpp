@@ -7,12 +7,12 @@
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/DisplayObjectContainer.h"
+#include "platform/display/RenderCache.h"
 #include "platform/render/FilterEffects.h"
 
 namespace rt {
 
 namespace {
-constexpr std::uint64_t HASH_SEED = 1469598103934665603ull;
 
 int childCount(const DisplayObject& o) {
     auto* c = castTo<DisplayObjectContainer>(o);
@@ -150,6 +150,24 @@ std::uint64_t layerKeyOf(const DisplayObject& o, const Matrix& device, double al
         mixHash(h, v);
     }
     return h;
+}
+
+bool layerHolds(const DisplayObject& o, const Matrix& device, double alpha) {
+    const auto* rc = o.renderCache();
+    return rc && rc->layerStill >= LAYER_AFTER_FRAMES &&
+           rc->layerKey == layerKeyOf(o, device, alpha);
+}
+
+void mixMatrix(std::uint64_t& h, const Matrix& m) {
+    for (double v : {m.a, m.b, m.c, m.d, m.tx, m.ty}) {
+        mixHash(h, v);
+    }
+}
+
+void mixMatrix(std::uint64_t& h, const Matrix3& m) {
+    for (double v : m.m) {
+        mixHash(h, v);
+    }
 }
 
 Rect snapOut(const Rect& r) {

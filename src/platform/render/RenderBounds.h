@@ -36,15 +36,21 @@ int layerPieces(const DisplayObject& o);
 // What a container's layer depends on: its subtree, its alpha and the turn and scale of its
 // device transform (not its position).
 std::uint64_t layerKeyOf(const DisplayObject& o, const Matrix& device, double alpha);
+// Whether `o`'s kept layer still holds it as it is drawn through `device` with `alpha`.
+bool layerHolds(const DisplayObject& o, const Matrix& device, double alpha);
 
 // The smallest whole-pixel rectangle holding r.
 Rect snapOut(const Rect& r);
 
+// Where every running hash starts.
+constexpr std::uint64_t HASH_SEED = 1469598103934665603ull;
 // Mixes v into a running hash.
 inline void mixHash(std::uint64_t& h, std::uint64_t v) {
     h ^= v;
     h *= 1099511628211ull;
 }
 void mixHash(std::uint64_t& h, double v);
+void mixMatrix(std::uint64_t& h, const Matrix& m);
+void mixMatrix(std::uint64_t& h, const Matrix3& m);
 
 }  // namespace rt
