@@ -16,7 +16,6 @@
 #include "classes/popup/PopupManager.h"
 #include "classes/tracker/TrackerAPI.h"
 #include "platform/core/Clock.h"
-#include "platform/device/DeviceFacts.h"
 #include "platform/device/SimulatedDevice.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/MouseEvent.h"
@@ -351,7 +350,7 @@ std::string Main::versionName() const {
 }
 
 bool Main::frenchRuntime() {
-    return rt::DeviceFacts::current().language().value_or("") == "fr";
+    return Startup::frenchRuntime();
 }
 
 // ---- start-up
@@ -494,8 +493,13 @@ void Main::setAvatarLoading(AvatarLoading loading) {
     Startup::setAvatarLoading(std::move(loading));
 }
 
-void Main::setDefaultUrl(const std::string& url) {
-    statics().defaultUrl = url;
+void Main::useServerTarget(const std::string& target) {
+    auto& st = statics();
+    st.defaultUrl = target == "PREP" ? st.preprodUrl : target == "PROD" ? st.prodUrl : st.devUrl;
+}
+
+void Main::clearScheduled() {
+    Updater::timer().clearEvents(this);
 }
 
 void Main::setLoadingProgress(double progress) {

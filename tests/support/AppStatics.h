@@ -18,6 +18,7 @@
 #include "classes/social/FriendsManager.h"
 #include "classes/social/SocialAPI.h"
 #include "classes/tracker/TrackerAPI.h"
+#include "music/SoundLoader.h"
 #include "platform/net/WallTimers.h"
 #include "remoting/CallManager.h"
 #include "remoting/ServiceManager.h"
@@ -33,7 +34,6 @@
 #include "utils/Updater.h"
 #include "utils/keyboard/KeyboardManager.h"
 #include "utils/keyboard/VKeyboard.h"
-#include "utils/music/SoundLoader.h"
 #include "view/Tooltip.h"
 #include "view/game/GameLook.h"
 
