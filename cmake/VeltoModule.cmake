@@ -73,6 +73,12 @@ function(velto_module NAME)
   endif()
   target_include_directories(${NAME} ${scope} ${view})
   target_link_libraries(${NAME} ${scope} velto_flags velto_thirdparty ${M_DEPS})
+  # The module's place from the ground up, for what registers by layer (rt::StaticResets).
+  if(srcs)
+    get_property(modules GLOBAL PROPERTY VELTO_MODULES)
+    list(FIND modules ${NAME} rank)
+    target_compile_definitions(${NAME} PRIVATE VELTO_LAYER=${rank})
+  endif()
 
   if(VELTO_TESTS AND tsrcs)
     add_executable(${NAME}_tests ${tsrcs})

@@ -16,6 +16,7 @@
 #include "classes/popup/PopupManager.h"
 #include "classes/tracker/TrackerAPI.h"
 #include "platform/core/Clock.h"
+#include "platform/core/StaticResets.h"
 #include "platform/device/SimulatedDevice.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/MouseEvent.h"
@@ -46,6 +47,11 @@
 #include "view/popup/PopupYesNo.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "Main", [] { Main::clearButtonBackHandlers(); });
+}  // namespace
 
 namespace {
 
