@@ -22,12 +22,14 @@
 #include "platform/three/ColorMaterial.h"
 #include "platform/three/CompositeMaterial.h"
 #include "platform/three/SceneView.h"
+#include "support/AvatarDresser.h"
 #include "support/GoldenImage.h"
 
 namespace rt {
 namespace {
 
-const std::string DIR = std::string(VELTO_DATA_DIR) + "/3d/avatar/";
+const std::string& DIR = velto::test::AvatarDresser::directory();
+using velto::test::AvatarDresser;
 
 std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -35,93 +37,6 @@ std::string readText(const std::string& path) {
     ss << in.rdbuf();
     return ss.str();
 }
-
-// Dresses a model the way its definition file describes, with the engine alone: per group, the
-// current arts' materials stacked in layer order on the group's material, 3D arts hung under the
-// group's node, and the face clips sent to an emotion.
-class Dresser {
-  public:
-    Dresser(const std::string& sex, SymbolLibrary& lib) : sex_(sex), lib_(lib) {
-        EXPECT_TRUE(def_.load_file((DIR + "avatar" + sex + ".xml").c_str()));
-        model_ = ColladaModel::create("avatar" + sex);
-        std::string file = def_.child("data").child("Model").attribute("fileName").value();
-        EXPECT_EQ(model_->loadFile(DIR + file), "");
-    }
-    const std::shared_ptr<ColladaModel>& model() const { return model_; }
-
-    void dress(const std::map<std::string, std::string>& choice, const std::string& species,
-               std::uint32_t skin, const std::string& emotion) {
-        for (auto group : def_.child("data").child("Style").children("FeatureGroup")) {
-            std::string targetName = group.attribute("targetName").value();
-            std::shared_ptr<Node3D> target =
-                targetName.empty() ? model_ : model_->getChildByName(targetName, true);
-            ASSERT_TRUE(target) << targetName;
-            std::shared_ptr<Node3D> holder = target;
-            auto composite = CompositeMaterial::create();
-            for (auto feature : group.children("Feature")) {
-                std::string name = feature.attribute("name").value();
-                pugi::xml_node art;
-                for (auto a : feature.children("Art")) {
-                    std::string an = a.attribute("name").value();
-                    bool wanted = choice.count(name) ? choice.at(name) == an
-                                  : name.find("type") != std::string::npos
-                                      ? an == species
-                                      : std::string(a.attribute("isDefault").value()) == "1";
-                    if (wanted) {
-                        art = a;
-                    }
-                }
-                ASSERT_TRUE(art) << name;
-                std::string asset = art.attribute("asset").value();
-                auto old = target->getChildByName(name);
-                if (asset.empty()) {
-                    if (old) {
-                        old->setVisible(false);
-                    }
-                } else if (asset.rfind("0x", 0) == 0) {
-                    std::uint32_t c = std::uint32_t(std::stoul(asset, nullptr, 16));
-                    composite->addMaterial(
-                        ColorMaterial::create(name.find("skin") != std::string::npos ? skin : c));
-                } else if (asset.ends_with(".png")) {
-                    auto bd = BitmapData::fromPng(DIR + asset);
-                    ASSERT_TRUE(bd) << asset;
-                    composite->addMaterial(BitmapMaterial::create(bd));
-                } else if (asset.ends_with(".DAE")) {
-                    auto obj = ColladaModel::create(art.attribute("name").value());
-                    ASSERT_EQ(obj->loadFile(DIR + asset), "");
-                    obj->setScaleX(-1);
-                    target->addChild(obj, name);
-                    holder = obj;
-                } else {
-                    auto clip = lib_.createClip(asset);
-                    ASSERT_TRUE(clip) << asset;
-                    EXPECT_TRUE(clip->gotoAndStop(emotion)) << asset << " " << emotion;
-                    composite->addMaterial(ClipMaterial::create(clip, true, true));
-                }
-            }
-            if (!composite->materials().empty()) {
-                holder->replaceMaterialByName(group.attribute("materialName").value(), composite);
-            }
-        }
-    }
-
-    void pose(const std::string& animation, std::size_t frame) {
-        auto file =
-            ColladaAnimationFile::read(readText(DIR + "anims/" + animation + ".DAE"), animation);
-        ASSERT_TRUE(file.ok()) << file.error();
-        for (const auto& ch : file->channels()) {
-            auto node = model_->getChildByName(ch.name, true);
-            ASSERT_TRUE(node) << ch.name;
-            node->setTransformRef(std::make_shared<Matrix4>(ch.matrix(frame % ch.matrixCount())));
-        }
-    }
-
-  private:
-    std::string sex_;
-    SymbolLibrary& lib_;
-    pugi::xml_document def_;
-    std::shared_ptr<ColladaModel> model_;
-};
 
 class AvatarAssetsTest : public ::testing::Test {
   protected:
@@ -135,12 +50,9 @@ class AvatarAssetsTest : public ::testing::Test {
     }
 
     // A frame as the desks take it: the model's layer in a 190 x 570 picture.
-    BitmapDataPtr frame(Dresser& d, float angle = 0) {
+    BitmapDataPtr frame(AvatarDresser& d) {
         auto model = d.model();
-        model->setY(model->name() == "avatarM" ? -100 : -90);
-        model->setZ(300 - 120);
-        model->setRotationY(angle);
-        model->getChildByName("shadow", true)->setVisible(false);
+        d.place();
         view->scene()->addChild(model, "avatar");
         auto layer = view->layerOf(model);
         view->singleRender();
@@ -315,9 +227,10 @@ const Look LOOKS[] = {
 
 TEST_F(AvatarAssetsTest, EachModelPosedInWaitAndDressedTwoWays) {
     for (const auto& l : LOOKS) {
-        Dresser d(l.sex, lib);
-        d.dress(l.choice, l.species, l.skin, "NORMAL");
-        d.pose("wait", 10);
+        AvatarDresser d(l.sex, lib);
+        ASSERT_EQ(d.error(), "");
+        ASSERT_EQ(d.dress(l.choice, l.species, l.skin, "NORMAL"), "");
+        ASSERT_EQ(d.pose("wait", 10), "");
         auto bd = frame(d);
         look(bd, l.name);
         EXPECT_TRUE(velto::test::matchesGolden(bd->surface(), std::string("three-") + l.name));
@@ -329,9 +242,9 @@ TEST_F(AvatarAssetsTest, OneFacePerEmotion) {
     int k = 0;
     for (const char* e : emotions) {
         const Look& l = LOOKS[(k++ % 2) * 2];
-        Dresser d(l.sex, lib);
-        d.dress(l.choice, l.species, l.skin, e);
-        d.pose("wait", 0);
+        AvatarDresser d(l.sex, lib);
+        ASSERT_EQ(d.dress(l.choice, l.species, l.skin, e), "");
+        ASSERT_EQ(d.pose("wait", 0), "");
         auto full = frame(d);
         auto face = BitmapData::create(190, 200, true, 0);
         face->copyPixels(*full, {0, 40, 190, 200}, {0, 0});
