@@ -370,6 +370,8 @@ def icon(kind, color):
 
 def write_all(out):
     w = Writer(out)
+    # The catalogue opens with the plain male head, as the catalogue's readers expect.
+    w.item("AHEAD_M_SMART_HUMAN", "AVATAR_M_HEAD", 0, 0xF2C6A0, "head:")
     groups = {s: features(w, s) for s in ("M", "F")}
     for s in ("M", "F"):
         definition(os.path.join(out, "avatar%s.xml" % s), s, groups[s], bom=(s == "M"))
