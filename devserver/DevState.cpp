@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ExperienceSteps.h"
+#include "platform/codec/Sha256.h"
 #include "store/Schema.h"
 
 namespace devserver {
@@ -68,19 +69,24 @@ void DevState::setControl(const char* name, double value) {
     });
 }
 
+std::string DevState::sessionDigest(const std::string& key) {
+    return rt::Sha256::hex(key);
+}
+
 void DevState::addSession(const std::string& key, double userId) {
     db_.transaction([&](Database& d) {
         d.prepare(
              "INSERT INTO sessions VALUES (?, ?)"
-             " ON CONFLICT (key) DO UPDATE SET user_id = excluded.user_id")
-            .bind(key, userId)
+             " ON CONFLICT (key_digest) DO UPDATE SET user_id = excluded.user_id")
+            .bind(sessionDigest(key), userId)
             .run();
     });
 }
 
 void DevState::removeSession(const std::string& key) {
-    db_.transaction(
-        [&](Database& d) { d.prepare("DELETE FROM sessions WHERE key = ?").bind(key).run(); });
+    db_.transaction([&](Database& d) {
+        d.prepare("DELETE FROM sessions WHERE key_digest = ?").bind(sessionDigest(key)).run();
+    });
 }
 
 std::optional<double> DevState::sessionUser(const std::string& key) const {
@@ -88,8 +94,8 @@ std::optional<double> DevState::sessionUser(const std::string& key) const {
         return std::nullopt;
     }
     return db_.transaction([&](Database& d) -> std::optional<double> {
-        Statement row = d.prepare("SELECT user_id FROM sessions WHERE key = ?");
-        if (!row.bind(key).step()) {
+        Statement row = d.prepare("SELECT user_id FROM sessions WHERE key_digest = ?");
+        if (!row.bind(sessionDigest(key)).step()) {
             return std::nullopt;
         }
         return row.real(0);

@@ -28,8 +28,10 @@ class DevState {
     // For the areas that keep tables of their own.
     Database& database() { return db_; }
 
-    // Session keys (the client's authKey) and the user each belongs to.
+    // Session keys (the client's authKey) and the user each belongs to. The store holds each
+    // key's digest only: its file gives nobody a key to log in with.
     void addSession(const std::string& key, double userId);
+    static std::string sessionDigest(const std::string& key);
     void removeSession(const std::string& key);
     std::optional<double> sessionUser(const std::string& key) const;
     // Whether some known session belongs to that user (the real-time logins name the user,

@@ -10,11 +10,12 @@ namespace devserver {
 int PlayerAccounts::login(const std::string& deviceId, const std::string& key) {
     return state_.database().transaction([&](Database& d) {
         int userId = 0;
-        std::string lastKey;
-        Statement known = d.prepare("SELECT user_id, last_key FROM accounts WHERE device_id = ?");
+        std::string lastDigest;
+        Statement known =
+            d.prepare("SELECT user_id, last_key_digest FROM accounts WHERE device_id = ?");
         if (known.bind(deviceId).step()) {
             userId = static_cast<int>(known.integer(0));
-            lastKey = known.text(1);
+            lastDigest = known.text(1);
         } else {
             // Device accounts are numbered on from the last one, whatever other ids hold
             // sessions.
@@ -24,9 +25,9 @@ int PlayerAccounts::login(const std::string& deviceId, const std::string& key) {
             last.step();
             userId =
                 last.isNull(0) ? PlayerArea::FIRST_USER_ID : static_cast<int>(last.integer(0)) + 1;
-            Statement held = d.prepare("SELECT last_key FROM accounts WHERE user_id = ?");
+            Statement held = d.prepare("SELECT last_key_digest FROM accounts WHERE user_id = ?");
             if (held.bind(userId).step()) {
-                lastKey = held.text(0);
+                lastDigest = held.text(0);
             }
             d.prepare(
                  "INSERT INTO accounts (user_id, device_id) VALUES (?, ?)"
@@ -35,10 +36,10 @@ int PlayerAccounts::login(const std::string& deviceId, const std::string& key) {
                 .run();
         }
         // One session per account: a new login retires the previous key.
-        if (!lastKey.empty()) {
-            state_.removeSession(lastKey);
-        }
-        d.prepare("UPDATE accounts SET last_key = ? WHERE user_id = ?").bind(key, userId).run();
+        d.prepare("DELETE FROM sessions WHERE key_digest = ?").bind(lastDigest).run();
+        d.prepare("UPDATE accounts SET last_key_digest = ? WHERE user_id = ?")
+            .bind(DevState::sessionDigest(key), userId)
+            .run();
         state_.addSession(key, userId);
         return userId;
     });

@@ -14,7 +14,7 @@ const char* const MIGRATIONS[] = {
     // 1: every area of the first stored server.
     R"sql(
     CREATE TABLE sessions (
-        key TEXT PRIMARY KEY,
+        key_digest TEXT PRIMARY KEY,
         user_id REAL NOT NULL
     );
     CREATE INDEX sessions_by_user ON sessions (user_id);
@@ -23,7 +23,7 @@ const char* const MIGRATIONS[] = {
         user_id INTEGER PRIMARY KEY,
         device_id TEXT UNIQUE,
         pseudo TEXT NOT NULL DEFAULT '',
-        last_key TEXT NOT NULL DEFAULT '',
+        last_key_digest TEXT NOT NULL DEFAULT '',
         ratings INTEGER NOT NULL DEFAULT 0,
         friends_uploaded INTEGER NOT NULL DEFAULT 0,
         credits_serial INTEGER NOT NULL DEFAULT 0

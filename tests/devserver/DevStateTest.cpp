@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -38,6 +41,11 @@ TEST(DevStateTest, WhatThePlayersHoldOutlivesARestartAndTheTestControlsDoNot) {
         state.setBotSkill(0.5);
         state.setConfigOverride("NEWS", Value::object({{"on", true}}));
     }
+    // The file holds no key a reader could log in with.
+    std::ifstream file(dir.databaseFile(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_GT(bytes.size(), 0u);
+    EXPECT_EQ(bytes.find("KEY-A"), std::string::npos);
     DevState state(dir.data(), dir.databaseFile());
     EXPECT_EQ(state.sessionUser("KEY-A"), 700001);
     DevState::Wallet w = state.wallet(700001);
