@@ -242,6 +242,21 @@ double DevState::addExperience(double userId, double gain) {
     return before;
 }
 
+DevState::Record DevState::record(double userId) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = records_.find(userId);
+    return it == records_.end() ? Record{} : it->second;
+}
+
+DevState::Record DevState::addGame(double userId, bool won) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Record& r = records_[userId];
+    Record before = r;
+    ++r.games;
+    r.wins += won ? 1 : 0;
+    return before;
+}
+
 DevState::Wallet DevState::wallet(double userId) const {
     std::lock_guard lock(mutex_);
     auto it = wallets_.find(userId);

@@ -116,6 +116,15 @@ class DevState {
     double experience(double userId) const;
     // Adds `gain` to the user's experience; returns the experience before it.
     double addExperience(double userId, double gain);
+    // The games each user has finished and won, kept like the experience: the game server
+    // counts a result as it sends it and the profile reports the counts.
+    struct Record {
+        int games = 0;
+        int wins = 0;
+    };
+    Record record(double userId) const;
+    // Counts one finished game; returns the record before it.
+    Record addGame(double userId, bool won);
 
     // Codes of private games, upper case, with the playlist each one plays.
     struct PrivateGame {
@@ -147,6 +156,7 @@ class DevState {
     bool gameDebug_ = false;
     double botSkill_ = -1;
     std::map<double, Wallet> wallets_;
+    std::map<double, Record> records_;
     std::map<double, std::set<std::string>> unlocked_;
     std::map<double, double> experience_;
 };

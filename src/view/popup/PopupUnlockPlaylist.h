@@ -44,6 +44,9 @@ class PopupUnlockPlaylist : public BasePopup {
     void onCatalogue();
     void closeByPlayer();
 
+    // How long the popup shows what was spent before the game request goes.
+    static constexpr double CONFIRM_MS = 1500;
+
     std::string playlistId_;
     bool isPrivate_ = false;
     std::shared_ptr<rt::TextField> txtTitle_;
@@ -52,6 +55,8 @@ class PopupUnlockPlaylist : public BasePopup {
     std::array<std::optional<PricingOption>, 2> options_;
     std::array<rt::Connection, 2> clicks_;
     rt::Connection catalogue_, profile_;
+    // The option the player paid with, told back to them before the game starts.
+    std::optional<PricingOption> paid_;
 };
 
 }  // namespace velto
