@@ -16,6 +16,8 @@ namespace velto {
 // the back key give null.
 class PopupUnlockPlaylist : public BasePopup {
   public:
+    // How long the popup shows what was spent before the game request goes.
+    static constexpr double CONFIRM_MS = 1500;
     static constexpr const char* ID = "popup_unlock_playlist";
     static constexpr std::uint32_t PRICE_COLOR = 0x000000;
     static constexpr std::uint32_t MISSING_COLOR = 0xD90000;
@@ -43,9 +45,6 @@ class PopupUnlockPlaylist : public BasePopup {
     PopupUnlockPlaylist(std::string playlistId, bool isPrivate);
     void onCatalogue();
     void closeByPlayer();
-
-    // How long the popup shows what was spent before the game request goes.
-    static constexpr double CONFIRM_MS = 1500;
 
     std::string playlistId_;
     bool isPrivate_ = false;
