@@ -72,19 +72,14 @@ void VKeyboard::onAddedToStage() {
     rt::Stage* st = stage();
     stageWidth_ = st->stageWidth();
     stageHeight_ = st->stageHeight();
-    // A press anywhere off the board closes the keyboard and still reaches what it was aimed
-    // at, so that one press on a form's button both closes the keyboard and presses it. The
-    // background only marks the area; it takes no press itself.
+    // The background takes every press outside the board, whatever the stage's shape: the
+    // board lies above it, so it may cover the whole stage.
     bg_ = rt::Sprite::create();
     bg_->graphics().beginFill(0, 0);
     bg_->graphics().drawRect(0, 0, stageWidth_, stageHeight_);
     bg_->graphics().endFill();
-    bg_->setMouseEnabled(false);
     addChild(bg_);
-    for (bool capture : {true, false}) {
-        pressOutside_.emplace_back(st->addEventListener(
-            rt::MouseEvent::MOUSE_DOWN, [this](rt::Event& e) { onStagePress(e); }, capture));
-    }
+    bg_->addEventListener(rt::MouseEvent::MOUSE_DOWN, [](rt::Event&) { VKeyboard::close(); });
     board_ = VBoard::create();
     board_->setScale(stageWidth_ / VBoard::WIDTH);
     board_->setPosition(0, stageHeight_);
@@ -115,21 +110,6 @@ void VKeyboard::onHostText(rt::Event& e) {
             onKeyPressed(rt::Utf8::encode(std::u32string(1, c)));
         }
     }
-}
-
-void VKeyboard::onStagePress(rt::Event& e) {
-    if (!isActive_) {
-        return;
-    }
-    auto target = shared().target.lock();
-    for (const rt::DisplayObject* o = dynamic_cast<const rt::DisplayObject*>(e.target()); o;
-         o = o->parent()) {
-        // The board's own keys, and the field typed into, keep the keyboard open.
-        if (o == board_.get() || o == target.get()) {
-            return;
-        }
-    }
-    close();
 }
 
 void VKeyboard::onHostKeyDown(rt::Event& e) {
@@ -208,17 +188,11 @@ void VKeyboard::onKeyPressed(const std::string& key) {
     if (!tf) {
         return;
     }
-    // The field's listeners learn of each change as they do of typing on a hardware keyboard.
-    auto changed = [&tf] {
-        rt::Event e(rt::Event::CHANGE, true);
-        tf->dispatchEvent(e);
-    };
     if (key == "#BACK") {
         std::u32string text = rt::Utf8::decode(tf->text());
         if (!text.empty()) {
             text.pop_back();
             tf->setText(rt::Utf8::encode(text));
-            changed();
         }
         return;
     }
@@ -231,7 +205,6 @@ void VKeyboard::onKeyPressed(const std::string& key) {
         return;
     }
     tf->appendText(key == "#SPACE" ? std::string(" ") : key);
-    changed();
 }
 
 bool VKeyboard::isActive() {

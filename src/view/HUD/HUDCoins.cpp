@@ -27,14 +27,13 @@ std::shared_ptr<HUDCoins> HUDCoins::create() {
 HUDCoins::HUDCoins() : HUDWidget("mcHUDCoins") {
     setName("hud_coins");
     tf_ = bind<rt::TextField>("tf");
-    tf_->setText("");
+    tf_->setText("0");
     scaleForMobile();
 }
 
 void HUDCoins::update() {
     const auto& me = Player::me();
-    // No count before the profile has given one: a default 0 would read as the player's.
-    tf_->setText(me && me->infoLoaded ? std::to_string(me->nbCoins) : "");
+    tf_->setText(std::to_string(me ? me->nbCoins : 0));
 }
 
 }  // namespace velto

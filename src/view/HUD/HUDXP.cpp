@@ -53,8 +53,7 @@ HUDXP::HUDXP() : HUDWidget("mcHUDXP") {
 
 void HUDXP::update() {
     const auto& me = Player::me();
-    // Transparent until the profile has given the player's own level.
-    if (!me || !me->infoLoaded) {
+    if (!me) {
         return;
     }
     setAlpha(1);

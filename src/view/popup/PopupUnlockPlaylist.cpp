@@ -6,7 +6,6 @@
 #include "platform/display/MouseEvent.h"
 #include "utils/Log.h"
 #include "utils/Tools.h"
-#include "utils/Updater.h"
 #include "view/Interface.h"
 #include "view/Tooltip.h"
 
@@ -49,7 +48,6 @@ PopupUnlockPlaylist::PopupUnlockPlaylist(std::string playlistId, bool isPrivate)
 PopupUnlockPlaylist::~PopupUnlockPlaylist() {
     catalogue_.disconnect();
     profile_.disconnect();
-    Updater::timer().clearEvents(this);
 }
 
 const PricingOption* PopupUnlockPlaylist::option(int index) const {
@@ -115,7 +113,6 @@ void PopupUnlockPlaylist::onPriceClicked(int index) {
     if (buttons_[index]->currentLabel() == "INACTIVE") {
         return;
     }
-    paid_ = *o;
     PlaylistManager::unlock(playlistId_, *o);
     TrackerAPI::trackEvent("playlist", "clickUnlock", playlistId_, o->id.toNumber());
 }
@@ -125,25 +122,9 @@ void PopupUnlockPlaylist::onCatalogue() {
     if (!entry || entry->type != PlaylistEntry::UNLOCKED) {
         return;
     }
-    catalogue_.disconnect();
-    auto start = [this, entry] {
-        Interface::wait("PLEASE_WAIT");
-        PlaylistManager::action(entry, isPrivate_);
-        close();
-    };
-    if (!paid_) {
-        start();
-        return;
-    }
-    // The player sees what the unlock took before the game's way in goes on.
-    for (std::size_t i = 0; i < buttons_.size(); ++i) {
-        clicks_[i].disconnect();
-        buttons_[i]->setVisible(false);
-    }
-    Tools::setHtmlText(txtTitle_,
-                       paid_->cur == "TOKEN" ? "POPUP_UNLOCK_DONE_TOKEN" : "POPUP_UNLOCK_DONE_COIN",
-                       false, true, {rt::Value(paid_->amount)});
-    Updater::timer().addEventFromNow(CONFIRM_MS, start, this);
+    Interface::wait("PLEASE_WAIT");
+    PlaylistManager::action(entry, isPrivate_);
+    close();
 }
 
 void PopupUnlockPlaylist::closeByPlayer() {
@@ -163,7 +144,6 @@ void PopupUnlockPlaylist::onClosing() {
     }
     catalogue_.disconnect();
     profile_.disconnect();
-    Updater::timer().clearEvents(this);
 }
 
 }  // namespace velto
