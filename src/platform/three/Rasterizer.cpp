@@ -1,5 +1,7 @@
 #include "platform/three/Rasterizer.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -119,10 +121,10 @@ void Rasterizer::fill(const Vertex& a, const Vertex& b, const Vertex& c, const P
     }
     float minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
     float minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
-    int x0 = std::max(0, int(std::floor(minX)));
-    int x1 = std::min(sw_ - 1, int(std::ceil(maxX)));
-    int y0 = std::max(0, int(std::floor(minY)));
-    int y1 = std::min(sh_ - 1, int(std::ceil(maxY)));
+    int x0 = std::max(0, fastFloor(std::max(minX, -1.0f)));
+    int x1 = std::min(sw_ - 1, fastCeil(std::min(maxX, float(sw_))));
+    int y0 = std::max(0, fastFloor(std::max(minY, -1.0f)));
+    int y1 = std::min(sh_ - 1, fastCeil(std::min(maxY, float(sh_))));
     if (x0 > x1 || y0 > y1) {
         return;
     }
@@ -159,6 +161,17 @@ void Rasterizer::fill(const Vertex& a, const Vertex& b, const Vertex& c, const P
     // The sample count on a side is a constant of each copy, so its loops unroll.
     auto pixels = [&]<int ss>() {
         const float half = (float(ss) - 1) * 0.5f;
+        // Offsets of a pixel's four samples from its first, for the two-sample case.
+        const __m128 ox = _mm_setr_ps(0, 1, 0, 1), oy = _mm_setr_ps(0, 0, 1, 1);
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 d0 =
+            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(A0), ox), _mm_mul_ps(_mm_set1_ps(B0), oy));
+        const __m128 d1 =
+            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(A1), ox), _mm_mul_ps(_mm_set1_ps(B1), oy));
+        const __m128 d2 =
+            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(A2), ox), _mm_mul_ps(_mm_set1_ps(B2), oy));
+        const __m128 dw =
+            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(wdx), ox), _mm_mul_ps(_mm_set1_ps(wdy), oy));
         const float r0 = (std::fabs(A0) + std::fabs(B0)) * half,
                     r1 = (std::fabs(A1) + std::fabs(B1)) * half,
                     r2 = (std::fabs(A2) + std::fabs(B2)) * half;
@@ -212,19 +225,40 @@ void Rasterizer::fill(const Vertex& a, const Vertex& b, const Vertex& c, const P
                 // Without branches: edges are crossed at random, so branches would be mispredicted.
                 const float* drow =
                     depth_.data() + std::size_t(py * ss) * sw_ + std::size_t(px * ss);
-                for (int j = 0; j < ss; ++j) {
-                    for (int i = 0; i < ss; ++i) {
-                        const float fi = float(i), fj = float(j);
-                        const float w = wb + wdx * fi + wdy * fj;
-                        const std::uint32_t in =
-                            (std::uint32_t(whole) | (std::uint32_t(e0 + A0 * fi + B0 * fj >= 0) &
-                                                     std::uint32_t(e1 + A1 * fi + B1 * fj >= 0) &
-                                                     std::uint32_t(e2 + A2 * fi + B2 * fj >= 0))) &
-                            std::uint32_t(w > drow[std::size_t(j) * sw_ + std::size_t(i)]);
-                        mask |= in << (j * ss + i);
-                        sumX += float(in) * fi;
-                        sumY += float(in) * fj;
-                        n += int(in);
+                if constexpr (ss == 2) {
+                    // The four samples at once.
+                    __m128 in =
+                        _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(_mm_add_ps(_mm_set1_ps(e0), d0), zero),
+                                              _mm_cmpge_ps(_mm_add_ps(_mm_set1_ps(e1), d1), zero)),
+                                   _mm_cmpge_ps(_mm_add_ps(_mm_set1_ps(e2), d2), zero));
+                    if (whole) {
+                        in = _mm_castsi128_ps(_mm_set1_epi32(-1));
+                    }
+                    const __m128 depth = _mm_setr_ps(drow[0], drow[1], drow[sw_], drow[sw_ + 1]);
+                    in = _mm_and_ps(in, _mm_cmpgt_ps(_mm_add_ps(_mm_set1_ps(wb), dw), depth));
+                    mask = std::uint32_t(_mm_movemask_ps(in));
+                    // Bit counts of four-bit masks (the instruction is not in the baseline).
+                    static constexpr int BITS[16] = {0, 1, 1, 2, 1, 2, 2, 3,
+                                                     1, 2, 2, 3, 2, 3, 3, 4};
+                    n = BITS[mask];
+                    sumX = float(BITS[mask & 0xAu]);
+                    sumY = float(BITS[mask & 0xCu]);
+                } else {
+                    for (int j = 0; j < ss; ++j) {
+                        for (int i = 0; i < ss; ++i) {
+                            const float fi = float(i), fj = float(j);
+                            const float w = wb + wdx * fi + wdy * fj;
+                            const std::uint32_t in =
+                                (std::uint32_t(whole) |
+                                 (std::uint32_t(e0 + A0 * fi + B0 * fj >= 0) &
+                                  std::uint32_t(e1 + A1 * fi + B1 * fj >= 0) &
+                                  std::uint32_t(e2 + A2 * fi + B2 * fj >= 0))) &
+                                std::uint32_t(w > drow[std::size_t(j) * sw_ + std::size_t(i)]);
+                            mask |= in << (j * ss + i);
+                            sumX += float(in) * fi;
+                            sumY += float(in) * fj;
+                            n += int(in);
+                        }
                     }
                 }
                 if (!mask) {
@@ -289,6 +323,24 @@ void Rasterizer::fill(const Vertex& a, const Vertex& b, const Vertex& c, const P
 }
 
 void Rasterizer::resolve(std::uint32_t* dest, int stride) const {
+    if (ss_ == 2) {
+        // Two channels a word: each sum of four stays below 1024, inside its 16 bits.
+        for (int y = 0; y < height_; ++y) {
+            std::uint32_t* out = dest + std::size_t(y) * stride;
+            const std::uint32_t* r0 = color_.data() + std::size_t(y * 2) * sw_;
+            const std::uint32_t* r1 = r0 + sw_;
+            for (int x = 0; x < width_; ++x) {
+                const std::uint32_t a = r0[2 * x], b = r0[2 * x + 1], c = r1[2 * x],
+                                    d = r1[2 * x + 1];
+                std::uint32_t rb = (a & 0x00FF00FF) + (b & 0x00FF00FF) + (c & 0x00FF00FF) +
+                                   (d & 0x00FF00FF) + 0x00020002;
+                std::uint32_t ag = (a >> 8 & 0x00FF00FF) + (b >> 8 & 0x00FF00FF) +
+                                   (c >> 8 & 0x00FF00FF) + (d >> 8 & 0x00FF00FF) + 0x00020002;
+                out[x] = (rb >> 2 & 0x00FF00FF) | (ag >> 2 & 0x00FF00FF) << 8;
+            }
+        }
+        return;
+    }
     int n = ss_ * ss_;
     for (int y = 0; y < height_; ++y) {
         std::uint32_t* out = dest + std::size_t(y) * stride;
