@@ -42,16 +42,16 @@ class AnimationTest : public test::AvatarWorld {
         // 32 frames a second: a frame of 31.25 ms adds up without rounding.
         Updater::init([] { return 32.0; }, false);
         rt::Tweener::update(clock.now());
-        write("anims/ramp.DAE", animationFile({{"hips", 30, [](int f) { return 10.f * f; }},
+        write("moves/ramp.DAE", animationFile({{"hips", 30, [](int f) { return 10.f * f; }},
                                                {"odd", 12, [](int) { return 1.f; }}}));
-        write("anims/left.DAE", animationFile({{"hips", 30, [](int) { return 100.f; }}}));
-        write("anims/right.DAE", animationFile({{"hips", 30, [](int) { return 200.f; }}}));
+        write("moves/left.DAE", animationFile({{"hips", 30, [](int) { return 100.f; }}}));
+        write("moves/right.DAE", animationFile({{"hips", 30, [](int) { return 200.f; }}}));
         write("anim.xml", R"(<data><Model fileName="man_hq.DAE"/><Style/><Animations>
-            <Animation name="ramp" url="anims/ramp.DAE" autoLoad="1" frameRate="32"/>
-            <Animation name="slow" url="anims/ramp.DAE" autoLoad="1" frameRate="16"/>
-            <Animation name="blend" url="anims/ramp.DAE" autoLoad="1" frameRate="32" blendLoopTime="100"/>
-            <Animation name="left" url="anims/left.DAE" autoLoad="1" frameRate="32"/>
-            <Animation name="right" url="anims/right.DAE" autoLoad="0" frameRate="32"/>
+            <Animation name="ramp" url="moves/ramp.DAE" autoLoad="1" frameRate="32"/>
+            <Animation name="slow" url="moves/ramp.DAE" autoLoad="1" frameRate="16"/>
+            <Animation name="blend" url="moves/ramp.DAE" autoLoad="1" frameRate="32" blendLoopTime="100"/>
+            <Animation name="left" url="moves/left.DAE" autoLoad="1" frameRate="32"/>
+            <Animation name="right" url="moves/right.DAE" autoLoad="0" frameRate="32"/>
           </Animations></data>)");
         avatar = load("avatarM", "anim.xml");
         ASSERT_EQ(events.back(), "LOADING_COMPLETE");

@@ -48,8 +48,12 @@ class AvatarWorld : public ::testing::Test {
         Asset::setApplicationFolder(previousFolder);
         std::filesystem::remove_all(root);
     }
+    // Into a folder of the test's own, never through a link into the shipped data.
     void write(const std::string& name, const std::string& content) {
-        std::ofstream(root / "data/3d/avatar" / name, std::ios::binary) << content;
+        auto path = root / "data/3d/avatar" / name;
+        std::filesystem::create_directories(path.parent_path());
+        ASSERT_FALSE(std::filesystem::is_symlink(path.parent_path())) << name;
+        std::ofstream(path, std::ios::binary) << content;
     }
     void pump() {
         for (int i = 0; i < 50 && rt::WallTimers::pending() > 0; ++i) {
