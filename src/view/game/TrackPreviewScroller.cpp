@@ -7,7 +7,7 @@
 #include "platform/sound/SoundManager.h"
 #include "utils/AppInfo.h"
 #include "utils/Dock.h"
-#include "utils/IApplication.h"
+#include "utils/IBrowser.h"
 #include "utils/Tools.h"
 
 namespace velto {
@@ -70,7 +70,7 @@ void TrackPreviewScroller::onItemStoreClicked(const std::string& url) {
     if (s_ && s_->hasMoved()) {
         return;
     }
-    Application::get().openURL(url, rt::Value::null(), true);
+    Browser::get().openURL(url, rt::Value::null(), true);
 }
 
 void TrackPreviewScroller::dispose() {
