@@ -42,6 +42,11 @@ class SimulatedDevice : public DeviceFacts {
 
     void setScreen(double width, double height, double dpi);
     void setLanguage(std::optional<std::string> language, std::optional<std::string> locale);
+    // The runtime and system the device reports, such as "WIN 32,0,0,0" for a desktop computer.
+    void setRuntime(std::string runtimeVersion, std::string operatingSystem) {
+        runtimeVersion_ = std::move(runtimeVersion);
+        operatingSystem_ = std::move(operatingSystem);
+    }
     // None: the device offers no network-information extension.
     void setNetwork(std::optional<NetworkState> state) { network_ = state; }
 
