@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "platform/core/StaticResets.h"
 #include "platform/display/MouseEvent.h"
 #include "platform/display/Stage.h"
 #include "platform/symbols/SymbolLibrary.h"
@@ -13,6 +14,11 @@
 #include "utils/Tools.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "Tooltip", [] { Tooltip::reset(); });
+}  // namespace
 
 namespace {
 
