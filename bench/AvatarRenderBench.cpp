@@ -86,10 +86,10 @@ void avatarFrame(benchmark::State& state) {
 }
 BENCHMARK(avatarFrame)->Unit(benchmark::kMillisecond);
 
-// Small textured triangles over a 512 x 512 picture.
+// Textured triangles the size of an avatar's (about 70 samples) over a 512 x 512 picture.
 double trianglesPerSecond(int count) {
     std::mt19937 rng(7);
-    std::uniform_real_distribution<float> pos(0, 1024), off(-12, 12), depth(0.002f, 0.01f);
+    std::uniform_real_distribution<float> pos(0, 1024), off(-7, 7), depth(0.002f, 0.01f);
     std::vector<std::uint32_t> texels(256 * 256);
     for (std::size_t i = 0; i < texels.size(); ++i) {
         texels[i] = 0xFF000000u | std::uint32_t(i * 2654435761u >> 8 & 0xFFFFFF);

@@ -75,7 +75,10 @@ std::string AvatarDresser::dress(const std::map<std::string, std::string>& choic
                 composite->addMaterial(
                     rt::ColorMaterial::create(name.find("skin") != std::string::npos ? skin : c));
             } else if (asset.ends_with(".png")) {
-                auto bd = rt::BitmapData::fromPng(directory() + asset);
+                auto& bd = pictures_[asset];
+                if (!bd) {
+                    bd = rt::BitmapData::fromPng(directory() + asset);
+                }
                 if (!bd) {
                     return asset + ": cannot be read";
                 }
@@ -112,17 +115,27 @@ std::string AvatarDresser::dress(const std::map<std::string, std::string>& choic
 }
 
 std::string AvatarDresser::pose(const std::string& animation, std::size_t frame) {
-    std::string path = directory() + "anims/" + animation + ".DAE";
-    auto file = rt::ColladaAnimationFile::read(readText(path), path);
-    if (!file.ok()) {
-        return file.error();
-    }
-    for (const auto& ch : file->channels()) {
-        auto node = model_->getChildByName(ch.name, true);
-        if (!node || ch.matrixCount() == 0) {
-            return "no node " + ch.name;
+    auto& tracks = animations_[animation];
+    if (tracks.empty()) {
+        std::string path = directory() + "anims/" + animation + ".DAE";
+        auto file = rt::ColladaAnimationFile::read(readText(path), path);
+        if (!file.ok()) {
+            return file.error();
         }
-        node->setTransformRef(std::make_shared<rt::Matrix4>(ch.matrix(frame % ch.matrixCount())));
+        for (const auto& ch : file->channels()) {
+            auto node = model_->getChildByName(ch.name, true);
+            if (!node || ch.matrixCount() == 0) {
+                return "no node " + ch.name;
+            }
+            std::vector<std::shared_ptr<rt::Matrix4>> mats;
+            for (std::size_t i = 0; i < ch.matrixCount(); ++i) {
+                mats.push_back(std::make_shared<rt::Matrix4>(ch.matrix(i)));
+            }
+            tracks.emplace_back(node, std::move(mats));
+        }
+    }
+    for (auto& [node, mats] : tracks) {
+        node->setTransformRef(mats[frame % mats.size()]);
     }
     return {};
 }

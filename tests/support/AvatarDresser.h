@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/symbols/SymbolLibrary.h"
 #include "platform/three/ColladaModel.h"
@@ -28,7 +30,7 @@ class AvatarDresser {
     // when their name holds "type", else their default art.
     std::string dress(const std::map<std::string, std::string>& choice, const std::string& species,
                       std::uint32_t skin, const std::string& emotion);
-    // Sets every joint to a frame of an animation file of anims/.
+    // Sets every joint to a frame of an animation file of anims/ (read once, then kept).
     std::string pose(const std::string& animation, std::size_t frame);
     // Places the model as the avatar scene does for a desk's frame and hides its shadow.
     void place(double zOffset = -120, double angle = 0);
@@ -37,7 +39,12 @@ class AvatarDresser {
     rt::SymbolLibrary& library_;
     pugi::xml_document def_;
     std::shared_ptr<rt::ColladaModel> model_;
+    // Files read once, as the avatars keep what they loaded.
     std::map<std::string, std::shared_ptr<rt::ColladaModel>> objects_;
+    std::map<std::string, std::shared_ptr<rt::BitmapData>> pictures_;
+    std::map<std::string, std::vector<std::pair<std::shared_ptr<rt::Node3D>,
+                                                std::vector<std::shared_ptr<rt::Matrix4>>>>>
+        animations_;
     std::string error_;
 };
 

@@ -22,7 +22,7 @@ def on_head(th, ph, k=1.0):
     return C + k * R * head_dir(th, ph)
 
 
-def cap(front, side, back, k=1.1, bumps=None, rows=18, cols=40, bottom=None):
+def cap(front, side, back, k=1.1, bumps=None, rows=14, cols=32, bottom=None):
     """A shell over the skull from a hairline (degrees at the front, sides and back) to the
     crown; bumps(th, ph) adds to the radius scale."""
     part = geom.Part()

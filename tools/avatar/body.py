@@ -99,7 +99,7 @@ def body(female):
     ys = [p[1] for p in torso_pts]
     tt = lambda y: (y - ys[0]) / (ys[-1] - ys[0])
     torso_w = blend(["hips", "spine", "chest", "neck"], [tt(71), tt(86), tt(108)], 0.06)
-    part.add(geom.tube(torso_pts, rx, rz, ATLAS["torso"], torso_w, rows=30, cols=28,
+    part.add(geom.tube(torso_pts, rx, rz, ATLAS["torso"], torso_w, rows=24, cols=24,
                        cap1=False))
     for side, sx in (("L", 1), ("R", -1)):
         sh, el, wr = POS["arm_" + side], POS["forearm_" + side], POS["hand_" + side]
@@ -108,11 +108,11 @@ def body(female):
         arm_w = blend(["chest", "arm_" + side, "forearm_" + side, "hand_" + side],
                       [0.08, 0.5, 0.97], 0.07)
         part.add(geom.tube([start, sh, el, wr], a_r, a_r, ATLAS["arm_" + side], arm_w,
-                           rows=22, cols=14))
+                           rows=16, cols=12))
         # A mitten hand with a thumb.
         hand_c = wr + np.array([0.4 * sx, -5.0, -0.4])
         part.add(geom.ellipsoid(hand_c, (4.0 * s, 5.8 * s, 4.5 * s), ATLAS["hand_" + side],
-                                {"hand_" + side: 1.0}, rows=10, cols=12))
+                                {"hand_" + side: 1.0}, rows=8, cols=10))
         thumb_c = wr + np.array([-0.6 * sx, -3.4, -3.2])
         part.add(geom.ellipsoid(thumb_c, (1.8 * s, 3.0 * s, 1.9 * s), ATLAS["hand_" + side],
                                 {"hand_" + side: 1.0}, rows=6, cols=8))
@@ -122,11 +122,11 @@ def body(female):
         leg_w = blend(["hips", "thigh_" + side, "shin_" + side, "foot_" + side],
                       [0.04, 0.5, 0.97], 0.06)
         part.add(geom.tube([hp + np.array([0, 4, 0]), kn, an + np.array([0, -1, 0])], l_r, l_r,
-                           ATLAS["leg_" + side], leg_w, rows=24, cols=14))
+                           ATLAS["leg_" + side], leg_w, rows=18, cols=12))
         # A rounded shoe-shaped foot pointing forward.
         foot_c = an + np.array([0, -4.2, -3.2])
         part.add(geom.ellipsoid(foot_c, (5.6, 4.4, 9.4), ATLAS["foot_" + side],
-                                {"foot_" + side: 1.0}, rows=10, cols=16,
+                                {"foot_" + side: 1.0}, rows=8, cols=12,
                                 shape=lambda th, ph: 1.0 - 0.18 * max(0.0, -math.sin(ph)) ** 3))
     return part
 
@@ -153,7 +153,7 @@ def head(female):
         return k
 
     r = HEAD_RADII if not female else (HEAD_RADII[0] * 0.97, HEAD_RADII[1], HEAD_RADII[2] * 0.98)
-    part = geom.ellipsoid(HEAD_CENTRE, r, (0, 0, 1, 1), {"head": 1.0}, rows=36, cols=44,
+    part = geom.ellipsoid(HEAD_CENTRE, r, (0, 0, 1, 1), {"head": 1.0}, rows=28, cols=36,
                           shape=shape, uv_map=head_uv)
     # The neck hidden under the chin, skin coloured from the picture's lower edge.
     neck = geom.tube([(0, -10, 0.5), (0, 10, 0.5)], lambda t: 5.0, lambda t: 4.6,

@@ -42,6 +42,9 @@ class SimulatedDevice : public DeviceFacts {
 
     void setScreen(double width, double height, double dpi);
     void setLanguage(std::optional<std::string> language, std::optional<std::string> locale);
+    // The desktop's language as the phone's: the locale of LC_ALL, else LC_MESSAGES, else LANG,
+    // as POSIX programs take it; unchanged when they name none (unset, "C" or "POSIX").
+    void setLanguageFromEnvironment();
     // The runtime and system the device reports, such as "WIN 32,0,0,0" for a desktop computer.
     void setRuntime(std::string runtimeVersion, std::string operatingSystem) {
         runtimeVersion_ = std::move(runtimeVersion);

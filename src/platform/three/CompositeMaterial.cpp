@@ -112,8 +112,12 @@ void CompositeMaterial::flatten() {
     for (const auto& m : materials_) {
         if (m->kind() == Kind::COLOR) {
             std::uint32_t c = premultipliedColor(static_cast<const ColorMaterial&>(*m));
-            for (auto& p : flat_.pixels) {
-                p = over(c, p);
+            if (c >> 24 == 255) {
+                std::fill(flat_.pixels.begin(), flat_.pixels.end(), c);
+            } else {
+                for (auto& p : flat_.pixels) {
+                    p = over(c, p);
+                }
             }
             continue;
         }
@@ -137,6 +141,16 @@ void CompositeMaterial::flatten() {
             if (solid) {
                 for (auto& p : flat_.pixels) {
                     p = over(solid, p);
+                }
+            }
+            continue;
+        }
+        if (sw == w && sh == h) {
+            for (int y = 0; y < h; ++y) {
+                const std::uint32_t* row = src + std::size_t(y) * sstride;
+                std::uint32_t* out = flat_.pixels.data() + std::size_t(y) * w;
+                for (int x = 0; x < w; ++x) {
+                    out[x] = over(row[x], out[x]);
                 }
             }
             continue;

@@ -1,5 +1,7 @@
 #include "platform/three/Rasterizer.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,6 +18,14 @@ inline std::uint32_t lerpPixel(std::uint32_t a, std::uint32_t b, std::uint32_t t
     return rb | ag << 8;
 }
 
+// floor and ceil of values well inside +-65536, without a call into the maths library.
+inline int fastFloor(float x) {
+    return int(x + 65536.0f) - 65536;
+}
+inline int fastCeil(float x) {
+    return -fastFloor(-x);
+}
+
 inline int wrapOrClamp(int i, int n, bool tiled) {
     if (tiled) {
         i %= n;
@@ -30,20 +40,23 @@ std::uint32_t sample(const Rasterizer::Texture& t, float u, float v) {
     if (!(fx > -1e6f && fx < 1e6f && fy > -1e6f && fy < 1e6f)) {
         return 0;
     }
+    if (!(fx > -60000.0f && fx < 60000.0f && fy > -60000.0f && fy < 60000.0f)) {
+        return 0;
+    }
     if (!t.smooth) {
-        int x = wrapOrClamp(int(std::floor(fx)), t.width, t.tiled);
-        int y = wrapOrClamp(int(std::floor(fy)), t.height, t.tiled);
+        int x = wrapOrClamp(fastFloor(fx), t.width, t.tiled);
+        int y = wrapOrClamp(fastFloor(fy), t.height, t.tiled);
         return t.texels[std::size_t(y) * t.stride + x];
     }
     fx -= 0.5f;
     fy -= 0.5f;
-    float flx = std::floor(fx), fly = std::floor(fy);
-    auto tx = std::uint32_t((fx - flx) * 256.0f);
-    auto ty = std::uint32_t((fy - fly) * 256.0f);
-    int x0 = wrapOrClamp(int(flx), t.width, t.tiled);
-    int x1 = wrapOrClamp(int(flx) + 1, t.width, t.tiled);
-    int y0 = wrapOrClamp(int(fly), t.height, t.tiled);
-    int y1 = wrapOrClamp(int(fly) + 1, t.height, t.tiled);
+    int ix = fastFloor(fx), iy = fastFloor(fy);
+    auto tx = std::uint32_t((fx - float(ix)) * 256.0f);
+    auto ty = std::uint32_t((fy - float(iy)) * 256.0f);
+    int x0 = wrapOrClamp(ix, t.width, t.tiled);
+    int x1 = wrapOrClamp(ix + 1, t.width, t.tiled);
+    int y0 = wrapOrClamp(iy, t.height, t.tiled);
+    int y1 = wrapOrClamp(iy + 1, t.height, t.tiled);
     const std::uint32_t* r0 = t.texels + std::size_t(y0) * t.stride;
     const std::uint32_t* r1 = t.texels + std::size_t(y1) * t.stride;
     return lerpPixel(lerpPixel(r0[x0], r0[x1], tx), lerpPixel(r1[x0], r1[x1], tx), ty);
@@ -108,10 +121,10 @@ void Rasterizer::fill(const Vertex& a, const Vertex& b, const Vertex& c, const P
     }
     float minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
     float minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
-    int x0 = std::max(0, int(std::floor(minX)));
-    int x1 = std::min(sw_ - 1, int(std::ceil(maxX)));
-    int y0 = std::max(0, int(std::floor(minY)));
-    int y1 = std::min(sh_ - 1, int(std::ceil(maxY)));
+    int x0 = std::max(0, fastFloor(std::max(minX, -1.0f)));
+    int x1 = std::min(sw_ - 1, fastCeil(std::min(maxX, float(sw_))));
+    int y0 = std::max(0, fastFloor(std::max(minY, -1.0f)));
+    int y1 = std::min(sh_ - 1, fastCeil(std::min(maxY, float(sh_))));
     if (x0 > x1 || y0 > y1) {
         return;
     }
@@ -143,82 +156,191 @@ void Rasterizer::fill(const Vertex& a, const Vertex& b, const Vertex& c, const P
     if (alphaK == 0) {
         return;
     }
-    for (int y = y0; y <= y1; ++y) {
-        float py = float(y) + 0.5f;
-        float px0 = float(x0) + 0.5f;
-        float e0 = A0 * px0 + B0 * py + C0;
-        float e1 = A1 * px0 + B1 * py + C1;
-        float e2 = A2 * px0 + B2 * py + C2;
-        // Skip to the first sample inside the row, and stop after the last.
-        int xs = x0, xe = x1;
-        {
-            float lo = float(x0), hi = float(x1);
-            const float As[3] = {A0, A1, A2};
-            const float Es[3] = {e0, e1, e2};
-            for (int i = 0; i < 3; ++i) {
-                if (As[i] > 0) {
-                    lo = std::max(lo, float(x0) + std::ceil(-Es[i] / As[i]) - 1);
-                } else if (As[i] < 0) {
-                    hi = std::min(hi, float(x0) + std::floor(-Es[i] / As[i]) + 1);
-                } else if (Es[i] < 0) {
-                    lo = hi + 1;
+    // Pixel by pixel: coverage and depth per sample, colour once per pixel at the centre of
+    // its covered samples (as multisampling does), so a pixel inside costs one texture read.
+    // The sample count on a side is a constant of each copy, so its loops unroll.
+    auto pixels = [&]<int ss>() {
+        const float half = (float(ss) - 1) * 0.5f;
+        // Offsets of a pixel's four samples from its first, for the two-sample case.
+        const __m128 ox = _mm_setr_ps(0, 1, 0, 1), oy = _mm_setr_ps(0, 0, 1, 1);
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 d0 =
+            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(A0), ox), _mm_mul_ps(_mm_set1_ps(B0), oy));
+        const __m128 d1 =
+            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(A1), ox), _mm_mul_ps(_mm_set1_ps(B1), oy));
+        const __m128 d2 =
+            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(A2), ox), _mm_mul_ps(_mm_set1_ps(B2), oy));
+        const __m128 dw =
+            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(wdx), ox), _mm_mul_ps(_mm_set1_ps(wdy), oy));
+        const float r0 = (std::fabs(A0) + std::fabs(B0)) * half,
+                    r1 = (std::fabs(A1) + std::fabs(B1)) * half,
+                    r2 = (std::fabs(A2) + std::fabs(B2)) * half;
+        const float fss = float(ss);
+        const float As[3] = {A0, A1, A2}, Bs[3] = {B0, B1, B2}, Cs[3] = {C0, C1, C2};
+        const float invA[3] = {A0 != 0 ? 1.0f / A0 : 0.0f, A1 != 0 ? 1.0f / A1 : 0.0f,
+                               A2 != 0 ? 1.0f / A2 : 0.0f};
+        const int px0 = x0 / ss, px1 = x1 / ss, py0 = y0 / ss, py1 = y1 / ss;
+        for (int py = py0; py <= py1; ++py) {
+            // The pixels whose samples may be inside, from each sample row's span.
+            float lo = float(px1 + 1) * fss, hi = -1;
+            for (int j = 0; j < ss; ++j) {
+                float sy = float(py * ss + j) + 0.5f;
+                float l = float(x0), h = float(x1);
+                for (int k = 0; k < 3; ++k) {
+                    float e = As[k] * (float(x0) + 0.5f) + Bs[k] * sy + Cs[k];
+                    if (As[k] > 0) {
+                        l = std::max(l, float(x0 + fastCeil(-e * invA[k]) - 1));
+                    } else if (As[k] < 0) {
+                        h = std::min(h, float(x0 + fastFloor(-e * invA[k]) + 1));
+                    } else if (e < 0) {
+                        l = h + 1;
+                    }
+                }
+                if (l <= h) {
+                    lo = std::min(lo, l);
+                    hi = std::max(hi, h);
                 }
             }
             if (lo > hi) {
                 continue;
             }
-            xs = std::max(x0, int(lo));
-            xe = std::min(x1, int(hi));
-        }
-        float fxs = float(xs - x0);
-        e0 += A0 * fxs;
-        e1 += A1 * fxs;
-        e2 += A2 * fxs;
-        float px = float(xs) + 0.5f;
-        float w = wdx * px + wdy * py + wk;
-        float u = udx * px + udy * py + uk;
-        float vv = vdx * px + vdy * py + vk;
-        float s = sdx * px + sdy * py + sk;
-        std::size_t idx = std::size_t(y) * sw_ + xs;
-        for (int x = xs; x <= xe;
-             ++x, ++idx, e0 += A0, e1 += A1, e2 += A2, w += wdx, u += udx, vv += vdx, s += sdx) {
-            if (e0 < 0 || e1 < 0 || e2 < 0) {
-                continue;
-            }
-            if (!(w > depth_[idx])) {
-                continue;
-            }
-            std::uint32_t p;
-            if (tex) {
-                float iw = 1.0f / w;
-                p = sample(*tex, u * iw, vv * iw);
-            } else {
-                p = paint.color;
-            }
-            auto light = std::uint32_t(std::clamp(s, 0.0f, 2.0f) * 256.0f);
-            p = shadePixel(p, light);
-            if (alphaK < 256) {
-                p = scaleAlpha(p, alphaK);
-            }
-            std::uint32_t pa = p >> 24;
-            if (pa == 0) {
-                continue;
-            }
-            if (pa == 255) {
-                color_[idx] = p;
-                depth_[idx] = w;
-            } else {
-                color_[idx] = over(p, color_[idx]);
-                if (pa >= 128) {
-                    depth_[idx] = w;
+            int xs = std::max(px0, int(lo) / ss), xe = std::min(px1, int(hi) / ss);
+            for (int px = xs; px <= xe; ++px) {
+                const float bx = float(px * ss) + 0.5f, by = float(py * ss) + 0.5f;
+                float e0 = A0 * bx + B0 * by + C0;
+                float e1 = A1 * bx + B1 * by + C1;
+                float e2 = A2 * bx + B2 * by + C2;
+                const float wb = wdx * bx + wdy * by + wk;
+                std::uint32_t mask = 0;
+                int n = 0;
+                float sumX = 0, sumY = 0;
+                // The edges at the pixel's centre: a pixel wholly outside an edge is skipped, one
+                // wholly inside all three needs only its depths tested.
+                const float c0 = e0 + (A0 + B0) * half, c1 = e1 + (A1 + B1) * half,
+                            c2 = e2 + (A2 + B2) * half;
+                if (c0 < -r0 || c1 < -r1 || c2 < -r2) {
+                    continue;
+                }
+                const bool whole = c0 >= r0 && c1 >= r1 && c2 >= r2;
+                // Without branches: edges are crossed at random, so branches would be mispredicted.
+                const float* drow =
+                    depth_.data() + std::size_t(py * ss) * sw_ + std::size_t(px * ss);
+                if constexpr (ss == 2) {
+                    // The four samples at once.
+                    __m128 in =
+                        _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(_mm_add_ps(_mm_set1_ps(e0), d0), zero),
+                                              _mm_cmpge_ps(_mm_add_ps(_mm_set1_ps(e1), d1), zero)),
+                                   _mm_cmpge_ps(_mm_add_ps(_mm_set1_ps(e2), d2), zero));
+                    if (whole) {
+                        in = _mm_castsi128_ps(_mm_set1_epi32(-1));
+                    }
+                    const __m128 depth = _mm_setr_ps(drow[0], drow[1], drow[sw_], drow[sw_ + 1]);
+                    in = _mm_and_ps(in, _mm_cmpgt_ps(_mm_add_ps(_mm_set1_ps(wb), dw), depth));
+                    mask = std::uint32_t(_mm_movemask_ps(in));
+                    // Bit counts of four-bit masks (the instruction is not in the baseline).
+                    static constexpr int BITS[16] = {0, 1, 1, 2, 1, 2, 2, 3,
+                                                     1, 2, 2, 3, 2, 3, 3, 4};
+                    n = BITS[mask];
+                    sumX = float(BITS[mask & 0xAu]);
+                    sumY = float(BITS[mask & 0xCu]);
+                } else {
+                    for (int j = 0; j < ss; ++j) {
+                        for (int i = 0; i < ss; ++i) {
+                            const float fi = float(i), fj = float(j);
+                            const float w = wb + wdx * fi + wdy * fj;
+                            const std::uint32_t in =
+                                (std::uint32_t(whole) |
+                                 (std::uint32_t(e0 + A0 * fi + B0 * fj >= 0) &
+                                  std::uint32_t(e1 + A1 * fi + B1 * fj >= 0) &
+                                  std::uint32_t(e2 + A2 * fi + B2 * fj >= 0))) &
+                                std::uint32_t(w > drow[std::size_t(j) * sw_ + std::size_t(i)]);
+                            mask |= in << (j * ss + i);
+                            sumX += float(in) * fi;
+                            sumY += float(in) * fj;
+                            n += int(in);
+                        }
+                    }
+                }
+                if (!mask) {
+                    continue;
+                }
+                const float cx = bx + sumX / float(n), cy = by + sumY / float(n);
+                std::uint32_t p;
+                if (tex) {
+                    float w = wdx * cx + wdy * cy + wk;
+                    float iw = 1.0f / w;
+                    p = sample(*tex, (udx * cx + udy * cy + uk) * iw,
+                               (vdx * cx + vdy * cy + vk) * iw);
+                } else {
+                    p = paint.color;
+                }
+                float s = sdx * cx + sdy * cy + sk;
+                auto light = std::uint32_t(std::clamp(s, 0.0f, 2.0f) * 256.0f);
+                p = shadePixel(p, light);
+                if (alphaK < 256) {
+                    p = scaleAlpha(p, alphaK);
+                }
+                std::uint32_t pa = p >> 24;
+                if (pa == 0) {
+                    continue;
+                }
+                for (int j = 0; j < ss; ++j) {
+                    for (int i = 0; i < ss; ++i) {
+                        if (!(mask >> (j * ss + i) & 1u)) {
+                            continue;
+                        }
+                        std::size_t idx = std::size_t(py * ss + j) * sw_ + std::size_t(px * ss + i);
+                        float w = wb + wdx * float(i) + wdy * float(j);
+                        if (pa == 255) {
+                            color_[idx] = p;
+                            depth_[idx] = w;
+                        } else {
+                            color_[idx] = over(p, color_[idx]);
+                            if (pa >= 128) {
+                                depth_[idx] = w;
+                            }
+                        }
+                        ++drawnSamples_;
+                    }
                 }
             }
-            ++drawnSamples_;
         }
+    };
+    switch (ss_) {
+        case 1:
+            pixels.template operator()<1>();
+            break;
+        case 2:
+            pixels.template operator()<2>();
+            break;
+        case 3:
+            pixels.template operator()<3>();
+            break;
+        default:
+            pixels.template operator()<4>();
+            break;
     }
 }
 
 void Rasterizer::resolve(std::uint32_t* dest, int stride) const {
+    if (ss_ == 2) {
+        // Two channels a word: each sum of four stays below 1024, inside its 16 bits.
+        for (int y = 0; y < height_; ++y) {
+            std::uint32_t* out = dest + std::size_t(y) * stride;
+            const std::uint32_t* r0 = color_.data() + std::size_t(y * 2) * sw_;
+            const std::uint32_t* r1 = r0 + sw_;
+            for (int x = 0; x < width_; ++x) {
+                const std::uint32_t a = r0[2 * x], b = r0[2 * x + 1], c = r1[2 * x],
+                                    d = r1[2 * x + 1];
+                std::uint32_t rb = (a & 0x00FF00FF) + (b & 0x00FF00FF) + (c & 0x00FF00FF) +
+                                   (d & 0x00FF00FF) + 0x00020002;
+                std::uint32_t ag = (a >> 8 & 0x00FF00FF) + (b >> 8 & 0x00FF00FF) +
+                                   (c >> 8 & 0x00FF00FF) + (d >> 8 & 0x00FF00FF) + 0x00020002;
+                out[x] = (rb >> 2 & 0x00FF00FF) | (ag >> 2 & 0x00FF00FF) << 8;
+            }
+        }
+        return;
+    }
     int n = ss_ * ss_;
     for (int y = 0; y < height_; ++y) {
         std::uint32_t* out = dest + std::size_t(y) * stride;

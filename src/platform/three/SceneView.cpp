@@ -277,8 +277,9 @@ void SceneView::drawTarget(RenderLayer* layer, const Matrix4& view, float focal)
     if (!(minX <= maxX) || rx >= rx1 || ry >= ry1) {
         if (layer) {
             layer->setPicture(nullptr, {0, 0}, centre);
-        } else {
+        } else if (!viewEmpty_) {
             bitmap_->fillRect(bitmap_->rect(), 0);
+            viewEmpty_ = true;
         }
         return;
     }
@@ -339,6 +340,7 @@ void SceneView::drawTarget(RenderLayer* layer, const Matrix4& view, float focal)
         layer->setPicture(bd, {rx - centre.x, ry - centre.y}, centre);
     } else {
         bitmap_->fillRect(bitmap_->rect(), 0);
+        viewEmpty_ = false;
         std::uint32_t* px = bitmap_->pixels();
         int stride = bitmap_->stride() / 4;
         rasterizer_.resolve(px + std::size_t(ry) * stride + rx, stride);

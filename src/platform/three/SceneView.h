@@ -89,6 +89,7 @@ class SceneView : public Sprite {
     std::shared_ptr<Node3D> scene_;
     std::shared_ptr<Camera3D> camera_;
     BitmapDataPtr bitmap_;
+    bool viewEmpty_ = true;  // the view's own picture is all transparent
     std::shared_ptr<Bitmap> display_;
     struct LayerEntry {
         std::weak_ptr<Node3D> node;
