@@ -193,14 +193,31 @@ void PlaylistView2::setup(const PlaylistEntryPtr& entry) {
     xpBadge_->setVisible(true);
 
     bool priced = entry->price != 0 && !entry->priceType.empty() && nbFree == 0;
+    std::string priceType = entry->priceType;
+    double amount = entry->price;
+    // A card that leads to the unlock shows what the unlock asks (its first option), not the
+    // entry's price flag of 1; with no known pricing it shows no price at all.
+    if (priced && (entry->type == PlaylistEntry::LOCKED || entry->type == PlaylistEntry::NEXT)) {
+        const PricingOption* unlock = nullptr;
+        const auto& pricing = PlaylistManager::pricing();
+        if (pricing && entry->playlist) {
+            auto it = pricing->find(entry->playlist->pricingProfile);
+            if (it != pricing->end() && !it->second.empty()) {
+                unlock = &it->second.front();
+            }
+        }
+        priced = unlock && unlock->amount > 0 && Tools::hasLabel(priceIcon_, unlock->cur);
+        if (priced) {
+            priceType = unlock->cur;
+            amount = unlock->amount;
+        }
+    } else if (priceType == "TOKEN" && Player::me() && Player::me()->nbTokens == 0) {
+        priceType = "COIN";
+    }
     priceIcon_->setVisible(priced);
     if (priced) {
-        std::string priceType = entry->priceType;
-        if (priceType == "TOKEN" && Player::me() && Player::me()->nbTokens == 0) {
-            priceType = "COIN";
-        }
         priceIcon_->gotoAndStop(priceType);
-        priceIcon_->findChild<rt::TextField>("tf")->setText(std::to_string(entry->price));
+        priceIcon_->findChild<rt::TextField>("tf")->setText(rt::Value::numberToString(amount));
         txtLabel_->setX(44);
         txtLabel_->setWidth(90);
     }
