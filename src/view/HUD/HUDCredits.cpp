@@ -59,6 +59,9 @@ void HUDCredits::update() {
     timer.clearEvents(&ticks_);
     tick();
     if (!known || me->dtNextToken <= 0 || !countdownOn_) {
+        // Switched off while it showed: the count takes the middle again.
+        countDown_->setVisible(false);
+        tf_->setY(COUNT_Y);
         return;
     }
     double seconds = secondsLeft();
@@ -123,9 +126,6 @@ void HUDCredits::showCountdown() {
 void HUDCredits::hideCountdown() {
     countdownOn_ = false;
     update();
-    // A countdown that no longer ticks would show a time that has passed.
-    countDown_->setVisible(false);
-    tf_->setY(COUNT_Y);
 }
 
 }  // namespace velto
