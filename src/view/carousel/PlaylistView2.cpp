@@ -1,5 +1,6 @@
 #include "view/carousel/PlaylistView2.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <string>
@@ -217,9 +218,14 @@ void PlaylistView2::setup(const PlaylistEntryPtr& entry) {
     priceIcon_->setVisible(priced);
     if (priced) {
         priceIcon_->gotoAndStop(priceType);
-        priceIcon_->findChild<rt::TextField>("tf")->setText(rt::Value::numberToString(amount));
-        txtLabel_->setX(44);
-        txtLabel_->setWidth(90);
+        auto price = priceIcon_->findChild<rt::TextField>("tf");
+        price->setText(rt::Value::numberToString(amount));
+        // The label starts after the price, however many digits it has.
+        rt::Rect at = price->getBounds(btnAction_.get());
+        double left = std::max(44.0, at.x + price->textWidth() * priceIcon_->scaleX() + 6);
+        txtLabel_->setX(left);
+        txtLabel_->setWidth(std::max(40.0, 134 - left));
+        Tools::autoSizeText(txtLabel_, false, false, false);
     }
     StreamPlayer::stop();
 }
