@@ -138,6 +138,8 @@ class GameView : public rt::SymbolClip {
     std::shared_ptr<EndGamePanel> endGamePanel_;
     std::shared_ptr<TrackPreviewScroller> trackScroller_;
     std::vector<rt::ScopedConnection> listeners_;
+    // The header's quit button, from the way out until the screen closes.
+    rt::ScopedConnection quitClick_;
     bool desksMade_ = false;
     bool disposed_ = false;
 };

@@ -104,6 +104,8 @@ class HomePage : public rt::SymbolClip, public IPage {
     rt::ScopedConnection firstConnection_;
     rt::ScopedConnection transition_;
     rt::ScopedConnection invoked_;
+    // The header's disconnect button, while this page shows.
+    rt::ScopedConnection disconnectClick_;
     rt::Connection playClick_;
     std::uint32_t disconnectEvent_ = 0;
     // Replies of an earlier entry are not this one's.
