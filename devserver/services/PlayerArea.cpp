@@ -63,7 +63,7 @@ std::string getInfoReply(const Account& a, const DevState::Wallet& wallet) {
     set(info, "PSEUDO", storedPseudo(a));
     set(info, "XP", std::to_string(a.xp));
     set(info, "XP_LVL", std::to_string(levelOf(a.xp)));
-    set(info, "AVATAR", "");
+    set(info, "AVATAR", a.avatar);
     set(info, "GENDER", "M");
     set(info, "COUNTRY", "FR");
     set(info, "GEO_LANGUAGE", "en");
@@ -259,6 +259,14 @@ void PlayerArea::install(DevServer& server) {
     RemotingGateway& gw = server.gateway();
     gw.add("getInfo", guarded(players, [](const RemotingCall& call, const Account& a) {
                return RemotingOutcome::result(getInfoReply(a, call.state.wallet(a.userId)));
+           }));
+    // The description the player saved last; the profile's AVATAR gives it back.
+    gw.add("saveAvatar", guarded(players, [players](const RemotingCall& call, const Account& a) {
+               std::string text = call.args.size() > 1 ? call.args[1].toString() : std::string();
+               if (!players->setAvatar(a.userId, text)) {
+                   return RemotingOutcome::failure("BAD_AVATAR", "not an avatar description");
+               }
+               return RemotingOutcome::result(true);
            }));
     gw.add("getEvent", guarded(players, [](const RemotingCall&, const Account& a) {
                rt::Value list = rt::Value::array();

@@ -92,6 +92,10 @@ const char* const MIGRATIONS[] = {
         value TEXT NOT NULL
     );
     )sql",
+    // 2: each player's avatar description.
+    R"sql(
+    ALTER TABLE accounts ADD COLUMN avatar TEXT NOT NULL DEFAULT '';
+    )sql",
 };
 
 int storedVersion(Database& db) {

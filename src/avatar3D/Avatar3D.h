@@ -55,6 +55,8 @@ class Avatar3D : public LoadableContent {
     }
     rt::Node3DPtr getBoneByName(std::string_view name) const;
     void explore(const rt::Node3DPtr& node, int depth = 0);
+    // Whether an art the model wears waits for its file: a render now would miss it.
+    bool wornArtsLoading() const;
     // Called by the scene before each single render.
     virtual void update() {}
     // A property named by a definition attribute, from its text; the error, empty on success.

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "avatar3D/AvatarRandom.h"
 #include "avatar3D/AvatarRenderer.h"
 #include "avatar3D/ItemsManager.h"
 #include "platform/net/WallTimers.h"
@@ -16,7 +18,11 @@ namespace velto::test {
 // for the time it lives: screens then show the players' real avatars.
 class RealAvatars {
   public:
-    RealAvatars() : previousFolder_(Asset::applicationFolder()) {
+    // Random dressing draws from a seeded sequence, so that every run shows the same avatars.
+    explicit RealAvatars(unsigned seed = 7) : previousFolder_(Asset::applicationFolder()) {
+        AvatarRandom::set([random = std::make_shared<std::mt19937>(seed)] {
+            return std::uniform_real_distribution<double>(0, 1)(*random);
+        });
         Asset::setApplicationFolder(std::string(VELTO_DATA_DIR) + "/..");
         ItemsManager::addFile("data/3d/avatar/items/avatar_items.json");
         ItemsManager::load();
@@ -40,6 +46,7 @@ class RealAvatars {
     }
     ~RealAvatars() {
         AvatarRenderer::reset();
+        AvatarRandom::set(nullptr);
         Asset::setApplicationFolder(previousFolder_);
     }
     bool ready() const { return view_->loadingProgress() >= 1; }

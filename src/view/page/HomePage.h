@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "avatar3D/Avatar2D.h"
 #include "classes/GetInfoReply.h"
 #include "classes/IPage.h"
 #include "platform/core/Signal.h"
@@ -48,7 +49,7 @@ class HomePage : public rt::SymbolClip, public IPage {
     // Looks for a private-game code in the launch (parameter, notification, link, referrer)
     // and joins its game; each code found is used once.
     void checkGameCode();
-    // The player's picture on the card: the stored one when it loads, else the default one.
+    // Renders the player's own avatar again from their description, looping its idle pose.
     void loadMyAvatar();
     // The question of the header's disconnect button (and of the settings menu's entry);
     // only its "yes" disconnects.
@@ -64,8 +65,8 @@ class HomePage : public rt::SymbolClip, public IPage {
     const std::shared_ptr<rt::TextField>& txtLevel() const { return txtLevel_; }
     const std::shared_ptr<rt::TextField>& txtTokens() const { return txtTokens_; }
     const std::shared_ptr<HomeScreen>& screen() const { return screen_; }
-    // The picture request of the last `loadMyAvatar`; null before.
-    const std::shared_ptr<rt::Sprite>& myAvatar() const { return myAvatar_; }
+    // The player's rendered avatar; null before the first render and after a disconnection.
+    const std::shared_ptr<Avatar2D>& myAvatar() const { return myAvatar_; }
     // Arrivals since `init`.
     int homeCount() const { return homeCount_; }
     // Whether the ranking of the last load has answered.
@@ -77,6 +78,9 @@ class HomePage : public rt::SymbolClip, public IPage {
     bool checkVersion(const GetInfoReply& reply);
     void showDeactivated(double secondsLeft);
     void onFirstConnection();
+    // A player without an avatar gets a random one, saved on the server.
+    void giveDefaultAvatar();
+    void unloadMyAvatar();
     void armFirstConnection();
     void showIntroTutorial();
     void onIntroClosed();
@@ -99,7 +103,9 @@ class HomePage : public rt::SymbolClip, public IPage {
     std::shared_ptr<rt::TextField> txtLevel_;
     std::shared_ptr<rt::TextField> txtTokens_;
     std::shared_ptr<HomeScreen> screen_;
-    std::shared_ptr<rt::Sprite> myAvatar_;
+    std::shared_ptr<Avatar2D> myAvatar_;
+    // The avatar's per-frame update, while the page shows.
+    rt::Connection avatarUpdate_;
     rt::ScopedConnection updated_;
     rt::ScopedConnection firstConnection_;
     rt::ScopedConnection transition_;

@@ -9,6 +9,7 @@
 #include "platform/display/Stage.h"
 #include "utils/Device.h"
 #include "utils/Log.h"
+#include "utils/Updater.h"
 #include "view/threeD/AvatarRenderPreset.h"
 
 namespace velto {
@@ -39,6 +40,7 @@ View3D::View3D(std::function<std::shared_ptr<rt::DisplayObjectContainer>()> host
 }
 
 View3D::~View3D() {
+    artWait_.disconnect();
     modelListener_.disconnect();
     runningComplete_.disconnect();
     runningUnloaded_.disconnect();
@@ -277,9 +279,29 @@ void View3D::next() {
             }
         });
         runningUnloaded_ = w.avatar->unloaded().add([this, weak] { onRunningEnded(weak.lock()); });
+        if (avatar_ && avatar_->wornArtsLoading()) {
+            // A file worn by this dressing is on its way: frames taken now would miss it.
+            artWaitEnd_ = Updater::totalTime() + ART_WAIT_MS;
+            artWait_ = Updater::addListener(
+                [this] {
+                    if (!avatar_ || !avatar_->wornArtsLoading() ||
+                        Updater::totalTime() >= artWaitEnd_) {
+                        startRunning();
+                    }
+                },
+                this);
+            break;
+        }
         w.avatar->loadContent();
     }
     inNext_ = false;
+}
+
+void View3D::startRunning() {
+    artWait_.disconnect();
+    if (auto running = running_) {
+        running->loadContent();
+    }
 }
 
 void View3D::onRunningEnded(const std::shared_ptr<Avatar2D>& avatar) {
@@ -288,12 +310,14 @@ void View3D::onRunningEnded(const std::shared_ptr<Avatar2D>& avatar) {
     }
     runningComplete_.disconnect();
     runningUnloaded_.disconnect();
+    artWait_.disconnect();
     running_.reset();
     next();
 }
 
 void View3D::resetQueue(bool unload) {
     waiting_.clear();
+    artWait_.disconnect();
     runningComplete_.disconnect();
     runningUnloaded_.disconnect();
     running_.reset();

@@ -23,6 +23,8 @@ class View3D : public LoadableContent, public IAvatarRenderer {
     static constexpr int WIDTH = 760;
     static constexpr int HEIGHT = 600;
     static constexpr double MODEL_Z = 300;
+    // The longest a request waits for the files of the arts it dressed before it renders.
+    static constexpr double ART_WAIT_MS = 3000;
 
     // Null before the first one is made.
     static View3D* instance();
@@ -83,6 +85,8 @@ class View3D : public LoadableContent, public IAvatarRenderer {
     void next();
     void dress(const std::string& json, const std::string& sex, double angle, double zOffset);
     void onRunningEnded(const std::shared_ptr<Avatar2D>& avatar);
+    // Renders the running request once its worn arts have arrived (or waited long enough).
+    void startRunning();
 
     std::function<std::shared_ptr<rt::DisplayObjectContainer>()> host_;
     std::shared_ptr<rt::SceneView> view_;
@@ -97,6 +101,8 @@ class View3D : public LoadableContent, public IAvatarRenderer {
     std::vector<std::weak_ptr<Avatar2D>> started_;
     long highCounter_ = 0, lowCounter_ = 0;
     bool inNext_ = false;
+    rt::Connection artWait_;
+    double artWaitEnd_ = 0;
 };
 
 }  // namespace velto

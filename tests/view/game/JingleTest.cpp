@@ -6,7 +6,6 @@
 #include "platform/text/TextField.h"
 #include "support/GoldenImage.h"
 #include "support/ReadyAvatar.h"
-#include "support/RealAvatars.h"
 #include "view/game/GameScreenWorld.h"
 #include "view/game/JingleM1.h"
 #include "view/game/JingleM2.h"
@@ -40,8 +39,6 @@ TEST_F(JingleTest, EachRoundPlaysItsJingleOnceThrough) {
         SCOPED_TRACE(c.round);
         TearDown();
         SetUp();
-        test::RealAvatars avatars;
-        ASSERT_TRUE(avatars.ready());
         toRound(c.round);
         auto jingle = view->jingleView();
         ASSERT_TRUE(jingle);

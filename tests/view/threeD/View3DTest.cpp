@@ -96,7 +96,15 @@ TEST_F(View3DTest, AModelThatFailsEndsTheLoadingWithAnErrorNamingTheFile) {
 
 TEST_F(View3DTest, AnIdleQueueRendersTheFirstFrameInsideTheCall) {
     loadModels();
-    auto home = request("home", "home", false, R"({"sexe":"F","species":"cat"})");
+    const char* cat = R"({"sexe":"F","species":"cat"})";
+    // The first dressing fetches the cat's art files; the request renders once they are in.
+    auto first = request("first", "pupitre_dummy", false, cat);
+    EXPECT_EQ(first->animations()[0]->totalFrames(), 0);
+    for (int i = 0; i < 100 && !first->isComplete(); ++i) {
+        frame();
+    }
+    ASSERT_TRUE(first->isComplete());
+    auto home = request("home", "home", false, cat);
     EXPECT_EQ(view->avatar(), view->avatarF());
     auto wait = home->play("wait", true);
     ASSERT_TRUE(wait) << "the home page plays its avatar at once";
