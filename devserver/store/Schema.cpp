@@ -92,7 +92,15 @@ const char* const MIGRATIONS[] = {
         value TEXT NOT NULL
     );
     )sql",
-    // 2: the avatars, their descriptions and stored pictures.
+    // 2: the games each player finished and won.
+    R"sql(
+    CREATE TABLE records (
+        user_id REAL PRIMARY KEY,
+        games INTEGER NOT NULL,
+        wins INTEGER NOT NULL
+    );
+    )sql",
+    // 3: the avatars, their descriptions and stored pictures.
     R"sql(
     CREATE TABLE avatars (
         user_id INTEGER PRIMARY KEY,
