@@ -332,7 +332,15 @@ TEST(DevServerProgramTest, PrintsItsPortFirstAndServes) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* argv[] = {exe.data(), const_cast<char*>("--port"), const_cast<char*>("0"), nullptr};
+    // A state folder of its own: the default one belongs to the developer.
+    devtest::TempDataDir dir;
+    std::string state = dir.outside().string();
+    char* argv[] = {exe.data(),
+                    const_cast<char*>("--port"),
+                    const_cast<char*>("0"),
+                    const_cast<char*>("--state"),
+                    state.data(),
+                    nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
