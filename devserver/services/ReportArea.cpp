@@ -1,6 +1,7 @@
 #include "services/ReportArea.h"
 
 #include "DevServer.h"
+#include "services/AvatarArea.h"
 
 namespace devserver {
 
@@ -31,6 +32,10 @@ void ReportArea::install(DevServer& server) {
         if (req.body.empty() || type.rfind("image/", 0) != 0) {
             res.status = 400;
             res.set_content("{\"error\":\"not an image\",\"errorCode\":400}", "application/json");
+            return;
+        }
+        if (AvatarArea::stores(req.get_param_value("type")) &&
+            !AvatarArea::storeUpload(state, req, res)) {
             return;
         }
         Upload u;

@@ -10,7 +10,8 @@ namespace devserver {
 class DevServer;
 
 // Error reports ("sendFlashLogs", a ZIP body) and image uploads ("preview/upload"). What each
-// upload was is kept in the store, the newest of each kind, never its bytes.
+// upload was is kept in the store, the newest of each kind, never its bytes; only the avatar
+// pictures themselves are stored (AvatarArea).
 class ReportArea {
   public:
     static constexpr std::size_t MAX_KEPT = 32;

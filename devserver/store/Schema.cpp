@@ -100,7 +100,22 @@ const char* const MIGRATIONS[] = {
         wins INTEGER NOT NULL
     );
     )sql",
-    // 3: the buddy lists and the uploaded reports and images.
+    // 3: the avatars, their descriptions and stored pictures.
+    R"sql(
+    CREATE TABLE avatars (
+        user_id INTEGER PRIMARY KEY,
+        props TEXT NOT NULL
+    );
+    CREATE TABLE avatar_pictures (
+        user_id INTEGER NOT NULL,
+        kind TEXT NOT NULL,
+        name TEXT NOT NULL,
+        png BLOB NOT NULL,
+        stored_at INTEGER NOT NULL,
+        PRIMARY KEY (user_id, kind, name)
+    );
+    )sql",
+    // 4: the buddy lists and the uploaded reports and images.
     R"sql(
     CREATE TABLE buddies (
         low_id REAL NOT NULL,
