@@ -128,6 +128,15 @@ class DevState {
     double experience(double userId) const;
     // Adds `gain` to the user's experience; returns the experience before it.
     double addExperience(double userId, double gain);
+    // The games each user has finished and won, kept like the experience: the game server
+    // counts a result as it sends it and the profile reports the counts.
+    struct Record {
+        int games = 0;
+        int wins = 0;
+    };
+    Record gameRecord(double userId) const;
+    // Counts one finished game; returns the record before it.
+    Record addGame(double userId, bool won);
 
     // Codes of private games, upper case, with the playlist each one plays.
     struct PrivateGame {
@@ -136,6 +145,30 @@ class DevState {
     };
     void addPrivateGame(const std::string& code, std::string playlistLbl);
     std::optional<PrivateGame> privateGame(const std::string& code) const;
+
+    // Buddy lists: who is whose buddy, and the requests not answered yet.
+    void addBuddies(double a, double b);
+    // Ends the two users' friendship and any request between them.
+    void removeBuddies(double a, double b);
+    bool areBuddies(double a, double b) const;
+    // In id order.
+    std::vector<double> buddiesOf(double userId) const;
+    void addBuddyRequest(double from, double to);
+    bool hasBuddyRequest(double from, double to) const;
+
+    // What the uploads of one kind ("report", "image") were, not their bytes; the newest
+    // `kept` of each kind are kept.
+    struct Upload {
+        int id = 0;
+        std::string summary;  // a report's "ext", an image's type and name
+        std::string userId;
+        std::string contentType;
+        std::size_t bytes = 0;
+    };
+    // The upload's id, one sequence over every kind.
+    int addUpload(const std::string& kind, const Upload& upload, std::size_t kept);
+    // Oldest first.
+    std::vector<Upload> uploads(const std::string& kind) const;
 
   private:
     double control(const char* name, double otherwise) const;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "DevState.h"
-#include "platform/core/Value.h"
 #include "services/PlayerArea.h"
 
 namespace devserver {
@@ -52,13 +51,12 @@ PlayerAccounts::Account PlayerAccounts::open(int userId) {
         applyCredits(userId);
         Account a;
         a.userId = userId;
-        Statement row = d.prepare(
-            "SELECT pseudo, ratings, friends_uploaded, avatar FROM accounts WHERE user_id = ?");
+        Statement row =
+            d.prepare("SELECT pseudo, ratings, friends_uploaded FROM accounts WHERE user_id = ?");
         if (row.bind(userId).step()) {
             a.pseudo = row.text(0);
             a.ratings = static_cast<int>(row.integer(1));
             a.friendsUploaded = static_cast<int>(row.integer(2));
-            a.avatar = row.text(3);
         }
         Statement events = d.prepare("SELECT event_id FROM account_events WHERE user_id = ?");
         events.bind(userId);
@@ -102,22 +100,6 @@ bool PlayerAccounts::setPseudo(int userId, const std::string& pseudo) {
         d.prepare("UPDATE accounts SET pseudo = ? WHERE user_id = ?").bind(pseudo, userId).run();
         return true;
     });
-}
-
-bool PlayerAccounts::setAvatar(int userId, const std::string& description) {
-    if (description.size() > MAX_AVATAR_BYTES) {
-        return false;
-    }
-    auto parsed = rt::Value::parseJson(description);
-    if (!parsed || !parsed->isObject()) {
-        return false;
-    }
-    state_.database().transaction([&](Database& d) {
-        d.prepare("UPDATE accounts SET avatar = ? WHERE user_id = ?")
-            .bind(description, userId)
-            .run();
-    });
-    return true;
 }
 
 // Balances set for every account through the control endpoint reach each wallet once.

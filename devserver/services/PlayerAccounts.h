@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <set>
 #include <string>
 
@@ -20,10 +19,7 @@ class PlayerAccounts {
         std::set<int> events;
         int ratings = 0;
         int friendsUploaded = 0;
-        std::string avatar;  // the avatar description, empty before the first save
     };
-    // The longest avatar description kept.
-    static constexpr std::size_t MAX_AVATAR_BYTES = 4096;
 
     explicit PlayerAccounts(DevState& state) : state_(state) {}
 
@@ -38,9 +34,6 @@ class PlayerAccounts {
     void setFriendsUploaded(int userId, int count);
     // False, changing nothing, when another account holds that pseudo.
     bool setPseudo(int userId, const std::string& pseudo);
-    // False, changing nothing, for a text that is not a JSON object of at most
-    // MAX_AVATAR_BYTES.
-    bool setAvatar(int userId, const std::string& description);
 
   private:
     void applyCredits(int userId);

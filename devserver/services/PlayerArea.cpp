@@ -10,6 +10,7 @@
 
 #include "DevServer.h"
 #include "ExperienceSteps.h"
+#include "services/AvatarArea.h"
 #include "services/PlayerAccounts.h"
 
 namespace devserver {
@@ -52,7 +53,8 @@ std::string storedPseudo(const Account& a) {
     return a.pseudo.empty() ? std::string() : std::to_string(a.userId) + a.pseudo;
 }
 
-std::string getInfoReply(const Account& a, const DevState::Wallet& wallet) {
+std::string getInfoReply(const Account& a, const DevState::Wallet& wallet,
+                         const DevState::Record& record, const std::string& avatar) {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("GET_INFO");
     root.append_attribute("OK") = "Y";
@@ -63,7 +65,7 @@ std::string getInfoReply(const Account& a, const DevState::Wallet& wallet) {
     set(info, "PSEUDO", storedPseudo(a));
     set(info, "XP", std::to_string(a.xp));
     set(info, "XP_LVL", std::to_string(levelOf(a.xp)));
-    set(info, "AVATAR", a.avatar);
+    set(info, "AVATAR", avatar);
     set(info, "GENDER", "M");
     set(info, "COUNTRY", "FR");
     set(info, "GEO_LANGUAGE", "en");
@@ -82,8 +84,8 @@ std::string getInfoReply(const Account& a, const DevState::Wallet& wallet) {
     set(info, "DEL_FLG", "N");
     set(info, "DISPLAY_INVITE_POPUP", "N");
     pugi::xml_node stats = root.append_child("PLAYER_INFO_STATS");
-    set(stats, "NB_GAMES", "3");
-    set(stats, "NB_GAMES_WON", "1");
+    set(stats, "NB_GAMES", std::to_string(record.games));
+    set(stats, "NB_GAMES_WON", std::to_string(record.wins));
     set(stats, "NB_QUEST", "30");
     set(stats, "NB_CORRECT_ANSWER", "12");
     set(stats, "TOPICS", "0,4,8");
@@ -258,15 +260,9 @@ void PlayerArea::install(DevServer& server) {
 
     RemotingGateway& gw = server.gateway();
     gw.add("getInfo", guarded(players, [](const RemotingCall& call, const Account& a) {
-               return RemotingOutcome::result(getInfoReply(a, call.state.wallet(a.userId)));
-           }));
-    // The description the player saved last; the profile's AVATAR gives it back.
-    gw.add("saveAvatar", guarded(players, [players](const RemotingCall& call, const Account& a) {
-               std::string text = call.args.size() > 1 ? call.args[1].toString() : std::string();
-               if (!players->setAvatar(a.userId, text)) {
-                   return RemotingOutcome::failure("BAD_AVATAR", "not an avatar description");
-               }
-               return RemotingOutcome::result(true);
+               return RemotingOutcome::result(
+                   getInfoReply(a, call.state.wallet(a.userId), call.state.gameRecord(a.userId),
+                                AvatarArea::storedProps(call.state, a.userId)));
            }));
     gw.add("getEvent", guarded(players, [](const RemotingCall&, const Account& a) {
                rt::Value list = rt::Value::array();

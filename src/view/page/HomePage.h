@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "avatar3D/Avatar2D.h"
 #include "classes/GetInfoReply.h"
@@ -15,6 +16,9 @@
 #include "platform/text/TextField.h"
 
 namespace velto {
+
+class Editor;
+class IEditorScene;
 
 class HomeScreen;
 
@@ -49,7 +53,7 @@ class HomePage : public rt::SymbolClip, public IPage {
     // Looks for a private-game code in the launch (parameter, notification, link, referrer)
     // and joins its game; each code found is used once.
     void checkGameCode();
-    // Renders the player's own avatar again from their description, looping its idle pose.
+    // The player's picture on the card: the stored one when it loads, else the default one.
     void loadMyAvatar();
     // The question of the header's disconnect button (and of the settings menu's entry);
     // only its "yes" disconnects.
@@ -65,6 +69,10 @@ class HomePage : public rt::SymbolClip, public IPage {
     const std::shared_ptr<rt::TextField>& txtLevel() const { return txtLevel_; }
     const std::shared_ptr<rt::TextField>& txtTokens() const { return txtTokens_; }
     const std::shared_ptr<HomeScreen>& screen() const { return screen_; }
+    // Made on the first click of an editor button; null before.
+    const std::shared_ptr<Editor>& editor() const { return editor_; }
+    const std::shared_ptr<rt::MovieClip>& btnEditor() const { return btnEditor_; }
+    const std::shared_ptr<rt::MovieClip>& btnEditor2() const { return btnEditor2_; }
     // The player's rendered avatar; null before the first render and after a disconnection.
     const std::shared_ptr<Avatar2D>& myAvatar() const { return myAvatar_; }
     // Arrivals since `init`.
@@ -81,6 +89,15 @@ class HomePage : public rt::SymbolClip, public IPage {
     // A player without an avatar gets a random one, saved on the server.
     void giveDefaultAvatar();
     void unloadMyAvatar();
+    // Loads the player's stored idle picture; a missing one has all three rendered and
+    // uploaded after the home render. Then renders the avatar.
+    void checkStoredPictures();
+    void onAvatarLoadingComplete();
+    void onPictureSaved(bool uploaded);
+    void onBtnEditorClicked(bool ctrlKey);
+    // The avatar scene the editor drives; null while there is none.
+    static std::shared_ptr<IEditorScene> editorScene();
+    void showEditorButtons(bool visible);
     void armFirstConnection();
     void showIntroTutorial();
     void onIntroClosed();
@@ -96,6 +113,8 @@ class HomePage : public rt::SymbolClip, public IPage {
     std::shared_ptr<rt::MovieClip> tuto_;
     std::shared_ptr<rt::MovieClip> btnEditor_;
     std::shared_ptr<rt::MovieClip> btnEditor2_;
+    std::shared_ptr<Editor> editor_;
+    std::vector<rt::ScopedConnection> editorClicks_;
     std::shared_ptr<rt::DisplayObject> shadow_;
     std::shared_ptr<rt::MovieClip> bg_;
     std::shared_ptr<rt::MovieClip> containerAvatar_;
