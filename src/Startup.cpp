@@ -65,9 +65,14 @@ std::optional<std::string> readFile(const std::string& path, std::size_t maxByte
     if (!in) {
         return std::nullopt;
     }
-    std::string text(maxBytes, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(maxBytes));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    // Read as it comes: a buffer of the bound's size would be zeroed for every file.
+    std::string text;
+    char chunk[1 << 16];
+    while (text.size() < maxBytes && in) {
+        in.read(chunk,
+                static_cast<std::streamsize>(std::min(sizeof chunk, maxBytes - text.size())));
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    }
     return text;
 }
 
