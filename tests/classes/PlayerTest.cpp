@@ -317,7 +317,10 @@ TEST_P(PlayerRefreshTest, ChainEndsOnceWhateverTheOrderOfReplies) {
     EXPECT_TRUE(http.hasCall("getTokens"));
     EXPECT_TRUE(http.hasCall("getFriends"));
     EXPECT_TRUE(http.hasCall("getEvent"));
-    EXPECT_TRUE(seen.empty());
+    // The profile's figures show at once; the callback waits for the events and the news.
+    EXPECT_EQ(seen, (std::vector<std::string>{"updated"}));
+    EXPECT_TRUE(Player::me()->eventsPending());
+    seen.clear();
     for (const auto& m : GetParam().order) {
         answer(m);
         if (m == "getEvent") {
