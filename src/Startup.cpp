@@ -65,13 +65,14 @@ std::optional<std::string> readFile(const std::string& path, std::size_t maxByte
     if (!in) {
         return std::nullopt;
     }
-    // Read as it comes: a buffer of the bound's size would be zeroed for every file.
+    // Read in pieces: a buffer of the largest size allowed would be written whole, tens of
+    // megabytes resident for a file of a few kilobytes.
     std::string text;
-    char chunk[1 << 16];
+    char piece[65536];
     while (text.size() < maxBytes && in) {
-        in.read(chunk,
-                static_cast<std::streamsize>(std::min(sizeof chunk, maxBytes - text.size())));
-        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+        in.read(piece,
+                static_cast<std::streamsize>(std::min(sizeof piece, maxBytes - text.size())));
+        text.append(piece, static_cast<std::size_t>(in.gcount()));
     }
     return text;
 }
