@@ -612,9 +612,6 @@ void Player::getInfos(XmlCallback callback, ErrorCallback errorCallback, bool op
                         updated().dispatch();
                     },
                     errorCallback);
-                // The profile's figures are in: they show while the events and the news are
-                // still on their way (a first connection waits for those).
-                updated().dispatch();
             } else {
                 if (callback) {
                     callback(doc);

@@ -317,10 +317,7 @@ TEST_P(PlayerRefreshTest, ChainEndsOnceWhateverTheOrderOfReplies) {
     EXPECT_TRUE(http.hasCall("getTokens"));
     EXPECT_TRUE(http.hasCall("getFriends"));
     EXPECT_TRUE(http.hasCall("getEvent"));
-    // The profile's figures show at once; the callback waits for the events and the news.
-    EXPECT_EQ(seen, (std::vector<std::string>{"updated"}));
-    EXPECT_TRUE(Player::me()->eventsPending());
-    seen.clear();
+    EXPECT_TRUE(seen.empty());
     for (const auto& m : GetParam().order) {
         answer(m);
         if (m == "getEvent") {
