@@ -81,7 +81,8 @@ void Pupitre::setAnswerResult(const AnswerResult& result) {
     }
     if (result.score && *result.score != score) {
         PointsEvent e;
-        e.value = static_cast<double>(static_cast<std::int32_t>(*result.score - score));
+        // Cut and wrapped at 32 bits as the server's integers are: any score stays in range.
+        e.value = rt::Value(*result.score - score).toInt();
         e.label = "PUNCH";
         score = *result.score;
         pointsAdded.dispatch(e);

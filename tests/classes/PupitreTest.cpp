@@ -77,6 +77,9 @@ TEST_F(PupitreTest, AnswerResultScoresAsPunches) {
         {"no score", 2, std::nullopt, std::nullopt},
         {"the desk's own score", 2, 2.0, std::nullopt},
         {"a fraction is cut", 1, 3.7, 2.0},
+        // Past the 32-bit range the step wraps as the server's integers do.
+        {"a score past the integers", 0, 1e10, 1410065408.0},
+        {"a score far below them", 0, -1e10, -1410065408.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
