@@ -82,16 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (!message.command.empty()) {
                     connection.commands.dispatch(message.command, message.params);
                 }
-                // A few frames between messages.
-                for (int frame = 0; frame < 4; ++frame) {
-                    clock.advance(50);
-                    velto::Updater::update();
-                }
+                // A frame between messages.
+                clock.advance(100);
+                velto::Updater::update();
             });
         client.feed(reinterpret_cast<const char*>(data), size);
         // The game's later timers run out before it goes.
-        for (int frame = 0; frame < 40; ++frame) {
-            clock.advance(500);
+        for (int frame = 0; frame < 10; ++frame) {
+            clock.advance(2000);
             velto::Updater::update();
         }
     }

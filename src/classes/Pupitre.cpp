@@ -1,5 +1,6 @@
 #include "classes/Pupitre.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -149,7 +150,8 @@ std::string Pupitre::buzzTimeToString(double ms) {
     if (!std::isfinite(ms) || ms < 0) {
         ms = 0;
     }
-    auto whole = static_cast<long long>(ms);
+    // A server's time beyond any question still reads as a number.
+    auto whole = static_cast<long long>(std::min(ms, 1e15));
     char text[32];
     std::snprintf(text, sizeof text, "%lld'%02lld", whole / 1000, (whole % 1000) / 10);
     return text;

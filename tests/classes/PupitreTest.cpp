@@ -35,8 +35,9 @@ TEST(PupitreText, BuzzTimeShowsSecondsThenHundredths) {
     const struct {
         double ms;
         const char* text;
-    } cases[] = {{0, "0'00"},      {1234, "1'23"},   {605, "0'60"}, {12000, "12'00"},
-                 {59999, "59'99"}, {1239.9, "1'23"}, {9, "0'00"},   {-5, "0'00"}};
+    } cases[] = {{0, "0'00"},      {1234, "1'23"},   {605, "0'60"},
+                 {12000, "12'00"}, {59999, "59'99"}, {1239.9, "1'23"},
+                 {9, "0'00"},      {-5, "0'00"},     {1e300, "1000000000000'00"}};
     for (const auto& c : cases) {
         EXPECT_EQ(Pupitre::buzzTimeToString(c.ms), c.text) << c.ms;
     }
