@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "DevServer.h"
+#include "services/AvatarArea.h"
 
 namespace devserver {
 
@@ -47,11 +48,17 @@ void ReportArea::install(DevServer& server) {
         int id = keep(kept().reports, std::move(u));
         return JsonReply::ok(rt::Value::object({{"id", id}, {"refund", "N"}}));
     });
-    server.http().Post("/preview/upload", [](const httplib::Request& req, httplib::Response& res) {
+    DevState& state = server.state();
+    server.http().Post("/preview/upload", [&state](const httplib::Request& req,
+                                                   httplib::Response& res) {
         std::string type = req.get_header_value("Content-Type");
         if (req.body.empty() || type.rfind("image/", 0) != 0) {
             res.status = 400;
             res.set_content("{\"error\":\"not an image\",\"errorCode\":400}", "application/json");
+            return;
+        }
+        if (AvatarArea::stores(req.get_param_value("type")) &&
+            !AvatarArea::storeUpload(state, req, res)) {
             return;
         }
         Upload u;

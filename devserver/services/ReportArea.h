@@ -8,8 +8,9 @@ namespace devserver {
 
 class DevServer;
 
-// Error reports ("sendFlashLogs", a ZIP body) and image uploads ("preview/upload"). Nothing
-// reaches the disk: the latest uploads are kept in memory, a bounded list of each kind.
+// Error reports ("sendFlashLogs", a ZIP body) and image uploads ("preview/upload"). The latest
+// uploads are noted in memory, a bounded list of each kind; only the avatar pictures are stored
+// (AvatarArea).
 class ReportArea {
   public:
     static constexpr std::size_t MAX_KEPT = 32;

@@ -100,6 +100,21 @@ const char* const MIGRATIONS[] = {
         wins INTEGER NOT NULL
     );
     )sql",
+    // 3: the avatars, their descriptions and stored pictures.
+    R"sql(
+    CREATE TABLE avatars (
+        user_id INTEGER PRIMARY KEY,
+        props TEXT NOT NULL
+    );
+    CREATE TABLE avatar_pictures (
+        user_id INTEGER NOT NULL,
+        kind TEXT NOT NULL,
+        name TEXT NOT NULL,
+        png BLOB NOT NULL,
+        stored_at INTEGER NOT NULL,
+        PRIMARY KEY (user_id, kind, name)
+    );
+    )sql",
 };
 
 int storedVersion(Database& db) {
