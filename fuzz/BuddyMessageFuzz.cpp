@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)id;
     }
     velto::SFSBuddy::reset();
-    // What a message scheduled for the next frame is dropped with the run's frames.
+    // What a message scheduled for a later frame goes with this run: no frame follows.
     velto::Updater::timer().clearAllEvents();
     return 0;
 }
