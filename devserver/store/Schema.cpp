@@ -115,6 +115,28 @@ const char* const MIGRATIONS[] = {
         PRIMARY KEY (user_id, kind, name)
     );
     )sql",
+    // 4: the buddy lists and the uploaded reports and images.
+    R"sql(
+    CREATE TABLE buddies (
+        low_id REAL NOT NULL,
+        high_id REAL NOT NULL,
+        PRIMARY KEY (low_id, high_id)
+    );
+    CREATE TABLE buddy_requests (
+        from_id REAL NOT NULL,
+        to_id REAL NOT NULL,
+        PRIMARY KEY (from_id, to_id)
+    );
+    CREATE TABLE uploads (
+        id INTEGER PRIMARY KEY,
+        kind TEXT NOT NULL,
+        summary TEXT NOT NULL,
+        user_id TEXT NOT NULL,
+        content_type TEXT NOT NULL,
+        bytes INTEGER NOT NULL
+    );
+    CREATE INDEX uploads_by_kind ON uploads (kind, id);
+    )sql",
 };
 
 int storedVersion(Database& db) {
