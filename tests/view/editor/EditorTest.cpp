@@ -15,6 +15,7 @@
 #include "platform/net/WallTimers.h"
 #include "platform/render/HeadlessHost.h"
 #include "remoting/ServiceManager.h"
+#include "support/GoldenImage.h"
 #include "utils/Asset.h"
 #include "utils/BackKeyStack.h"
 #include "view/DialogWorld.h"
@@ -389,6 +390,7 @@ TEST_F(EditorTest, TheEditorsLayout) {
     rt::HeadlessHost host(stage);
     layer->setPosition(400, 240);
     host.step();
+    EXPECT_TRUE(test::matchesGolden(host.surface(), "editor"));
     if (const char* out = std::getenv("VELTO_SCREENSHOTS")) {
         host.writePng(std::string(out) + "/editor-unit.png");
     }
