@@ -6,6 +6,7 @@
 #include <string>
 
 #include "classes/Player.h"
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 #include "platform/symbols/SymbolClip.h"
 #include "view/game/Avatar2D.h"
@@ -86,6 +87,8 @@ class PlayerView : public rt::SymbolClip {
     std::uint64_t generation_ = 0;
     bool loaded_ = false;
     std::mt19937 random_;
+    // What the view runs in time: its dispose ends it.
+    rt::Lifetime time_;
 };
 
 }  // namespace velto

@@ -48,7 +48,7 @@ void NewsClip::showServerText(const std::shared_ptr<rt::TextField>& field,
 }
 
 void NewsClip::fadeOutAtEnd(const std::shared_ptr<rt::DisplayObject>& target,
-                            std::vector<rt::TweenTo> props) {
+                            std::vector<rt::TweenTo<rt::DisplayObject>> props) {
     if (data_.duration <= 0) {
         return;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/Signal.h"
+#include "platform/display/TweenProps.h"
 #include "platform/symbols/SymbolClip.h"
 #include "platform/text/TextField.h"
 #include "platform/tween/TweenEngine.h"
@@ -55,7 +56,7 @@ class NewsClip : public rt::SymbolClip {
     // Tweens `target` to alpha 0 after the item's duration, then ends the clip; a duration of
     // 0 keeps it on show.
     void fadeOutAtEnd(const std::shared_ptr<rt::DisplayObject>& target,
-                      std::vector<rt::TweenTo> props = {{"alpha", 0}});
+                      std::vector<rt::TweenTo<rt::DisplayObject>> props = {{rt::prop::ALPHA, 0}});
     void finish() { onComplete.dispatch(); }
 
     NewsClipData data_;

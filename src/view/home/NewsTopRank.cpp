@@ -3,6 +3,7 @@
 #include <string>
 
 #include "classes/RankingManager.h"
+#include "platform/display/TweenProps.h"
 #include "platform/tween/Tweener.h"
 #include "utils/Tools.h"
 
@@ -61,7 +62,7 @@ void NewsTopRank::start() {
     }
     rt::Tweener::killTweensOf(clip_.get());
     clip_->setAlpha(0);
-    rt::Tweener::to(clip_, 0.5, "alpha", 1.0);
+    rt::Tweener::to(clip_, 0.5, rt::prop::ALPHA, 1.0);
     fadeOutAtEnd(clip_);
 }
 

@@ -8,11 +8,13 @@
 #include <pugixml.hpp>
 
 #include "classes/IPage.h"
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 #include "platform/display/MovieClip.h"
 #include "platform/display/Sprite.h"
 #include "platform/symbols/SymbolClip.h"
 #include "platform/text/TextField.h"
+#include "platform/tween/Tween.h"
 
 namespace velto {
 
@@ -106,6 +108,9 @@ class HomePage : public rt::SymbolClip, public IPage {
     rt::ScopedConnection transition_;
     rt::ScopedConnection invoked_;
     rt::Connection playClick_;
+    rt::Tween tutoTween_;
+    // What runs while the page is shown: `exit` ends it.
+    rt::Lifetime shown_;
     std::uint32_t disconnectEvent_ = 0;
     // Replies of an earlier entry are not this one's.
     int entry_ = 0;
