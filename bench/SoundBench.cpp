@@ -7,13 +7,13 @@
 #include <sstream>
 #include <vector>
 
+#include "music/SoundLoader.h"
 #include "platform/core/Clock.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/sound/SoundManager.h"
 #include "platform/sound/StreamDecoder.h"
 #include "support/LoopbackHttpServer.h"
 #include "utils/Updater.h"
-#include "utils/music/SoundLoader.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "utils/music/Spectrum.h"
+#include "music/Spectrum.h"
 
 // Hostile spectrum bodies, raw and wrapped in zlib so that the header and frame reader see
 // the bytes too: decoding and lookups must never fail.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "Main.h"
 #include "PreviewManager.h"
 #include "classes/LiveGame.h"
 #include "classes/popup/PopupManager.h"
@@ -15,6 +14,7 @@
 #include "platform/net/Url.h"
 #include "platform/render/Renderer.h"
 #include "remoting/CallManager.h"
+#include "utils/AppInfo.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
 #include "utils/LocalStorage.h"
@@ -97,7 +97,7 @@ ErrorReport::Dialog& dialog() {
 }
 }  // namespace
 
-ErrorReport::ErrorReport(Main& app) : app_(app) {}
+ErrorReport::ErrorReport(ReportHost& app) : app_(app) {}
 
 ErrorReport::~ErrorReport() {
     Updater::timer().clearEvents(this);
@@ -127,8 +127,8 @@ void ErrorReport::takeScreenshot() {
     screenshot_.reset();
     if (Config::getBoolean("SEND_APP_SCREENSHOT")) {
         try {
-            int w = std::max(1, static_cast<int>(Main::appWidth()));
-            int h = std::max(1, static_cast<int>(Main::appHeight()));
+            int w = std::max(1, static_cast<int>(AppInfo::appWidth()));
+            int h = std::max(1, static_cast<int>(AppInfo::appHeight()));
             auto shot = rt::BitmapData::create(w, h, false, 0xFF00FFFF);
             if (!shot || !app_.stagePtr()) {
                 throw std::runtime_error("no bitmap");
@@ -148,7 +148,7 @@ ErrorReportInfo ErrorReport::info(const std::string& type, bool withPicture) con
     bool inGame = game != nullptr;
     info.set(0, type);
     info.set(1, app_.nbErrors());
-    info.set(2, Main::VERSION);
+    info.set(2, AppInfo::VERSION);
     info.set(3, Device::getPlayerVersion());
     info.set(4, rt::DeviceFacts::current().operatingSystem());
     info.set(5, ErrorReportInfo::yesNo(Device::isMobile()));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ReportHost.h"
 #include "platform/core/Value.h"
 
 namespace rt {
@@ -14,8 +15,6 @@ class BitmapData;
 }
 
 namespace velto {
-
-class Main;
 
 // The one-line summary of a report: 17 field texts, "_" inside a field written as "-".
 struct ErrorReportInfo {
@@ -39,14 +38,14 @@ class ErrorReport {
   public:
     // The outcome of a report: its reply, the failed upload's {msg, code}, or undefined when
     // the report was refused.
-    using Callback = std::function<void(const rt::Value& reply)>;
+    using Callback = ReportHost::Callback;
     // The report dialog: it answers (send, description, with picture).
     using DialogAnswer =
         std::function<void(bool send, const std::string& description, bool withPicture)>;
     using Dialog = std::function<void(DialogAnswer answer)>;
 
     // Reads the application's provider, error count and stage for each report.
-    explicit ErrorReport(Main& app);
+    explicit ErrorReport(ReportHost& app);
     ~ErrorReport();
     ErrorReport(const ErrorReport&) = delete;
     ErrorReport& operator=(const ErrorReport&) = delete;
@@ -85,7 +84,7 @@ class ErrorReport {
     ErrorReportInfo info(const std::string& type, bool withPicture) const;
     void complete(const rt::Value& value);
 
-    Main& app_;
+    ReportHost& app_;
     int manualReports_ = 0;
     bool cooldown_ = false;
     std::shared_ptr<rt::BitmapData> screenshot_;

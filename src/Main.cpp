@@ -16,7 +16,7 @@
 #include "classes/popup/PopupManager.h"
 #include "classes/tracker/TrackerAPI.h"
 #include "platform/core/Clock.h"
-#include "platform/device/DeviceFacts.h"
+#include "platform/core/StaticResets.h"
 #include "platform/device/SimulatedDevice.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/MouseEvent.h"
@@ -47,6 +47,11 @@
 #include "view/popup/PopupYesNo.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "Main", [] { Main::clearButtonBackHandlers(); });
+}  // namespace
 
 namespace {
 
@@ -351,7 +356,7 @@ std::string Main::versionName() const {
 }
 
 bool Main::frenchRuntime() {
-    return rt::DeviceFacts::current().language().value_or("") == "fr";
+    return Startup::frenchRuntime();
 }
 
 // ---- start-up
@@ -494,8 +499,13 @@ void Main::setAvatarLoading(AvatarLoading loading) {
     Startup::setAvatarLoading(std::move(loading));
 }
 
-void Main::setDefaultUrl(const std::string& url) {
-    statics().defaultUrl = url;
+void Main::useServerTarget(const std::string& target) {
+    auto& st = statics();
+    st.defaultUrl = target == "PREP" ? st.preprodUrl : target == "PROD" ? st.prodUrl : st.devUrl;
+}
+
+void Main::clearScheduled() {
+    Updater::timer().clearEvents(this);
 }
 
 void Main::setLoadingProgress(double progress) {

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "ErrorReport.h"
+#include "ReportHost.h"
 #include "Startup.h"
+#include "StartupHost.h"
 #include "platform/core/Signal.h"
 #include "platform/core/Value.h"
 #include "utils/AppInfo.h"
@@ -51,9 +53,9 @@ struct MainSettings {
 // The application object: the root of the display, the application signals, the platform
 // hooks and the base of the platform shells. It owns the error reports (ErrorReport) and the
 // start-up sequence (Startup), and answers for them and for the back-key stack (BackKeyStack)
-// under the names the rest of the system calls. There is one per run, reached through
-// Main::instance().
-class Main : public ILoadable {
+// under the names the rest of the system calls, handing itself to them as their host. There
+// is one per run, reached through Main::instance().
+class Main : public ILoadable, public StartupHost, public ReportHost {
   public:
     static constexpr const char* VERSION = AppInfo::VERSION;
     static constexpr const char* COMPILE_DATE = AppInfo::COMPILE_DATE;
@@ -109,8 +111,8 @@ class Main : public ILoadable {
     static std::vector<std::string> backHandlerIds();
 
     // --- Hooks the shells override ---
-    virtual void exitApplication(bool confirm = true);
-    virtual void forceReloadGame();
+    void exitApplication(bool confirm = true) override;
+    void forceReloadGame() override;
     virtual void getDeviceProperties(DevicePropertiesCallback callback);
     virtual void getDeviceId(DeviceIdCallback callback = {});
     // Opens an http or https address (completed by constructUrl) in the system browser.
@@ -119,8 +121,8 @@ class Main : public ILoadable {
     virtual void setGlobalValue(const std::string& key, const rt::Value& value);
     // Uploads an error report of `type` ("unknown" when empty): the callback receives the
     // server's reply, the failed upload's {msg, code}, or undefined when refused.
-    virtual void sendFlashLogs(const std::string& type = "", ReportCallback callback = {},
-                               bool withPicture = false, const std::string& description = "");
+    void sendFlashLogs(const std::string& type = "", ReportCallback callback = {},
+                       bool withPicture = false, const std::string& description = "") override;
     // The player's report: the dialog when allowed, else the wait notice.
     virtual void sendManualFlashLogs();
     // An error no caller caught reached the frame loop (already logged): it is reported.
@@ -139,7 +141,7 @@ class Main : public ILoadable {
     static void setReportDialog(ReportDialog dialog);
     static std::vector<std::string> reportSecrets();
     virtual void swipeHandler(double offsetX, double offsetY);
-    virtual bool isMobile() const { return false; }
+    bool isMobile() const override { return false; }
 
     // The address under SITE_URL (unless absolute) with the table's pairs and the platform,
     // keys and values percent-encoded.
@@ -162,23 +164,23 @@ class Main : public ILoadable {
 
     // --- Display roots ---
     rt::Stage& stage();
-    const std::shared_ptr<rt::Stage>& stagePtr() const { return settings_.stage; }
+    const std::shared_ptr<rt::Stage>& stagePtr() const override { return settings_.stage; }
     const std::shared_ptr<rt::Sprite>& root() const { return root_; }
     const std::shared_ptr<rt::Sprite>& container_page() const { return containerPage_; }
     // The root UI layer's place; the Interface puts itself here.
-    const std::shared_ptr<rt::Sprite>& interfaceLayer() const { return interfaceLayer_; }
+    const std::shared_ptr<rt::Sprite>& interfaceLayer() const override { return interfaceLayer_; }
     // The root UI layer, made on stage; null before.
-    const std::shared_ptr<Interface>& interface() const { return interface_; }
+    const std::shared_ptr<Interface>& interface() const override { return interface_; }
 
     // --- Start-up state ---
-    const std::string& appProvider() const { return appProvider_; }
-    const std::string& appPlatform() const { return appPlatform_; }
-    rt::Value& flashVars() { return flashVars_; }
-    const std::string& dataDir() const { return dataDir_; }
+    const std::string& appProvider() const override { return appProvider_; }
+    const std::string& appPlatform() const override { return appPlatform_; }
+    rt::Value& flashVars() override { return flashVars_; }
+    const std::string& dataDir() const override { return dataDir_; }
     // The first four characters of the target file; "" until read.
     const std::string& target() const;
     int nbRetry() const;
-    int nbErrors() const { return nbErrors_; }
+    int nbErrors() const override { return nbErrors_; }
     double startingTime() const { return startingTime_; }
     void setStartingTime(double ms) { startingTime_ = ms; }
     // The start-up step now running ("config", "texts", "items", "view3d", "login", ...).
@@ -200,8 +202,8 @@ class Main : public ILoadable {
 
   protected:
     // The configuration steps the mobile shells override.
-    virtual void onConfigFilesLoadingError(const std::string& message);
-    virtual void onConfigFilesLoadingComplete();
+    void onConfigFilesLoadingError(const std::string& message) override;
+    void onConfigFilesLoadingComplete() override;
     // The getConfig form: uid (when stored), locale, provider, platform, version.
     rt::Value configRequest() const;
     // Fetches the configuration into a table of its own: the reply object, or an error.
@@ -223,9 +225,12 @@ class Main : public ILoadable {
     std::vector<rt::ScopedConnection> connections_;
 
   private:
-    // The sequence reads the application's state and calls its shells' configuration steps.
-    friend class Startup;
-    static void setDefaultUrl(const std::string& url);
+    // The start-up's host: the loading text, the server target, the application's callbacks.
+    std::shared_ptr<ILoadable> loadingSource() override { return shared_from_this(); }
+    void showLoadingText(const std::string& text) override { setLoadingText(text); }
+    void useServerTarget(const std::string& target) override;
+    const std::string& serverUrl() const override { return DEFAULT_URL(); }
+    void clearScheduled() override;
 
     std::string dataDir_;
     rt::Value flashVars_;

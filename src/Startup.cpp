@@ -6,19 +6,21 @@
 #include <optional>
 #include <sstream>
 
-#include "Main.h"
 #include "classes/LiveGame.h"
 #include "classes/Navigation.h"
 #include "classes/Player.h"
 #include "classes/popup/PopupManager.h"
 #include "classes/tracker/TrackerAPI.h"
+#include "music/SoundLoader.h"
 #include "platform/codec/Sha256.h"
+#include "platform/device/DeviceFacts.h"
 #include "platform/display/Stage.h"
 #include "platform/sound/SoundData.h"
 #include "platform/sound/SoundManager.h"
 #include "platform/symbols/SymbolLibrary.h"
 #include "remoting/CallManager.h"
 #include "remoting/ServiceManager.h"
+#include "utils/AppInfo.h"
 #include "utils/Config.h"
 #include "utils/ConfigHttp.h"
 #include "utils/Device.h"
@@ -30,7 +32,6 @@
 #include "utils/Updater.h"
 #include "utils/events/LoadingEvent.h"
 #include "utils/keyboard/KeyboardManager.h"
-#include "utils/music/SoundLoader.h"
 #include "view/FallbackNotice.h"
 #include "view/Interface.h"
 #include "view/popup/PopupError.h"
@@ -117,7 +118,7 @@ AvatarLoading& avatar() {
 
 }  // namespace
 
-Startup::Startup(Main& app) : app_(app) {}
+Startup::Startup(StartupHost& app) : app_(app) {}
 
 Startup::~Startup() {
     Updater::timer().clearEvents(this);
@@ -129,6 +130,10 @@ void Startup::setAvatarLoading(AvatarLoading loading) {
     a.loadItems = loading.loadItems ? std::move(loading.loadItems) : fallback.loadItems;
     a.makeView3D = loading.makeView3D ? std::move(loading.makeView3D) : fallback.makeView3D;
     a.loadCatalog = loading.loadCatalog ? std::move(loading.loadCatalog) : fallback.loadCatalog;
+}
+
+bool Startup::frenchRuntime() {
+    return rt::DeviceFacts::current().language().value_or("") == "fr";
 }
 
 void Startup::onStage() {
@@ -146,14 +151,14 @@ void Startup::onStage() {
 }
 
 void Startup::readTargetFile() {
-    Main::setLoadingText("Load:0");
+    app_.showLoadingText("Load:0");
     setStep("target");
     std::string path = app_.dataDir() + "/target.txt";
     auto text = readFile(path, MAX_TARGET_BYTES);
     if (!text || !isTargetText(*text)) {
         std::string error = text ? path + " is not a line of text" : "cannot read " + path;
         Log::error("[Main::onAddedToStage]", error);
-        Main::setLoadingText("Load:0 -> " + error);
+        app_.showLoadingText("Load:0 -> " + error);
         setStep("failed");
         // Without a word the player would face a blank screen for good.
         showDataProblem(DataProblem::STARTUP, error);
@@ -166,10 +171,10 @@ void Startup::restart() {
     Log::info("[Main::restartStartup]");
     Updater::timer().clearEvents(this);
     dataProblem_ = false;
-    Updater::timer().clearEvents(&app_);
+    app_.clearScheduled();
     nbRetry_ = 0;
     target_.clear();
-    Main::setDefaultUrl(Main::DEV_URL());
+    app_.useServerTarget("DEV");
     configLoaded_ = false;
     readTargetFile();
 }
@@ -179,19 +184,19 @@ void Startup::loadContent(const rt::Value& args) {
         target_ = "DEV";
         if (args["targetFile"].isString()) {
             target_ = args["targetFile"].asString().substr(0, 4);
-            Main::setLoadingText("Load:1 -> " + target_);
+            app_.showLoadingText("Load:1 -> " + target_);
             if (target_ == "PREP") {
-                Main::setDefaultUrl(Main::PREPROD_URL());
+                app_.useServerTarget("PREP");
             } else if (target_ == "PROD") {
-                Main::setDefaultUrl(Main::PROD_URL());
+                app_.useServerTarget("PROD");
             }
         }
     }
-    CallManager::setBaseUrl(Main::DEFAULT_URL());
+    CallManager::setBaseUrl(app_.serverUrl());
     if (LocalStorage::applyTarget(target_)) {
         Log::info("[Main::loadContent] target changed, local store wiped", target_);
     }
-    Navigation::go("loading", PageData{rt::Value(), app_.shared_from_this()});
+    Navigation::go("loading", PageData{rt::Value(), app_.loadingSource()});
     if (dataProblem_) {
         return;
     }
@@ -203,7 +208,7 @@ void Startup::loadContent(const rt::Value& args) {
     setStep("config");
     Config::reset();
     Config::loadFromUrl(
-        Main::DEFAULT_URL(), configRequest(), [this] { app_.onConfigFilesLoadingComplete(); },
+        app_.serverUrl(), configRequest(), [this] { app_.onConfigFilesLoadingComplete(); },
         [this](const std::string& error) { app_.onConfigFilesLoadingError(error); });
 }
 
@@ -217,14 +222,14 @@ rt::Value Startup::configRequest() const {
              app_.appProvider().empty() ? rt::Value::null() : rt::Value(app_.appProvider()));
     vars.set("platform",
              app_.appPlatform().empty() ? rt::Value::null() : rt::Value(app_.appPlatform()));
-    vars.set("version", Main::VERSION);
+    vars.set("version", AppInfo::VERSION);
     return vars;
 }
 
 void Startup::fetchConfig(std::function<void(const rt::Value& reply)> onReply,
                           std::function<void(const std::string& error)> onError) {
     ConfigHttp::post(
-        Main::DEFAULT_URL() + "getConfig", configRequest(),
+        app_.serverUrl() + "getConfig", configRequest(),
         [onReply, onError](const rt::Value& reply) {
             if (!reply.isObject() || reply.asObject().empty()) {
                 onError("INVALID JSON");
@@ -242,7 +247,7 @@ void Startup::configFailed(const std::string& message) {
         ++nbRetry_;
         setStep("retry");
         Updater::timer().addEventFromNow(
-            3000, [this] { app_.loadContent(); }, this);
+            3000, [this] { app_.loadContent({}, true); }, this);
         return;
     }
     if (app_.isMobile() || PopupManager::isOpened("popup_no_connexion")) {
@@ -250,7 +255,7 @@ void Startup::configFailed(const std::string& message) {
     }
     stopStepWatch();
     // The text tables are not loaded yet: the texts are built in.
-    bool fr = Main::frenchRuntime();
+    bool fr = frenchRuntime();
     std::string title = fr ? "Problèmes de connexion" : "Connection problem";
     std::string reload = fr ? "Recharger" : "Reload";
     auto popup = PopupMessage::create(
@@ -285,9 +290,9 @@ void Startup::configLoaded() {
     }
     Device::startTrafficBooster();
     if (Config::getBoolean("MAINTENANCE")) {
-        Main::setLoadingText("Load:2 -> Maintenance");
+        app_.showLoadingText("Load:2 -> Maintenance");
         setStep("maintenance");
-        bool fr = Main::frenchRuntime();
+        bool fr = frenchRuntime();
         std::string message = fr ? "Veltora est en maintenance, merci de revenir dans quelques "
                                    "minutes."
                                  : "Veltora is under maintenance, please come back in a few "
@@ -296,15 +301,15 @@ void Startup::configLoaded() {
         auto popup = PopupMessage::create(message, "Maintenance", exit);
         if (popup->damage().empty()) {
             PopupManager::show(popup, "popup_maintenance",
-                               [this](const PopupResult&) { app_.exitApplication(); });
+                               [this](const PopupResult&) { app_.exitApplication(true); });
         } else {
             // The popup's symbols are damaged: the notice still reaches the player.
             Log::error("[Main::onConfigFilesLoadingComplete] maintenance popup", popup->damage());
-            showNotice("Maintenance", message, {{exit, [this] { app_.exitApplication(); }}});
+            showNotice("Maintenance", message, {{exit, [this] { app_.exitApplication(true); }}});
         }
         return;
     }
-    Main::setLoadingText("Load:2");
+    app_.showLoadingText("Load:2");
     if (app_.isMobile()) {
         if (LocalStorage::getGlobalOption("lang").isNullish()) {
             std::string lang = Config::getStr("DEFAULT_LANGUAGE").value_or("en");
@@ -475,7 +480,7 @@ void Startup::onView3DComplete() {
     if (step_ != "view3d" || dataProblem_) {
         return;
     }
-    Main::setLoadingText("");
+    app_.showLoadingText("");
     TrackerAPI::trackPageview("loader", "mainComplete");
     view3dConnection_.disconnect();
     KeyboardManager::init(app_.stagePtr());
@@ -505,7 +510,7 @@ void Startup::onStepStuck() {
     stepTimer_ = 0;
     Log::warning("[Main::onStepStuck]", step_);
     // The step may be the texts themselves: the question keeps built-in texts.
-    bool fr = Main::frenchRuntime();
+    bool fr = frenchRuntime();
     std::string message = fr ? "Le chargement ne progresse plus. Voulez-vous réessayer ?"
                              : "Loading does not move on. Do you want to try again?";
     std::string title = fr ? "Chargement bloqué" : "Loading is stuck";
@@ -542,7 +547,7 @@ void Startup::checkTexts() {
 }
 
 void Startup::showDataProblem(DataProblem kind, const std::string& why) {
-    bool fr = Main::frenchRuntime();
+    bool fr = frenchRuntime();
     // The start-up's own notice stays up: what it offers covers the rest.
     if (kind != DataProblem::STARTUP && dataProblem_) {
         Log::error("[Main::showDataProblem]", why);

@@ -8,26 +8,26 @@
 #include <vector>
 
 #include "AvatarLoading.h"
+#include "StartupHost.h"
 #include "platform/core/Signal.h"
 #include "platform/core/Value.h"
 #include "utils/interfaces/ILoadable.h"
 
 namespace velto {
 
-class Main;
 class FallbackNotice;
 
 // The start-up sequence of the application, from the server target file to the login page
 // (store wipe, configuration and its retries, maintenance, language, texts, remoting, item
 // libraries, 3D view, sound list), reporting its progress through the application's loading
 // contract; and the language switch, which repeats part of it. The shells' two configuration
-// steps stay virtual on `Main`: this sequence calls them there.
+// steps stay with the application: this sequence calls them through its host.
 class Startup {
   public:
     // Ms a start-up step may take before the stuck notice offers a way out.
     static constexpr double STEP_TIMEOUT_MS = 60000;
 
-    explicit Startup(Main& app);
+    explicit Startup(StartupHost& app);
     ~Startup();
     Startup(const Startup&) = delete;
     Startup& operator=(const Startup&) = delete;
@@ -65,6 +65,10 @@ class Startup {
     // A dialog of the start-up is up: the step's stuck watch stops, the player decides.
     void stopStepWatch();
 
+    // French when the runtime's language is "fr", English otherwise: the start-up's own texts
+    // are built in, since the text tables may not be loaded yet.
+    static bool frenchRuntime();
+
     // The avatar subsystem's loading; unset members keep their stand-in.
     static void setAvatarLoading(AvatarLoading loading);
 
@@ -93,7 +97,7 @@ class Startup {
     void showNotice(const std::string& title, const std::string& message,
                     std::vector<std::pair<std::string, std::function<void()>>> buttons);
 
-    Main& app_;
+    StartupHost& app_;
     std::string target_;
     int nbRetry_ = 0;
     std::string step_;

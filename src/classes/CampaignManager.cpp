@@ -4,6 +4,7 @@
 #include "classes/Player.h"
 #include "classes/ads/AdsAPI.h"
 #include "classes/popup/PopupManager.h"
+#include "platform/core/StaticResets.h"
 #include "platform/net/Url.h"
 #include "remoting/CallManager.h"
 #include "utils/IApplication.h"
@@ -11,6 +12,11 @@
 #include "utils/Log.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "CampaignManager", [] { CampaignManager::reset(); });
+}  // namespace
 
 namespace {
 

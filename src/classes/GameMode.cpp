@@ -12,6 +12,7 @@
 #include "classes/playlist/PlaylistManager.h"
 #include "classes/popup/PopupManager.h"
 #include "classes/tracker/TrackerAPI.h"
+#include "platform/core/StaticResets.h"
 #include "platform/sound/SoundManager.h"
 #include "remoting/CallManager.h"
 #include "utils/Config.h"
@@ -22,6 +23,11 @@
 #include "utils/Texts.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "GameMode", [] { GameMode::reset(); });
+}  // namespace
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "classes/playlist/PlaylistManager.h"
 #include "classes/social/FriendsManager.h"
 #include "classes/tracker/TrackerAPI.h"
+#include "music/SoundLoader.h"
 #include "platform/core/Clock.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
@@ -26,7 +27,6 @@
 #include "utils/Log.h"
 #include "utils/Texts.h"
 #include "utils/Updater.h"
-#include "utils/music/SoundLoader.h"
 
 namespace velto {
 

@@ -7,6 +7,7 @@
 #include "classes/NavigationAction.h"
 #include "classes/Player.h"
 #include "classes/social/SocialAPI.h"
+#include "platform/core/StaticResets.h"
 #include "platform/display/DisplayObjectContainer.h"
 #include "utils/Config.h"
 #include "utils/IApplication.h"
@@ -14,6 +15,11 @@
 #include "utils/Texts.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "Navigation", [] { Navigation::reset(); });
+}  // namespace
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "classes/social/FriendsManager.h"
 #include "classes/tracker/TrackerAPI.h"
 #include "platform/core/Clock.h"
+#include "platform/core/StaticResets.h"
 #include "remoting/ServiceManager.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
@@ -25,6 +26,11 @@
 #include "utils/Updater.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "Player", [] { Player::resetForTests(); });
+}  // namespace
 
 namespace {
 

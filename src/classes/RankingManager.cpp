@@ -8,12 +8,18 @@
 #include "classes/Navigation.h"
 #include "classes/Player.h"
 #include "platform/core/Clock.h"
+#include "platform/core/StaticResets.h"
 #include "remoting/ServiceManager.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Updater.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "RankingManager", [] { RankingManager::reset(); });
+}  // namespace
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "classes/social/FriendsManager.h"
 #include "classes/tracker/TrackerAPI.h"
 #include "platform/core/Clock.h"
+#include "platform/core/StaticResets.h"
 #include "remoting/ServiceManager.h"
 #include "remoting/events/RemoteEvent.h"
 #include "utils/Config.h"
@@ -27,6 +28,11 @@
 #include "utils/Updater.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "SFSBuddy", [] { SFSBuddy::reset(); });
+}  // namespace
 
 bool SFSBuddy::takeOver = false;
 

@@ -8,6 +8,7 @@
 #include "classes/GameLoginProfile.h"
 #include "classes/IRootLayer.h"
 #include "classes/Player.h"
+#include "platform/core/StaticResets.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
 #include "utils/IReports.h"
@@ -16,6 +17,11 @@
 #include "utils/Updater.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "SFSGame", [] { SFSGame::reset(); });
+}  // namespace
 
 namespace {
 

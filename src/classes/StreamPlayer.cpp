@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "classes/Player.h"
+#include "platform/core/StaticResets.h"
 #include "remoting/CallManager.h"
 #include "utils/AppInfo.h"
 #include "utils/Device.h"
@@ -10,6 +11,11 @@
 #include "utils/Updater.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "StreamPlayer", [] { StreamPlayer::resetForTests(); });
+}  // namespace
 
 namespace {
 

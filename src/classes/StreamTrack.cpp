@@ -4,12 +4,12 @@
 #include <cctype>
 
 #include "classes/StreamPlayer.h"
+#include "music/SoundLoader.h"
 #include "platform/sound/SoundManager.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
 #include "utils/Log.h"
 #include "utils/Updater.h"
-#include "utils/music/SoundLoader.h"
 
 namespace velto {
 

@@ -7,9 +7,9 @@
 
 #include "classes/ExtractSource.h"
 #include "classes/StreamSettings.h"
+#include "music/Spectrum.h"
 #include "platform/core/Signal.h"
 #include "platform/sound/SoundInstance.h"
-#include "utils/music/Spectrum.h"
 
 namespace velto {
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/core/StaticResets.h"
 #include "platform/net/Url.h"
 #include "platform/net/WallTimers.h"
 #include "remoting/CallLoader.h"
@@ -14,6 +15,11 @@
 #include "utils/Log.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "CallManager", [] { CallManager::reset(); });
+}  // namespace
 
 namespace {
 

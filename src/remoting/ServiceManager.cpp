@@ -4,6 +4,7 @@
 #include <random>
 
 #include "platform/core/Diagnostics.h"
+#include "platform/core/StaticResets.h"
 #include "platform/net/Url.h"
 #include "remoting/CallManager.h"
 #include "remoting/ISessionRenewal.h"
@@ -12,6 +13,11 @@
 #include "utils/Updater.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "ServiceManager", [] { ServiceManager::reset(); });
+}  // namespace
 
 namespace {
 

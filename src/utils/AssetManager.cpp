@@ -2,10 +2,16 @@
 
 #include <algorithm>
 
+#include "platform/core/StaticResets.h"
 #include "utils/Config.h"
 #include "utils/Log.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "AssetManager", [] { AssetManager::reset(); });
+}  // namespace
 
 bool AssetManager::DEBUG = false;
 

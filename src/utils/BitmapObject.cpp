@@ -2,12 +2,18 @@
 
 #include <cmath>
 
+#include "platform/core/StaticResets.h"
 #include "platform/core/WeakKeyMap.h"
 #include "platform/display/DisplayObjectContainer.h"
 #include "platform/display/Event.h"
 #include "platform/render/Renderer.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "BitmapObject", [] { BitmapObject::reset(); });
+}  // namespace
 
 namespace {
 struct Copy {

@@ -3,10 +3,16 @@
 #include <cctype>
 #include <cmath>
 
+#include "platform/core/StaticResets.h"
 #include "utils/ConfigHttp.h"
 #include "utils/Log.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "Config", [] { Config::resetForTests(); });
+}  // namespace
 
 namespace {
 

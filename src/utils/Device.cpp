@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "platform/core/Clock.h"
+#include "platform/core/StaticResets.h"
 #include "platform/device/DeviceFacts.h"
 #include "utils/Config.h"
 #include "utils/IApplication.h"
@@ -17,6 +18,11 @@
 #include "utils/Updater.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "Device", [] { Device::reset(); });
+}  // namespace
 
 namespace {
 

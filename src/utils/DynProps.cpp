@@ -1,8 +1,14 @@
 #include "utils/DynProps.h"
 
+#include "platform/core/StaticResets.h"
 #include "platform/core/WeakKeyMap.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "DynProps", [] { DynProps::reset(); });
+}  // namespace
 
 namespace {
 rt::WeakKeyMap<void, rt::Object>& bags() {

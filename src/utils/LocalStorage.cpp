@@ -4,10 +4,17 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/core/StaticResets.h"
 #include "platform/store/PersistentStore.h"
 #include "utils/Log.h"
 
 namespace velto {
+
+namespace {
+// Closed, not wiped: a next run finds what this one wrote.
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "LocalStorage", [] { LocalStorage::close(); });
+}  // namespace
 
 namespace {
 

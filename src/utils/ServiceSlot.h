@@ -1,12 +1,16 @@
 #pragma once
 
 #include <memory>
+#include <typeinfo>
+
+#include "utils/ServiceSlots.h"
 
 namespace velto {
 
 // The one installed implementation of a service interface that a lower layer calls upward.
 // Until the application installs its own, and again after `reset`, the do-nothing `Default`
-// answers, so a module works alone in a test.
+// answers, so a module works alone in a test. Every slot a program uses is listed in
+// `ServiceSlots` and put back to its default by `rt::StaticResets`.
 template <class Interface, class Default>
 class ServiceSlot {
   public:
@@ -16,12 +20,19 @@ class ServiceSlot {
         slot() = implementation ? std::move(implementation) : std::make_shared<Default>();
     }
     static void reset() { install(nullptr); }
+    static bool holdsDefault() {
+        const Interface& current = *slot();
+        return typeid(current) == typeid(Default);
+    }
 
   private:
     static std::shared_ptr<Interface>& slot() {
         static std::shared_ptr<Interface> current = std::make_shared<Default>();
+        (void)LISTED;
         return current;
     }
+    static inline const bool LISTED =
+        ServiceSlots::add(typeid(Interface), typeid(Default), &holdsDefault, &reset);
 };
 
 }  // namespace velto

@@ -6,12 +6,18 @@
 
 #include <pugixml.hpp>
 
+#include "platform/core/StaticResets.h"
 #include "utils/Asset.h"
 #include "utils/AssetManager.h"
 #include "utils/Config.h"
 #include "utils/Log.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "Texts", [] { Texts::resetForTests(); });
+}  // namespace
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "platform/codec/JpegCodec.h"
 #include "platform/codec/PngCodec.h"
+#include "platform/core/StaticResets.h"
 #include "platform/core/WeakKeyMap.h"
 #include "platform/device/DeviceFacts.h"
 #include "platform/display/Bitmap.h"
@@ -28,6 +29,11 @@
 #include "utils/Updater.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "Tools", [] { Tools::reset(); });
+}  // namespace
 
 namespace {
 

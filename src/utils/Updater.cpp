@@ -6,8 +6,14 @@
 #include <cstdio>
 
 #include "platform/core/Clock.h"
+#include "platform/core/StaticResets.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "Updater", [] { Updater::reset(); });
+}  // namespace
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "platform/core/StaticResets.h"
 #include "platform/display/MouseEvent.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TweenProps.h"
@@ -14,6 +15,11 @@
 #include "utils/Tools.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "Tooltip", [] { Tooltip::reset(); });
+}  // namespace
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "classes/apprate/RateAPI.h"
 #include "classes/playlist/PlaylistManager.h"
 #include "classes/tracker/TrackerAPI.h"
+#include "music/SoundLoader.h"
 #include "platform/core/Clock.h"
 #include "remoting/CallManager.h"
 #include "remoting/ServiceManager.h"
@@ -27,7 +28,6 @@
 #include "utils/Log.h"
 #include "utils/Texts.h"
 #include "utils/Updater.h"
-#include "utils/music/SoundLoader.h"
 
 namespace velto::test {
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "classes/Player.h"
+#include "music/SoundLoader.h"
 #include "platform/core/Clock.h"
 #include "platform/net/WallTimers.h"
 #include "platform/sound/SoundManager.h"
@@ -14,7 +15,6 @@
 #include "utils/Config.h"
 #include "utils/Log.h"
 #include "utils/Updater.h"
-#include "utils/music/SoundLoader.h"
 
 namespace velto {
 namespace {

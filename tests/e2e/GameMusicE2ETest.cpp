@@ -18,6 +18,7 @@
 #include "classes/Player.h"
 #include "classes/SFSGame.h"
 #include "classes/StreamPlayer.h"
+#include "music/SoundLoader.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FramePumps.h"
 #include "platform/net/CurlTransport.h"
@@ -31,7 +32,6 @@
 #include "utils/Config.h"
 #include "utils/LocalStorage.h"
 #include "utils/Updater.h"
-#include "utils/music/SoundLoader.h"
 
 namespace velto {
 namespace {

@@ -3,12 +3,18 @@
 #include <algorithm>
 
 #include "classes/Player.h"
+#include "platform/core/StaticResets.h"
 #include "remoting/ServiceManager.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Updater.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "AchievementManager", [] { AchievementManager::reset(); });
+}  // namespace
 
 namespace {
 

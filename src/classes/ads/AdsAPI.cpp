@@ -1,8 +1,14 @@
 #include "classes/ads/AdsAPI.h"
 
+#include "platform/core/StaticResets.h"
 #include "utils/LocalStorage.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "AdsAPI", [] { AdsAPI::reset(); });
+}  // namespace
 
 namespace {
 

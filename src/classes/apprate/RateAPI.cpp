@@ -2,12 +2,18 @@
 
 #include "classes/IHomePopups.h"
 #include "classes/Player.h"
+#include "platform/core/StaticResets.h"
 #include "remoting/ServiceManager.h"
 #include "utils/Device.h"
 #include "utils/IApplication.h"
 #include "utils/Log.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "RateAPI", [] { RateAPI::reset(); });
+}  // namespace
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "classes/Player.h"
 #include "classes/tracker/TrackerAPI.h"
 #include "platform/core/Clock.h"
+#include "platform/core/StaticResets.h"
 #include "remoting/CallManager.h"
 #include "utils/Config.h"
 #include "utils/IApplication.h"
@@ -21,6 +22,11 @@
 #include "utils/Updater.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "PlaylistManager", [] { PlaylistManager::reset(); });
+}  // namespace
 
 namespace {
 

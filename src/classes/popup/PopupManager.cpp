@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <deque>
 
+#include "platform/core/StaticResets.h"
 #include "platform/display/Stage.h"
 #include "utils/AppInfo.h"
 #include "utils/Log.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "PopupManager", [] { PopupManager::reset(); });
+}  // namespace
 
 namespace {
 

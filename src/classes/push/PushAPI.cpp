@@ -1,9 +1,15 @@
 #include "classes/push/PushAPI.h"
 
+#include "platform/core/StaticResets.h"
 #include "utils/Config.h"
 #include "utils/LocalStorage.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "PushAPI", [] { PushAPI::reset(); });
+}  // namespace
 
 namespace {
 

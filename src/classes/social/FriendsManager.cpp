@@ -6,11 +6,17 @@
 
 #include "classes/Player.h"
 #include "classes/social/SocialAPI.h"
+#include "platform/core/StaticResets.h"
 #include "remoting/ServiceManager.h"
 #include "utils/Config.h"
 #include "utils/Log.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "FriendsManager", [] { FriendsManager::resetForTests(); });
+}  // namespace
 
 namespace {
 

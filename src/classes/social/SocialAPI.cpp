@@ -10,6 +10,7 @@
 #include "classes/social/FriendsManager.h"
 #include "classes/tracker/TrackerAPI.h"
 #include "platform/core/Clock.h"
+#include "platform/core/StaticResets.h"
 #include "platform/net/Url.h"
 #include "remoting/CallManager.h"
 #include "remoting/ServiceManager.h"
@@ -20,6 +21,11 @@
 #include "utils/Texts.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "SocialAPI", [] { SocialAPI::reset(); });
+}  // namespace
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "platform/core/Clock.h"
+#include "platform/core/StaticResets.h"
 #include "remoting/CallManager.h"
 #include "utils/Config.h"
 #include "utils/LocalStorage.h"
@@ -11,6 +12,11 @@
 #include "utils/Updater.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "TrackerAPI", [] { TrackerAPI::reset(); });
+}  // namespace
 
 namespace {
 

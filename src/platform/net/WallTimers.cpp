@@ -5,8 +5,14 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/FramePumps.h"
+#include "platform/core/StaticResets.h"
 
 namespace rt {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "WallTimers", [] { WallTimers::reset(); });
+}  // namespace
 
 struct WallTimers::State {
     std::map<Id, Timer> timers;

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "platform/core/StaticResets.h"
 #include "platform/device/DeviceFacts.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
@@ -10,6 +11,11 @@
 #include "utils/keyboard/VKeyboard.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "KeyboardManager", [] { KeyboardManager::reset(); });
+}  // namespace
 
 namespace {
 struct State {

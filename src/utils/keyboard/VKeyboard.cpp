@@ -1,5 +1,6 @@
 #include "utils/keyboard/VKeyboard.h"
 
+#include "platform/core/StaticResets.h"
 #include "platform/display/Event.h"
 #include "platform/display/KeyboardEvent.h"
 #include "platform/display/MouseEvent.h"
@@ -11,6 +12,11 @@
 #include "utils/BackKeyStack.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "VKeyboard", [] { VKeyboard::reset(); });
+}  // namespace
 
 std::string VKeyboard::keyzone = "qwerty";
 

@@ -1,5 +1,6 @@
 #include "view/game/GameView.h"
 
+#include "avatar3D/AvatarRenderer.h"
 #include "classes/LiveGame.h"
 #include "classes/SFSBuddy.h"
 #include "classes/StreamPlayer.h"
@@ -26,7 +27,6 @@
 #include "view/game/JingleM1.h"
 #include "view/game/JingleM2.h"
 #include "view/game/JingleM3.h"
-#include "view/game/PictureAvatarRenderer.h"
 
 namespace velto {
 

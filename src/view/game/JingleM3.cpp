@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "avatar3D/AvatarRenderer.h"
 #include "platform/text/TextField.h"
 #include "utils/BitmapObject.h"
 #include "utils/Texts.h"
-#include "view/game/PictureAvatarRenderer.h"
 
 namespace velto {
 

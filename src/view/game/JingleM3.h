@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "avatar3D/Avatar2D.h"
 #include "classes/Player.h"
-#include "view/game/Avatar2D.h"
 #include "view/game/Jingle.h"
 
 namespace velto {

@@ -2,13 +2,13 @@
 
 #include <random>
 
+#include "avatar3D/AvatarRenderer.h"
 #include "classes/LiveGame.h"
 #include "platform/display/TweenProps.h"
 #include "platform/tween/Tweener.h"
 #include "utils/Device.h"
 #include "utils/Updater.h"
 #include "view/game/KOParticles.h"
-#include "view/game/PictureAvatarRenderer.h"
 #include "view/game/TearsParticles.h"
 
 namespace velto {

@@ -5,11 +5,11 @@
 #include <random>
 #include <string>
 
+#include "avatar3D/Avatar2D.h"
 #include "classes/Player.h"
 #include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 #include "platform/symbols/SymbolClip.h"
-#include "view/game/Avatar2D.h"
 
 namespace velto {
 

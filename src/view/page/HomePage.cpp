@@ -223,7 +223,7 @@ void HomePage::getPlayerInfos() {
     Player::me()->getInfos(
         [this, entry](const Player::Xml& reply) {
             if (entry == entry_ && reply) {
-                onProfile(*reply);
+                onProfile(GetInfoReply::read(*reply));
             }
         },
         [this, entry](const rt::Value& error) {
@@ -241,26 +241,23 @@ void HomePage::getPlayerInfos() {
         });
 }
 
-void HomePage::onProfile(const pugi::xml_document& reply) {
+void HomePage::onProfile(const GetInfoReply& reply) {
     Interface::stopWait();
-    pugi::xml_node root = reply.child("GET_INFO");
-    if (std::string(root.attribute("OK").as_string()) != "Y") {
+    if (!reply.ok) {
         PopupManager::show(PopupError::create("LOGIN_FAILED"), "connection_failed");
         disconnect();
         return;
     }
-    pugi::xml_node info = root.child("PLAYER_INFO");
-    if (!checkVersion(info)) {
+    if (!checkVersion(reply)) {
         return;
     }
-    if (std::string(info.attribute("DEL_FLG").as_string()) == "Y") {
-        showDeactivated(info.attribute("DEL_TIMELEFT").as_double(0));
+    if (reply.deactivated) {
+        showDeactivated(reply.deactivatedSecondsLeft);
         return;
     }
     const auto& me = Player::me();
     showPlayer();
-    std::string invite = info.attribute("DISPLAY_INVITE_POPUP").as_string("1");
-    if (invite != "N" && invite != "0") {
+    if (reply.inviteFriends) {
         FriendsManager::onFriendsLoaded([] {
             SocialAPI::inviteFriends(InviteParams{"pif", std::nullopt, std::nullopt, std::nullopt});
         });
@@ -286,15 +283,15 @@ void HomePage::onProfile(const pugi::xml_document& reply) {
     CampaignManager::getCampaign();
 }
 
-bool HomePage::checkVersion(const pugi::xml_node& info) {
-    std::string server = info.attribute("SWF_VERSION").as_string();
+bool HomePage::checkVersion(const GetInfoReply& reply) {
+    const std::string& server = reply.swfVersion;
     if (server.empty()) {
         return true;
     }
     double client = Tools::getVersionNum(Application::get().version());
     std::string prefix;
     if (Device::isMobile()) {
-        std::string minimum = info.attribute("MIN_SWF_VERSION").as_string();
+        const std::string& minimum = reply.minSwfVersion;
         if (minimum.empty() || client >= Tools::getVersionNum(minimum)) {
             return true;
         }

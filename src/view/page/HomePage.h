@@ -5,8 +5,7 @@
 #include <optional>
 #include <string>
 
-#include <pugixml.hpp>
-
+#include "classes/GetInfoReply.h"
 #include "classes/IPage.h"
 #include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
@@ -75,9 +74,9 @@ class HomePage : public rt::SymbolClip, public IPage {
     bool rankingLoaded() const { return rankingLoaded_; }
 
   private:
-    void onProfile(const pugi::xml_document& reply);
+    void onProfile(const GetInfoReply& reply);
     // False when the client is too old for the server: the outdated notice is queued.
-    bool checkVersion(const pugi::xml_node& info);
+    bool checkVersion(const GetInfoReply& reply);
     void showDeactivated(double secondsLeft);
     void onFirstConnection();
     void armFirstConnection();

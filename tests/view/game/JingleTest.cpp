@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "avatar3D/AvatarRenderer.h"
 #include "platform/text/TextField.h"
 #include "support/GoldenImage.h"
 #include "view/game/GameScreenWorld.h"
 #include "view/game/JingleM1.h"
 #include "view/game/JingleM2.h"
 #include "view/game/JingleM3.h"
-#include "view/game/PictureAvatarRenderer.h"
 
 namespace velto::test {
 namespace {

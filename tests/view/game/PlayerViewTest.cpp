@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "avatar3D/AvatarRenderer.h"
 #include "view/game/GameScreenWorld.h"
 #include "view/game/KOParticles.h"
-#include "view/game/PictureAvatarRenderer.h"
 #include "view/game/PlayerView.h"
 #include "view/game/TearsParticles.h"
 

@@ -1,4 +1,4 @@
-#include "view/game/Avatar2D.h"
+#include "avatar3D/Avatar2D.h"
 
 namespace velto {
 

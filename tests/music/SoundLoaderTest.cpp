@@ -1,4 +1,4 @@
-#include "utils/music/SoundLoader.h"
+#include "music/SoundLoader.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "utils/ServiceSlot.h"
-#include "view/game/IAvatarRenderer.h"
+#include "avatar3D/IAvatarRenderer.h"
 
 namespace velto {
 
@@ -33,7 +32,5 @@ class PictureAvatarRenderer : public IAvatarRenderer {
 
     std::vector<std::shared_ptr<Job>> waiting_;
 };
-
-using AvatarRenderer = ServiceSlot<IAvatarRenderer, PictureAvatarRenderer>;
 
 }  // namespace velto

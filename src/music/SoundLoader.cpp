@@ -1,4 +1,4 @@
-#include "utils/music/SoundLoader.h"
+#include "music/SoundLoader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/StaticResets.h"
 #include "platform/net/HttpTransport.h"
 #include "platform/net/Url.h"
 #include "platform/sound/SoundManager.h"
@@ -15,6 +16,11 @@
 #include "utils/Updater.h"
 
 namespace velto {
+
+namespace {
+[[maybe_unused]] const bool RESET_REGISTERED =
+    rt::StaticResets::add(VELTO_LAYER, "SoundLoader", [] { SoundLoader::reset(); });
+}  // namespace
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "avatar3D/Avatar2D.h"
 #include "classes/Player.h"
-#include "view/game/Avatar2D.h"
 
 namespace velto {
 

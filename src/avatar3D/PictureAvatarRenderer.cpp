@@ -1,4 +1,4 @@
-#include "view/game/PictureAvatarRenderer.h"
+#include "avatar3D/PictureAvatarRenderer.h"
 
 #include <algorithm>
 

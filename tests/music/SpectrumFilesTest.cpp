@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include "music/Spectrum.h"
 #include "platform/core/Value.h"
-#include "utils/music/Spectrum.h"
 
 namespace velto {
 namespace {

@@ -1,4 +1,4 @@
-#include "utils/music/Spectrum.h"
+#include "music/Spectrum.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
