@@ -140,8 +140,7 @@ class GrowthReporter : public benchmark::ConsoleReporter {
             if (r.report_big_o) {
                 fits_[r.run_name.function_name] = r.complexity;
             } else if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                times_[r.run_name.function_name][r.run_name.args].push_back(
-                    r.GetAdjustedCPUTime());
+                times_[r.run_name.function_name][r.run_name.args].push_back(r.GetAdjustedCPUTime());
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -155,8 +154,8 @@ class GrowthReporter : public benchmark::ConsoleReporter {
             std::cout << "  " << name << ": best fit " << curveName(fit)
                       << (ok ? ", no worse than n log n" : ", WORSE than n log n") << "\n";
         }
-        std::cout << "\nCost at 20000 over cost at 10000 (CPU time; target at most "
-                  << MAX_DOUBLING << ", linear growth is 2.0):\n";
+        std::cout << "\nCost at 20000 over cost at 10000 (CPU time; target at most " << MAX_DOUBLING
+                  << ", linear growth is 2.0):\n";
         for (auto& [name, bySize] : times_) {
             auto& small = bySize["10000"];
             auto& large = bySize["20000"];
@@ -170,8 +169,9 @@ class GrowthReporter : public benchmark::ConsoleReporter {
             std::sort(ratios.begin(), ratios.end());
             double median = ratios[ratios.size() / 2];
             std::cout << "  " << name << ": " << median << " (spread " << ratios.front() << " - "
-                      << ratios.back() << ", " << ratios.size() << " runs), target <= "
-                      << MAX_DOUBLING << (median <= MAX_DOUBLING ? ", met" : ", MISSED") << "\n";
+                      << ratios.back() << ", " << ratios.size()
+                      << " runs), target <= " << MAX_DOUBLING
+                      << (median <= MAX_DOUBLING ? ", met" : ", MISSED") << "\n";
         }
     }
 

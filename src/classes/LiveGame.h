@@ -138,8 +138,7 @@ class LiveGame {
 
   private:
     // The server's game commands by name, each with its handler.
-    using Commands =
-        std::unordered_map<std::string_view, void (*)(LiveGame&, const rt::Value&)>;
+    using Commands = std::unordered_map<std::string_view, void (*)(LiveGame&, const rt::Value&)>;
     static const Commands& commands();
     void setAltAnswers(const rt::Value& params);
     void setScore(const rt::Value& params);

@@ -40,10 +40,14 @@ class ExitE2ETest : public test::ApplicationTest {
             env.push_back(e.data());
         }
         env.push_back(nullptr);
-        std::vector<std::string> argText{exe,           "--headless",
-                                         "--frames",    std::to_string(frames),
-                                         "--screenshot", (folder / "exit.png").string(),
-                                         "--target-url", server.baseUrl()};
+        std::vector<std::string> argText{exe,
+                                         "--headless",
+                                         "--frames",
+                                         std::to_string(frames),
+                                         "--screenshot",
+                                         (folder / "exit.png").string(),
+                                         "--target-url",
+                                         server.baseUrl()};
         std::vector<char*> argv;
         for (auto& a : argText) {
             argv.push_back(a.data());

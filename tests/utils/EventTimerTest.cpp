@@ -417,10 +417,13 @@ TEST_F(EventTimerTest, OwnedEventsEndWithTheirOwner) {
         at(500);
         EXPECT_EQ(calls_, (Calls{"next", "tick", "other"}));
 
-        timer_.addEventFromNow(10, [&] {
-            calls_.push_back("first");
-            owner.end();
-        }, owner);
+        timer_.addEventFromNow(
+            10,
+            [&] {
+                calls_.push_back("first");
+                owner.end();
+            },
+            owner);
         timer_.addEventFromNow(10, note("sibling"), owner);
         timer_.addEventFromNow(1000, note("held"), owner);
         at(520);

@@ -116,7 +116,9 @@ void PopupContainer::animateIn() {
             .onComplete(opened);
     } else {
         setAlpha(0);
-        rt::Tweener::to(weak, 0.3, rt::prop::ALPHA, 1).ease(&rt::Easing::easeOutExpo).onComplete(opened);
+        rt::Tweener::to(weak, 0.3, rt::prop::ALPHA, 1)
+            .ease(&rt::Easing::easeOutExpo)
+            .onComplete(opened);
     }
 }
 

@@ -34,9 +34,9 @@ void Lifetime::end() {
 std::size_t Lifetime::size() const {
     auto live = static_cast<std::size_t>(
         std::count_if(held_.begin(), held_.end(), [](const Held& h) { return h.live(); }));
-    return live + static_cast<std::size_t>(std::count_if(
-                      connections_.begin(), connections_.end(),
-                      [](const Connection& c) { return c.valid(); }));
+    return live +
+           static_cast<std::size_t>(std::count_if(connections_.begin(), connections_.end(),
+                                                  [](const Connection& c) { return c.valid(); }));
 }
 
 void Lifetime::hold(std::weak_ptr<void> what, Cancel cancel, Done done) {

@@ -32,9 +32,8 @@ class TweenEngine {
         return toNamed(target, seconds, named(props));
     }
     template <class P, class U>
-        requires std::is_base_of_v<U, TargetOf<P>>
-    Tween to(const P& target, double seconds, TweenProperty<U> property,
-             double value) {
+    requires std::is_base_of_v<U, TargetOf<P>> Tween to(const P& target, double seconds,
+                                                        TweenProperty<U> property, double value) {
         return toNamed(target, seconds, {{property.name, value}});
     }
     // The same, owned: the tween also ends when `owner` does.
@@ -44,9 +43,9 @@ class TweenEngine {
         return own(owner, to(target, seconds, std::move(props)));
     }
     template <class P, class U>
-        requires std::is_base_of_v<U, TargetOf<P>>
-    Tween to(Lifetime& owner, const P& target, double seconds,
-             TweenProperty<U> property, double value) {
+    requires std::is_base_of_v<U, TargetOf<P>> Tween to(Lifetime& owner, const P& target,
+                                                        double seconds, TweenProperty<U> property,
+                                                        double value) {
         return own(owner, to(target, seconds, property, value));
     }
     // Tweens properties named by data; a name the target does not know is ignored.
@@ -106,7 +105,7 @@ class TweenEngine {
     }
     // Stops one property of the target's tweens; a tween left with no property is killed.
     template <class T, class U>
-        requires std::is_base_of_v<U, T>
+    requires std::is_base_of_v<U, T>
     void killTweensOf(const T* target, TweenProperty<U> property) {
         killKey(keyOf(target), property.name);
     }

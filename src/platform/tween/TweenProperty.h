@@ -18,8 +18,8 @@ struct TweenProperty {
 template <class T>
 struct TweenTo {
     template <class U>
-        requires std::is_base_of_v<U, T>
-    TweenTo(TweenProperty<U> p, double v) : property(p.name), value(v) {}
+    requires std::is_base_of_v<U, T> TweenTo(TweenProperty<U> p, double v)
+        : property(p.name), value(v) {}
 
     std::string property;
     double value = 0;

@@ -19,8 +19,7 @@ class Tweener {
         return engine().to(target, seconds, std::move(props));
     }
     template <class P, class U>
-    static Tween to(const P& target, double seconds, TweenProperty<U> property,
-                    double value) {
+    static Tween to(const P& target, double seconds, TweenProperty<U> property, double value) {
         return engine().to(target, seconds, property, value);
     }
     template <class P>
@@ -29,8 +28,8 @@ class Tweener {
         return engine().to(owner, target, seconds, std::move(props));
     }
     template <class P, class U>
-    static Tween to(Lifetime& owner, const P& target, double seconds,
-                    TweenProperty<U> property, double value) {
+    static Tween to(Lifetime& owner, const P& target, double seconds, TweenProperty<U> property,
+                    double value) {
         return engine().to(owner, target, seconds, property, value);
     }
     static Tween toFrame(std::weak_ptr<Tweenable> clip, double frame, double seconds) {
@@ -48,9 +47,8 @@ class Tweener {
                               seconds);
     }
     template <class T>
-    static Tween value(Lifetime& owner, const T* key, std::string property,
-                       TweenEngine::Getter get, TweenEngine::Setter set, double to,
-                       double seconds) {
+    static Tween value(Lifetime& owner, const T* key, std::string property, TweenEngine::Getter get,
+                       TweenEngine::Setter set, double to, double seconds) {
         return engine().value(owner, key, std::move(property), std::move(get), std::move(set), to,
                               seconds);
     }

@@ -24,7 +24,7 @@ void HUDWidget::dispose() {
     disposed_ = true;
     click_.disconnect();
     signals_.clear();
-    Updater::timer().clearEvents(this);
+    time_.end();
 }
 
 void HUDWidget::setShown(bool shown) {

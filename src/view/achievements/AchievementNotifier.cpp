@@ -124,11 +124,13 @@ void AchievementNotifier::closeNotice() {
     rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(clipDesc_.get()));
     std::weak_ptr<rt::DisplayObject> weak = weak_from_this();
     auto self = std::static_pointer_cast<rt::MovieClip>(shared_from_this());
-    rt::Tweener::to(time_, self, CLOSE_S, rt::prop::X, x() + 300).ease(&rt::Easing::easeInBack).onComplete([weak, this] {
-        if (weak.lock()) {
-            end();
-        }
-    });
+    rt::Tweener::to(time_, self, CLOSE_S, rt::prop::X, x() + 300)
+        .ease(&rt::Easing::easeInBack)
+        .onComplete([weak, this] {
+            if (weak.lock()) {
+                end();
+            }
+        });
 }
 
 void AchievementNotifier::end() {

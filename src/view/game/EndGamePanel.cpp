@@ -173,9 +173,9 @@ void EndGamePanel::animateStat(const std::shared_ptr<rt::MovieClip>& clip, const
             anim->start();
         }
     });
-    rt::Tweener::to(time_, clip, 0.4, {{rt::prop::SCALE_X, 1}, {rt::prop::SCALE_Y, 1}}).delay(1).onStart([counter] {
-        counter->setVisible(true);
-    });
+    rt::Tweener::to(time_, clip, 0.4, {{rt::prop::SCALE_X, 1}, {rt::prop::SCALE_Y, 1}})
+        .delay(1)
+        .onStart([counter] { counter->setVisible(true); });
 }
 
 void EndGamePanel::addTokenAnim(const std::shared_ptr<rt::MovieClip>& clip, int nb, double delay) {
@@ -185,7 +185,8 @@ void EndGamePanel::addTokenAnim(const std::shared_ptr<rt::MovieClip>& clip, int 
     token->setPosition(clip->x(), clip->y() + 110);
     addChild(token);
     std::weak_ptr<EndGamePanel> self = std::static_pointer_cast<EndGamePanel>(shared_from_this());
-    rt::Tweener::to(time_, token, TOKEN_FLIGHT, {{rt::prop::X, clipBuzzer_->x()}, {rt::prop::Y, clipBuzzer_->y()}})
+    rt::Tweener::to(time_, token, TOKEN_FLIGHT,
+                    {{rt::prop::X, clipBuzzer_->x()}, {rt::prop::Y, clipBuzzer_->y()}})
         .delay(delay)
         .ease(&rt::Easing::easeInExpo)
         .onComplete([self, token, nb] {

@@ -65,7 +65,8 @@ void FightBar::show() {
 }
 
 void FightBar::hide() {
-    rt::Tweener::to(time_, std::static_pointer_cast<FightBar>(shared_from_this()), 0.5, rt::prop::ALPHA, 0)
+    rt::Tweener::to(time_, std::static_pointer_cast<FightBar>(shared_from_this()), 0.5,
+                    rt::prop::ALPHA, 0)
         .onComplete([this] { setVisible(false); });
 }
 

@@ -131,7 +131,8 @@ void GameMessager::show(const std::string& message, bool animated, const std::st
     bool wasVisible = visible();
     if (animated && Device::quality >= Device::QUALITY_MEDIUM) {
         setRotationX(wasVisible ? 180 : 90);
-        rt::Tweener::to(time_, std::static_pointer_cast<GameMessager>(self), 0.7, rt::prop::ROTATION_X, 0)
+        rt::Tweener::to(time_, std::static_pointer_cast<GameMessager>(self), 0.7,
+                        rt::prop::ROTATION_X, 0)
             .onComplete([this] { setRotationX(0); });
     } else {
         setRotationX(0);
@@ -144,7 +145,8 @@ void GameMessager::hide(bool animated) {
         return;
     }
     if (animated && Device::quality >= Device::QUALITY_MEDIUM && visible()) {
-        rt::Tweener::to(time_, std::static_pointer_cast<GameMessager>(shared_from_this()), 0.5, rt::prop::ALPHA, 0)
+        rt::Tweener::to(time_, std::static_pointer_cast<GameMessager>(shared_from_this()), 0.5,
+                        rt::prop::ALPHA, 0)
             .onComplete([this] { setVisible(false); });
     } else {
         rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));

@@ -246,11 +246,13 @@ void GameView::setAmbiance(const std::string& ambiance, double transition, bool 
     bg2_->setAlpha(0);
     rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(bg2_.get()));
     std::weak_ptr<rt::MovieClip> lower = bg1_;
-    rt::Tweener::to(time_, bg2_, transition / 1000, rt::prop::ALPHA, 1).ease(&rt::Easing::linear).onComplete([lower] {
-        if (auto clip = lower.lock()) {
-            clip->setVisible(false);
-        }
-    });
+    rt::Tweener::to(time_, bg2_, transition / 1000, rt::prop::ALPHA, 1)
+        .ease(&rt::Easing::linear)
+        .onComplete([lower] {
+            if (auto clip = lower.lock()) {
+                clip->setVisible(false);
+            }
+        });
 }
 
 void GameView::addPupitre(const PupitrePtr& pupitre) {
@@ -303,8 +305,7 @@ void GameView::onStateChanged(const std::string& state) {
         if (const auto& question = game_->currentExtract(); question && question->questType == 1) {
             Updater::timer().addEventFromNow(
                 ARTIST_PICTURE_DELAY,
-                [this] { showTrackPicture("artist", ARTIST_PICTURE_SECONDS); },
-                &pictureToken_);
+                [this] { showTrackPicture("artist", ARTIST_PICTURE_SECONDS); }, &pictureToken_);
         }
         setAmbiance("NORMALE", 300);
         messager_->hide();
@@ -383,7 +384,8 @@ void GameView::onTextInput(bool open) {
         rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(layer.get()));
         layer->setY(rest.toNumber());
         if (open) {
-            rt::Tweener::to(time_, layer, 0.6, rt::prop::Y, rest.toNumber() - TEXT_INPUT_LIFT).delay(0.3);
+            rt::Tweener::to(time_, layer, 0.6, rt::prop::Y, rest.toNumber() - TEXT_INPUT_LIFT)
+                .delay(0.3);
         } else {
             rt::Tweener::to(time_, layer, 0.4, rt::prop::Y, rest.toNumber());
         }
@@ -412,16 +414,17 @@ void GameView::showTrackPicture(const std::string& type, double duration) {
     }
     std::uint64_t token = pictureToken_;
     std::weak_ptr<rt::DisplayObject> weak = weak_from_this();
-    pendingPicture_ = Tools::loadBitmap(
-        address, PICTURE_SIZE, PICTURE_SIZE,
-        [this, weak, token, type, duration](const std::shared_ptr<rt::Bitmap>&) {
-            // A picture that arrives after the screen moved on, or went, is dropped.
-            if (!weak.lock() || token != pictureToken_ || !pendingPicture_) {
-                return;
-            }
-            auto picture = std::move(pendingPicture_);
-            onTrackPictureLoaded(type, duration, picture);
-        });
+    pendingPicture_ =
+        Tools::loadBitmap(address, PICTURE_SIZE, PICTURE_SIZE,
+                          [this, weak, token, type, duration](const std::shared_ptr<rt::Bitmap>&) {
+                              // A picture that arrives after the screen moved on, or went, is
+                              // dropped.
+                              if (!weak.lock() || token != pictureToken_ || !pendingPicture_) {
+                                  return;
+                              }
+                              auto picture = std::move(pendingPicture_);
+                              onTrackPictureLoaded(type, duration, picture);
+                          });
 }
 
 void GameView::onTrackPictureLoaded(const std::string& type, double duration,
@@ -574,11 +577,13 @@ void GameView::playKO(PupitreView* view) {
     addChild(ko);
     ko->gotoAndStop(1);
     std::weak_ptr<rt::MovieClip> weak = ko;
-    rt::Tweener::toFrame(time_, ko, ko->totalFrames(), KO_SECONDS).ease(&rt::Easing::linear).onComplete([weak] {
-        if (auto clip = weak.lock(); clip && clip->parent()) {
-            clip->parent()->removeChild(clip);
-        }
-    });
+    rt::Tweener::toFrame(time_, ko, ko->totalFrames(), KO_SECONDS)
+        .ease(&rt::Easing::linear)
+        .onComplete([weak] {
+            if (auto clip = weak.lock(); clip && clip->parent()) {
+                clip->parent()->removeChild(clip);
+            }
+        });
     Updater::timer().addEventFromNow(
         KO_SOUND_DELAY, [] { rt::SoundManager::shared().play("ko"); }, time_);
 

@@ -274,14 +274,16 @@ void PlayerView::cycle(const std::string& motion) {
     };
     auto holder = containerAvatar_;
     auto back = [this, holder](double seconds, double delay, std::function<void()> then) {
-        rt::Tweener::to(time_, holder, seconds, {{rt::prop::ROTATION, 0}, {rt::prop::X, 0}, {rt::prop::Y, REST_Y}})
+        rt::Tweener::to(time_, holder, seconds,
+                        {{rt::prop::ROTATION, 0}, {rt::prop::X, 0}, {rt::prop::Y, REST_Y}})
             .delay(delay)
             .ease(&rt::Easing::linear)
             .onComplete(std::move(then));
     };
     if (motion == MOTION_WAIT) {
         double backAt = 2.25 + random01() * 0.5;
-        rt::Tweener::to(time_, holder, 1, {{rt::prop::ROTATION, -1 + 2 * r}, {rt::prop::X, 0}, {rt::prop::Y, 70}})
+        rt::Tweener::to(time_, holder, 1,
+                        {{rt::prop::ROTATION, -1 + 2 * r}, {rt::prop::X, 0}, {rt::prop::Y, 70}})
             .delay(0.5)
             .ease(&rt::Easing::linear)
             .onComplete([back, backAt, next] { back(1, backAt - 1.5, next); });
@@ -289,11 +291,15 @@ void PlayerView::cycle(const std::string& motion) {
         double up = 0.15 + 0.1 * r;
         double down = 0.1 + 0.2 * r;
         double pause = 0.15 + 0.1 * r;
-        rt::Tweener::to(time_, holder, up, {{rt::prop::ROTATION, -2 + 4 * r}, {rt::prop::X, -2 + 4 * r}, {rt::prop::Y, 50}})
+        rt::Tweener::to(
+            time_, holder, up,
+            {{rt::prop::ROTATION, -2 + 4 * r}, {rt::prop::X, -2 + 4 * r}, {rt::prop::Y, 50}})
             .ease(&rt::Easing::linear)
             .onComplete([back, down, pause, next] { back(down, pause, next); });
     } else if (motion == MOTION_ANGRY) {
-        rt::Tweener::to(time_, holder, 0.1, {{rt::prop::ROTATION, -1 + 2 * r}, {rt::prop::X, -2 + 2 * r}, {rt::prop::Y, 68}})
+        rt::Tweener::to(
+            time_, holder, 0.1,
+            {{rt::prop::ROTATION, -1 + 2 * r}, {rt::prop::X, -2 + 2 * r}, {rt::prop::Y, 68}})
             .ease(&rt::Easing::linear)
             .onComplete([back, next] { back(0.1, 0.1, next); });
     }

@@ -233,7 +233,10 @@ void PupitreView::place(bool animated) {
     scale_ = p.scale;
     if (animated) {
         rt::Tweener::to(time_, self(), 0.5,
-                        {{rt::prop::X, p.x}, {rt::prop::Y, p.y}, {rt::prop::SCALE_X, p.scale}, {rt::prop::SCALE_Y, p.scale}})
+                        {{rt::prop::X, p.x},
+                         {rt::prop::Y, p.y},
+                         {rt::prop::SCALE_X, p.scale},
+                         {rt::prop::SCALE_Y, p.scale}})
             .ease(&rt::Easing::easeInOutExpo);
     } else {
         setX(p.x);
@@ -357,9 +360,10 @@ void PupitreView::hideAway(bool down) {
     if (down) {
         to.push_back({rt::prop::Y, y() + 50});
     }
-    rt::Tweener::to(time_, self(), 1, std::move(to)).delay(3).ease(&rt::Easing::linear).onComplete([this] {
-        setVisible(false);
-    });
+    rt::Tweener::to(time_, self(), 1, std::move(to))
+        .delay(3)
+        .ease(&rt::Easing::linear)
+        .onComplete([this] { setVisible(false); });
 }
 
 void PupitreView::onMasterStatus(std::int32_t userId, std::int32_t level) {
@@ -490,7 +494,8 @@ std::string PupitreView::findTags(const std::string& text, const std::string& ty
 void PupitreView::showBubble() {
     rt::Tweener::killTweensOf(bubble_.get());
     double size = 1 / (scale_ != 0 ? scale_ : 1);
-    rt::Tweener::to(time_, bubble_, 0.2, {{rt::prop::SCALE_X, size}, {rt::prop::SCALE_Y, size}}).ease(&rt::Easing::easeOutBack);
+    rt::Tweener::to(time_, bubble_, 0.2, {{rt::prop::SCALE_X, size}, {rt::prop::SCALE_Y, size}})
+        .ease(&rt::Easing::easeOutBack);
     rt::Tweener::to(time_, bubble_, 0.2, rt::prop::ALPHA, 1).ease(&rt::Easing::linear);
 }
 
@@ -546,9 +551,12 @@ void PupitreView::setEmotion(const std::string& emotion) {
     clip->setVisible(true);
     clip->setAlpha(0);
     clip->setScale(0.2);
-    rt::Tweener::to(time_, clip, 0.2, {{rt::prop::SCALE_X, sx}, {rt::prop::SCALE_Y, 1.3}}).ease(&rt::Easing::easeOutBack);
+    rt::Tweener::to(time_, clip, 0.2, {{rt::prop::SCALE_X, sx}, {rt::prop::SCALE_Y, 1.3}})
+        .ease(&rt::Easing::easeOutBack);
     rt::Tweener::to(time_, clip, 0.2, rt::prop::ALPHA, 1);
-    rt::Tweener::to(time_, clip, 0.5, {{rt::prop::SCALE_X, 0}, {rt::prop::SCALE_Y, 0}}).delay(1.5).ease(&rt::Easing::easeInBack);
+    rt::Tweener::to(time_, clip, 0.5, {{rt::prop::SCALE_X, 0}, {rt::prop::SCALE_Y, 0}})
+        .delay(1.5)
+        .ease(&rt::Easing::easeInBack);
     rt::Tweener::to(time_, clip, 0.5, rt::prop::ALPHA, 0).delay(1.5).onComplete([clip] {
         clip->setVisible(false);
     });
@@ -609,11 +617,15 @@ void PupitreView::showPoints(double nbPoints, const std::optional<std::string>& 
     }
     pointsAnim_->setAlpha(0);
     pointsAnim_->setScale(0.5);
-    rt::Tweener::to(time_, pointsAnim_, 0.8, {{rt::prop::SCALE_X, 1}, {rt::prop::SCALE_Y, 1}, {rt::prop::ALPHA, 1}});
-    rt::Tweener::to(time_, pointsAnim_, 0.3, rt::prop::ALPHA, 0).delay(1.3).ease(&rt::Easing::easeInExpo).onComplete([this] {
-        updateScore(false);
-        pointsAnim_->setVisible(false);
-    });
+    rt::Tweener::to(time_, pointsAnim_, 0.8,
+                    {{rt::prop::SCALE_X, 1}, {rt::prop::SCALE_Y, 1}, {rt::prop::ALPHA, 1}});
+    rt::Tweener::to(time_, pointsAnim_, 0.3, rt::prop::ALPHA, 0)
+        .delay(1.3)
+        .ease(&rt::Easing::easeInExpo)
+        .onComplete([this] {
+            updateScore(false);
+            pointsAnim_->setVisible(false);
+        });
 }
 
 void PupitreView::updateScore(bool, const std::string& hitLabel) {
@@ -703,7 +715,8 @@ void PupitreView::countScore(double score) {
         }
     } else if (score < old) {
         txtScore_->setText(whole(old - 1));
-        Tools::tweenCounter(txtScore_, std::round(score), 1000, &rt::Easing::linear);
+        rt::TweenEngine::own(
+            time_, Tools::tweenCounter(txtScore_, std::round(score), 1000, &rt::Easing::linear));
         rt::SoundManager::shared().play("banqueroute");
         Updater::timer().addEventFromNow(
             500, [] { rt::SoundManager::shared().play("electrocution"); }, time_);
@@ -745,16 +758,28 @@ void PupitreView::punch() {
     hit_->setRotation(0);
     hit_->setAlpha(0);
     auto anim = animPunch_;
-    rt::Tweener::to(time_, punch_, 0.7, {{rt::prop::X, 0}, {rt::prop::SCALE_X, 2}, {rt::prop::SCALE_Y, 2}, {rt::prop::ALPHA, 1}})
+    rt::Tweener::to(
+        time_, punch_, 0.7,
+        {{rt::prop::X, 0}, {rt::prop::SCALE_X, 2}, {rt::prop::SCALE_Y, 2}, {rt::prop::ALPHA, 1}})
         .ease(&rt::Easing::linear);
-    rt::Tweener::to(time_, punch_, 0.3, {{rt::prop::X, 100}, {rt::prop::SCALE_X, 1}, {rt::prop::SCALE_Y, 1}, {rt::prop::ALPHA, 0}})
+    rt::Tweener::to(
+        time_, punch_, 0.3,
+        {{rt::prop::X, 100}, {rt::prop::SCALE_X, 1}, {rt::prop::SCALE_Y, 1}, {rt::prop::ALPHA, 0}})
         .delay(0.7)
         .ease(&rt::Easing::linear)
         .onComplete([anim] { anim->setVisible(false); });
-    rt::Tweener::to(time_, hit_, 0.2, {{rt::prop::SCALE_X, 1}, {rt::prop::SCALE_Y, 1}, {rt::prop::ALPHA, 1}, {rt::prop::ROTATION, 90}})
+    rt::Tweener::to(time_, hit_, 0.2,
+                    {{rt::prop::SCALE_X, 1},
+                     {rt::prop::SCALE_Y, 1},
+                     {rt::prop::ALPHA, 1},
+                     {rt::prop::ROTATION, 90}})
         .delay(0.4)
         .ease(&rt::Easing::linear);
-    rt::Tweener::to(time_, hit_, 0.2, {{rt::prop::SCALE_X, 1.5}, {rt::prop::SCALE_Y, 1.5}, {rt::prop::ALPHA, 0}, {rt::prop::ROTATION, 180}})
+    rt::Tweener::to(time_, hit_, 0.2,
+                    {{rt::prop::SCALE_X, 1.5},
+                     {rt::prop::SCALE_Y, 1.5},
+                     {rt::prop::ALPHA, 0},
+                     {rt::prop::ROTATION, 180}})
         .delay(0.6)
         .ease(&rt::Easing::linear);
     Updater::timer().addEventFromNow(
@@ -823,9 +848,10 @@ void PupitreView::onClick(const rt::Event& event) {
         clipBuddy_->setVisible(true);
         clipBuddy_->setAlpha(1);
         auto buddy = clipBuddy_;
-        rt::Tweener::to(time_, clipBuddy_, 1.5, rt::prop::ALPHA, 0).delay(2.5).ease(&rt::Easing::linear).onComplete([buddy] {
-            buddy->setVisible(false);
-        });
+        rt::Tweener::to(time_, clipBuddy_, 1.5, rt::prop::ALPHA, 0)
+            .delay(2.5)
+            .ease(&rt::Easing::linear)
+            .onComplete([buddy] { buddy->setVisible(false); });
         return;
     }
     if (!onButton || !clipBuddy_->visible() || !btnAddBuddy_->visible() ||

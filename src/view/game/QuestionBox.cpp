@@ -317,7 +317,8 @@ void QuestionBox::hide(bool animated) {
         return;
     }
     rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
-    rt::Tweener::to(time_, std::static_pointer_cast<QuestionBox>(shared_from_this()), 0.5, rt::prop::ALPHA, 0)
+    rt::Tweener::to(time_, std::static_pointer_cast<QuestionBox>(shared_from_this()), 0.5,
+                    rt::prop::ALPHA, 0)
         .onComplete([this] { setVisible(false); });
 }
 

@@ -64,7 +64,8 @@ void SquareAnswerBox::show() {
     activate();
     for (int i = 0; i < CHOICES; ++i) {
         buttons_[i]->setScale(0);
-        rt::Tweener::to(time_, buttons_[i], 0.3, {{rt::prop::SCALE_X, 1}, {rt::prop::SCALE_Y, 1}}).delay(0.05 * i);
+        rt::Tweener::to(time_, buttons_[i], 0.3, {{rt::prop::SCALE_X, 1}, {rt::prop::SCALE_Y, 1}})
+            .delay(0.05 * i);
     }
 }
 
@@ -72,7 +73,8 @@ void SquareAnswerBox::hide() {
     if (!visible()) {
         return;
     }
-    rt::Tweener::to(time_, std::static_pointer_cast<SquareAnswerBox>(shared_from_this()), 0.5, rt::prop::ALPHA, 0)
+    rt::Tweener::to(time_, std::static_pointer_cast<SquareAnswerBox>(shared_from_this()), 0.5,
+                    rt::prop::ALPHA, 0)
         .onComplete([this] { setVisible(false); });
 }
 

@@ -139,8 +139,7 @@ void HomeScreen::show(bool animated) {
     rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
     if (animated) {
         setAlpha(0);
-        rt::Tweener::to(time_, shared_from_this(), 0.5, rt::prop::ALPHA,
-                        1.0);
+        rt::Tweener::to(time_, shared_from_this(), 0.5, rt::prop::ALPHA, 1.0);
     } else {
         setAlpha(1);
     }
@@ -153,13 +152,11 @@ void HomeScreen::hide(bool animated) {
     rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
     if (animated) {
         std::weak_ptr<rt::DisplayObject> weak = shared_from_this();
-        rt::Tweener::to(time_, shared_from_this(), 0.5, rt::prop::ALPHA,
-                        0.0)
-            .onComplete([weak] {
-                if (auto self = weak.lock()) {
-                    self->setVisible(false);
-                }
-            });
+        rt::Tweener::to(time_, shared_from_this(), 0.5, rt::prop::ALPHA, 0.0).onComplete([weak] {
+            if (auto self = weak.lock()) {
+                self->setVisible(false);
+            }
+        });
     } else {
         setVisible(false);
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 #include "platform/display/TweenProps.h"
 #include "platform/symbols/SymbolClip.h"
@@ -61,6 +62,8 @@ class NewsClip : public rt::SymbolClip {
 
     NewsClipData data_;
     bool hasData_ = false;
+    // What the item runs in time: its dispose ends it.
+    rt::Lifetime time_;
 
   private:
     int rank_ = 0;

@@ -62,7 +62,7 @@ void NewsTopRank::start() {
     }
     rt::Tweener::killTweensOf(clip_.get());
     clip_->setAlpha(0);
-    rt::Tweener::to(clip_, 0.5, rt::prop::ALPHA, 1.0);
+    rt::Tweener::to(time_, clip_, 0.5, rt::prop::ALPHA, 1.0);
     fadeOutAtEnd(clip_);
 }
 
@@ -75,7 +75,6 @@ void NewsTopRank::resume() {
 }
 
 void NewsTopRank::dispose() {
-    rt::Tweener::killTweensOf(clip_.get());
     NewsClip::dispose();
 }
 

@@ -387,13 +387,13 @@ void HomePage::onIntroClosed() {
     tuto_->setVisible(false);
     tuto_->setX(500);
     tutoTween_ = rt::Tweener::to(tuto_, 1.0, {{rt::prop::X, tutoX_}, {rt::prop::ALPHA, 1}})
-        .delay(1.0)
-        .ease(&rt::Easing::easeOutBounce)
-        .onStart([tuto = std::weak_ptr<rt::MovieClip>(tuto_)] {
-            if (auto t = tuto.lock()) {
-                t->setVisible(true);
-            }
-        });
+                     .delay(1.0)
+                     .ease(&rt::Easing::easeOutBounce)
+                     .onStart([tuto = std::weak_ptr<rt::MovieClip>(tuto_)] {
+                         if (auto t = tuto.lock()) {
+                             t->setVisible(true);
+                         }
+                     });
 }
 
 void HomePage::checkLowCpu() {

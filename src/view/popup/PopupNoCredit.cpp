@@ -124,7 +124,8 @@ void PopupNoCredit::onOpened() {
     profile_ = Player::updated().add([this] { onProfileChanged(); }, this);
     if (clipCampaign_->visible()) {
         auto pulse = [this](double at, double scale) {
-            rt::Tweener::to(clipCampaign_, 0.1, {{rt::prop::SCALE_X, scale}, {rt::prop::SCALE_Y, scale}})
+            rt::Tweener::to(clipCampaign_, 0.1,
+                            {{rt::prop::SCALE_X, scale}, {rt::prop::SCALE_Y, scale}})
                 .ease(&rt::Easing::linear)
                 .delay(at);
         };

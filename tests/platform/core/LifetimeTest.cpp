@@ -28,8 +28,8 @@ TEST(LifetimeTest, ListenersLeaveTheirSignalWithTheOwner) {
         signal.dispatch(3);
     }
     signal.dispatch(4);
-    EXPECT_EQ(seen, (std::vector<std::string>{"a1", "once1", "free1", "free2", "free3", "b3",
-                                              "free4"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"a1", "once1", "free1", "free2", "free3", "b3", "free4"}));
     EXPECT_EQ(signal.numListeners(), 1u);
 }
 

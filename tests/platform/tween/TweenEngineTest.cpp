@@ -50,7 +50,9 @@ class TweenEngineTest : public ::testing::Test {
 TEST_F(TweenEngineTest, MovesFromTheValueAtStartToTheEndAlongTheCurve) {
     box->props["x"] = 100;
     bool done = false;
-    engine.to(box, 1.0, {{boxProp::X, 200}, {boxProp::ALPHA, 1}}).ease(&rt::Easing::linear).onComplete([&] { done = true; });
+    engine.to(box, 1.0, {{boxProp::X, 200}, {boxProp::ALPHA, 1}})
+        .ease(&rt::Easing::linear)
+        .onComplete([&] { done = true; });
     advance(250);
     EXPECT_DOUBLE_EQ((*box)["x"], 125);
     EXPECT_DOUBLE_EQ((*box)["alpha"], 0.25);
@@ -66,7 +68,9 @@ TEST_F(TweenEngineTest, MovesFromTheValueAtStartToTheEndAlongTheCurve) {
 TEST_F(TweenEngineTest, DelayWaitsAndStartValueIsReadWhenTheTweenStarts) {
     box->props["alpha"] = 0;
     bool started = false;
-    engine.to(box, 0.5, boxProp::ALPHA, 1.0).delay(1.0).ease(&rt::Easing::linear).onStart([&] { started = true; });
+    engine.to(box, 0.5, boxProp::ALPHA, 1.0).delay(1.0).ease(&rt::Easing::linear).onStart([&] {
+        started = true;
+    });
     advance(500);
     box->props["alpha"] = 0.5;  // set while the tween waits: the tween starts from here
     advance(400);
@@ -85,9 +89,9 @@ TEST_F(TweenEngineTest, ExplicitStartValueAndDefaultCurve) {
 
 TEST_F(TweenEngineTest, NewTweenTakesOverASharedPropertyWhenItStartsNotWhenMade) {
     bool firstDone = false;
-    engine.to(box, 1.0, {{boxProp::ALPHA, 1}, {boxProp::X, 100}}).ease(&rt::Easing::linear).onComplete([&] {
-        firstDone = true;
-    });
+    engine.to(box, 1.0, {{boxProp::ALPHA, 1}, {boxProp::X, 100}})
+        .ease(&rt::Easing::linear)
+        .onComplete([&] { firstDone = true; });
     engine.to(box, 1.0, boxProp::ALPHA, 0.0).delay(0.5).ease(&rt::Easing::linear);
     advance(250);
     EXPECT_DOUBLE_EQ((*box)["alpha"], 0.25);  // the delayed tween has not taken over yet

@@ -24,7 +24,9 @@ TEST_F(TweenerTest, DrivesDisplayObjectsAndPausesWithTheApplication) {
     auto sprite = rt::Sprite::create();
     sprite->setAlpha(0);
     sprite->setScale(0.8);
-    rt::Tweener::to(sprite, 0.5, {{rt::prop::ALPHA, 1}, {rt::prop::SCALE_X, 1}, {rt::prop::SCALE_Y, 1}}).ease(&rt::Easing::easeOutBack);
+    rt::Tweener::to(sprite, 0.5,
+                    {{rt::prop::ALPHA, 1}, {rt::prop::SCALE_X, 1}, {rt::prop::SCALE_Y, 1}})
+        .ease(&rt::Easing::easeOutBack);
     advance(250);
     EXPECT_GT(sprite->alpha(), 0.5);
     EXPECT_TRUE(rt::Tweener::isTweening(sprite.get()));
