@@ -7,8 +7,8 @@
 
 namespace devserver {
 
-DevServer::DevServer(std::filesystem::path dataDir)
-    : state_(std::move(dataDir)), json_(state_), gateway_(state_) {
+DevServer::DevServer(std::filesystem::path dataDir, const std::filesystem::path& databaseFile)
+    : state_(std::move(dataDir), databaseFile), json_(state_), gateway_(state_) {
     http_.set_payload_max_length(MAX_BODY_BYTES);
     ServiceAreas::installAll(*this);
 }

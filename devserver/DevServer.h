@@ -25,7 +25,10 @@ class DevServer {
     // Request bodies beyond this are refused before they are read.
     static constexpr std::size_t MAX_BODY_BYTES = std::size_t{32} << 20;
 
-    explicit DevServer(std::filesystem::path dataDir);
+    // Keeps its state in `databaseFile` (see store/StateFolder.h); empty, in a private
+    // in-memory database.
+    explicit DevServer(std::filesystem::path dataDir,
+                       const std::filesystem::path& databaseFile = {});
     ~DevServer();
     DevServer(const DevServer&) = delete;
     DevServer& operator=(const DevServer&) = delete;

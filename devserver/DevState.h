@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -10,19 +9,29 @@
 #include <vector>
 
 #include "platform/core/Value.h"
+#include "store/Database.h"
 
 namespace devserver {
 
-// What the development server knows and what tests may change through the control endpoint.
-// Shared by the request threads of every listener, so every access takes the lock.
+// What the development server knows and what tests may change through the control endpoint,
+// kept in its database (one table or more per area) and shared by the threads of every
+// listener. What the players hold lasts from run to run; the test controls and the configuration
+// overrides last for one run (a start clears them); the ports, the take-over word and the steps
+// asked of the scripted games belong to the running process and stay in memory.
 class DevState {
   public:
-    explicit DevState(std::filesystem::path dataDir);
+    // `databaseFile` empty: a private in-memory database that ends with the object.
+    explicit DevState(std::filesystem::path dataDir,
+                      const std::filesystem::path& databaseFile = {});
 
     const std::filesystem::path& dataDir() const { return dataDir_; }
+    // For the areas that keep tables of their own.
+    Database& database() { return db_; }
 
-    // Session keys (the client's authKey) and the user each belongs to.
+    // Session keys (the client's authKey) and the user each belongs to. The store holds each
+    // key's digest only: its file gives nobody a key to log in with.
     void addSession(const std::string& key, double userId);
+    static std::string sessionDigest(const std::string& key);
     void removeSession(const std::string& key);
     std::optional<double> sessionUser(const std::string& key) const;
     // Whether some known session belongs to that user (the real-time logins name the user,
@@ -42,7 +51,8 @@ class DevState {
     // Pause between the pieces of a streamed extract, to slow its download down.
     int extractDelayMs() const;
     void setExtractDelayMs(int ms);
-    // The extract failures the clients reported ("getmusic/setExtractError"), oldest first.
+    // The extract failures the clients reported ("getmusic/setExtractError"), oldest first; the
+    // newest 1000 are kept.
     void addExtractError(rt::Value report);
     rt::Array extractErrors() const;
 
@@ -94,8 +104,10 @@ class DevState {
     // The playlists a user has unlocked, which the game server plays for them.
     void markUnlocked(double userId, const std::string& playlistId);
     bool isUnlocked(double userId, const std::string& playlistId) const;
+    std::set<std::string> unlockedPlaylists(double userId) const;
     // The abuse reports of the games ({gameId, reporterId, suspectId}) and the private-game
-    // notifications ({userId, nsid, url, userList}), oldest first.
+    // notifications ({userId, nsid, url, userList}), oldest first; the newest 1000 of each are
+    // kept.
     void addAbuseReport(rt::Value report);
     rt::Array abuseReports() const;
     void addPrivateNotification(rt::Value notification);
@@ -126,29 +138,17 @@ class DevState {
     std::optional<PrivateGame> privateGame(const std::string& code) const;
 
   private:
+    double control(const char* name, double otherwise) const;
+    void setControl(const char* name, double value);
+
     const std::filesystem::path dataDir_;
-    Credits credits_;
-    std::map<std::string, PrivateGame> privateGames_;
-    mutable std::mutex mutex_;
-    std::map<std::string, double> sessions_;
-    bool maintenance_ = false;
-    int failGetConfig_ = 0;
-    int slowMs_ = 0;
-    int extractDelayMs_ = 0;
-    rt::Array extractErrors_;
-    rt::Array abuseReports_;
-    rt::Array privateNotifications_;
-    rt::Object overrides_;
+    // Open for every method, the const ones too: a read is a transaction like any other.
+    mutable Database db_;
+    mutable std::mutex processMutex_;
     int gamePort_ = 9339;
     int buddyPort_ = 9340;
-    bool gameScripted_ = false;
     int gameSteps_ = 0;
     std::string takeOverWord_;
-    bool gameDebug_ = false;
-    double botSkill_ = -1;
-    std::map<double, Wallet> wallets_;
-    std::map<double, std::set<std::string>> unlocked_;
-    std::map<double, double> experience_;
 };
 
 }  // namespace devserver

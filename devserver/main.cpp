@@ -1,6 +1,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -8,14 +10,19 @@
 
 #include "DevServer.h"
 #include "realtime/RealtimeZones.h"
+#include "store/StateFolder.h"
 
 namespace {
 
 int usage() {
-    std::cerr << "usage: velto-devserver [--port N] [--data DIR] [--game-port N] [--buddy-port N]"
-                 " [--scripted] [--debug]\n"
+    std::cerr << "usage: velto-devserver [--port N] [--data DIR] [--state DIR] [--fresh]"
+                 " [--game-port N] [--buddy-port N] [--scripted] [--debug]\n"
                  "  --port N        port on 127.0.0.1 (0, the default, picks a free one)\n"
                  "  --data DIR      the data folder served under /data/\n"
+                 "  --state DIR     where the accounts and the rest are kept (default\n"
+                 "                  $XDG_STATE_HOME/velto-devserver or\n"
+                 "                  ~/.local/state/velto-devserver)\n"
+                 "  --fresh         starts from an empty store, deleting the one kept there\n"
                  "  --game-port N   port of the real-time game zone (0: a free one)\n"
                  "  --buddy-port N  port of the real-time buddy zone (0: a free one)\n"
                  "  --scripted      games advance one step per request (tests)\n"
@@ -42,6 +49,8 @@ int main(int argc, char** argv) {
     bool scripted = false;
     bool debug = false;
     std::string data = VELTO_DATA_DIR;
+    std::filesystem::path stateDir = devserver::StateFolder::defaultDir();
+    bool fresh = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--port" && i + 1 < argc) {
@@ -62,6 +71,10 @@ int main(int argc, char** argv) {
             debug = true;
         } else if (arg == "--data" && i + 1 < argc) {
             data = argv[++i];
+        } else if (arg == "--state" && i + 1 < argc && *argv[i + 1]) {
+            stateDir = argv[++i];
+        } else if (arg == "--fresh") {
+            fresh = true;
         } else {
             return usage();
         }
@@ -76,7 +89,20 @@ int main(int argc, char** argv) {
     // A peer gone mid-write is handled where the write fails, not by dying.
     std::signal(SIGPIPE, SIG_IGN);
 
-    devserver::DevServer server(data);
+    if (stateDir.empty()) {
+        std::cerr << "velto-devserver: no home folder; name the state folder with --state DIR\n";
+        return 2;
+    }
+    std::unique_ptr<devserver::StateFolder> folder;
+    std::unique_ptr<devserver::DevServer> running;
+    try {
+        folder = std::make_unique<devserver::StateFolder>(stateDir, fresh);
+        running = std::make_unique<devserver::DevServer>(data, folder->databaseFile());
+    } catch (const std::exception& e) {
+        std::cerr << "velto-devserver: " << e.what() << "\n";
+        return 1;
+    }
+    devserver::DevServer& server = *running;
     server.state().setGameScripted(scripted);
     server.state().setGameDebug(debug);
     auto zones = std::make_unique<devserver::RealtimeZones>(gamePort, buddyPort);

@@ -8,7 +8,7 @@ build-essential cmake ninja-build pkg-config clang-format clang libclang-rt-14-d
 libgtest-dev libgmock-dev libbenchmark-dev
 libsdl2-dev libsdl2-mixer-dev
 libcairo2-dev libpango1.0-dev librsvg2-dev fonts-dejavu-core
-libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev libpugixml-dev
+libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev libpugixml-dev libsqlite3-dev
 libzip-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev libmpg123-dev
 libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
 lame ffmpeg python3-numpy

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Starts the development server and the client in a window on a virtual X server, with a fresh
-# store, for checks driven by hand or by xdotool. Not run by CI.
+# store (the server's state folder inside it), for checks driven by hand or by xdotool. Not run
+# by CI.
 #   tools/window-check.sh [client arguments]
 # Environment: PORT (server, 8760), SCREEN (X display number, 76), SIZE (1024x768),
 # STORE (the client's data folder, a fresh temporary one by default), BUILD (build).
@@ -30,7 +31,7 @@ trap cleanup EXIT INT TERM
 
 Xvfb ":$screen" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
 pids="$pids $!"
-"$build/devserver/velto-devserver" --port "$port" --data data &
+"$build/devserver/velto-devserver" --port "$port" --data data --state "$store/devserver" &
 pids="$pids $!"
 sleep 1
 

@@ -1,7 +1,6 @@
 #include "services/CampaignArea.h"
 
 #include <cmath>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,12 +12,12 @@ namespace devserver {
 
 namespace {
 
-// The campaign of this run and what the client reported; request threads share them.
+// The campaign of this run and its views; request threads share them. The achievements the
+// client unlocks are kept in the store.
 struct Campaigns {
     std::mutex mutex;
     rt::Value current = rt::Value::null();
     int views = 0;
-    std::map<int, std::map<std::string, int>> unlocked;
 };
 
 bool ownsUserId(const JsonRequest& req) {
@@ -83,7 +82,7 @@ void CampaignArea::install(DevServer& server) {
         },
         true);
 
-    server.gateway().add("unlockAchievements", [campaigns](const RemotingCall& call) {
+    server.gateway().add("unlockAchievements", [](const RemotingCall& call) {
         double claimed = call.args.empty() ? NAN : call.args[0].toNumber();
         if (!call.userId || !(claimed == *call.userId)) {
             return RemotingOutcome::failure("ACCESS_DENIED",
@@ -99,11 +98,15 @@ void CampaignArea::install(DevServer& server) {
                 return RemotingOutcome::failure("INVALID_ARGUMENTS", "bad level for " + id);
             }
         }
-        std::lock_guard lock(campaigns->mutex);
-        auto& mine = campaigns->unlocked[static_cast<int>(*call.userId)];
-        for (const auto& [id, level] : levels.asObject()) {
-            mine[id] = std::max(mine[id], level.toInt());
-        }
+        call.state.database().transaction([&](Database& d) {
+            for (const auto& [id, level] : levels.asObject()) {
+                d.prepare(
+                     "INSERT INTO achievements VALUES (?, ?, ?) ON CONFLICT"
+                     " (user_id, achievement_id) DO UPDATE SET level = MAX(level, excluded.level)")
+                    .bind(*call.userId, id, level.toInt())
+                    .run();
+            }
+        });
         return RemotingOutcome::result(true);
     });
 

@@ -78,65 +78,68 @@ std::string ControlArea::apply(const rt::Value& command, DevState& state) {
          privateGame["code"].size() > 64)) {
         return "privateGame needs {code, playlistLbl}";
     }
-    if (command.has("maintenance")) {
-        state.setMaintenance(command["maintenance"].toBoolean());
-    }
-    if (command.has("failGetConfig")) {
-        state.setFailGetConfig(command["failGetConfig"].toInt());
-    }
-    if (command.has("slowMs")) {
-        state.setSlowMs(command["slowMs"].toInt());
-    }
-    if (command.has("extractDelayMs")) {
-        state.setExtractDelayMs(command["extractDelayMs"].toInt());
-    }
-    if (command.has("addSession")) {
-        state.addSession(std::string(session["key"].asString()), session["uid"].toNumber());
-    }
-    if (command.has("removeSession")) {
-        state.removeSession(command["removeSession"].toString());
-    }
-    if (command["resetConfig"].toBoolean()) {
-        state.clearConfigOverrides();
-    }
-    if (command.has("gameMode")) {
-        state.setGameScripted(mode == "scripted");
-    }
-    if (command.has("gameSteps")) {
-        state.requestGameSteps(command["gameSteps"].toInt());
-    }
-    if (command.has("gameDebug")) {
-        state.setGameDebug(command["gameDebug"].toBoolean());
-    }
-    if (command.has("botSkill")) {
-        state.setBotSkill(skill.isNull() ? -1 : skill.asNumber());
-    }
-    if (command.has("wallet")) {
-        DevState::Wallet w = state.wallet(wallet["userId"].asNumber());
-        for (auto [name, field] : {std::pair{"tokens", &w.tokens}, std::pair{"coins", &w.coins},
-                                   std::pair{"masters", &w.masters}}) {
-            if (wallet[name].isNumber()) {
-                *field = std::max(0, wallet[name].toInt());
+    // The keys of one command apply together.
+    state.database().transaction([&](Database&) {
+        if (command.has("maintenance")) {
+            state.setMaintenance(command["maintenance"].toBoolean());
+        }
+        if (command.has("failGetConfig")) {
+            state.setFailGetConfig(command["failGetConfig"].toInt());
+        }
+        if (command.has("slowMs")) {
+            state.setSlowMs(command["slowMs"].toInt());
+        }
+        if (command.has("extractDelayMs")) {
+            state.setExtractDelayMs(command["extractDelayMs"].toInt());
+        }
+        if (command.has("addSession")) {
+            state.addSession(std::string(session["key"].asString()), session["uid"].toNumber());
+        }
+        if (command.has("removeSession")) {
+            state.removeSession(command["removeSession"].toString());
+        }
+        if (command["resetConfig"].toBoolean()) {
+            state.clearConfigOverrides();
+        }
+        if (command.has("gameMode")) {
+            state.setGameScripted(mode == "scripted");
+        }
+        if (command.has("gameSteps")) {
+            state.requestGameSteps(command["gameSteps"].toInt());
+        }
+        if (command.has("gameDebug")) {
+            state.setGameDebug(command["gameDebug"].toBoolean());
+        }
+        if (command.has("botSkill")) {
+            state.setBotSkill(skill.isNull() ? -1 : skill.asNumber());
+        }
+        if (command.has("wallet")) {
+            DevState::Wallet w = state.wallet(wallet["userId"].asNumber());
+            for (auto [name, field] : {std::pair{"tokens", &w.tokens}, std::pair{"coins", &w.coins},
+                                       std::pair{"masters", &w.masters}}) {
+                if (wallet[name].isNumber()) {
+                    *field = std::max(0, wallet[name].toInt());
+                }
             }
+            state.setWallet(wallet["userId"].asNumber(), w);
         }
-        state.setWallet(wallet["userId"].asNumber(), w);
-    }
-    if (command.has("credits")) {
-        auto amount = [&credits](const char* key) {
-            return credits.has(key) ? std::optional<int>(credits[key].toInt()) : std::nullopt;
-        };
-        state.setCredits(amount("tokens"), amount("coins"));
-    }
-    if (command.has("privateGame")) {
-        std::string code(privateGame["code"].asString());
-        for (auto& c : code) {
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (command.has("credits")) {
+            auto amount = [&credits](const char* key) {
+                return credits.has(key) ? std::optional<int>(credits[key].toInt()) : std::nullopt;
+            };
+            state.setCredits(amount("tokens"), amount("coins"));
         }
-        state.addPrivateGame(code, privateGame["playlistLbl"].toString());
-    }
-    for (const auto& [key, value] : command["config"].asObject()) {
-        state.setConfigOverride(key, value);
-    }
+        if (command.has("privateGame")) {
+            std::string code(privateGame["code"].asString());
+            for (auto& c : code) {
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            }
+            state.addPrivateGame(code, privateGame["playlistLbl"].toString());
+        }
+        for (const auto& [key, value] : command["config"].asObject()) {
+            state.setConfigOverride(key, value);
+        }
+    });
     return {};
 }
 

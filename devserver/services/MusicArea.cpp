@@ -3,7 +3,6 @@
 #include <chrono>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 
 #include "DevServer.h"
@@ -12,11 +11,6 @@
 namespace devserver {
 
 namespace {
-
-struct Unlocks {
-    std::mutex mutex;
-    std::map<int, std::set<std::string>> byUser;
-};
 
 // Three preview extracts of the question bank for each playlist, taken in turn.
 rt::Value previews(const std::string& id, const std::string& base) {
@@ -148,7 +142,6 @@ std::optional<MusicArea::GameCharge> MusicArea::gameCharge(const std::string& pl
 }
 
 void MusicArea::install(DevServer& server) {
-    auto unlocks = std::make_shared<Unlocks>();
     auto& json = server.jsonService();
 
     json.add(
@@ -167,13 +160,11 @@ void MusicArea::install(DevServer& server) {
 
     json.add(
         "getmusic/playlists",
-        [unlocks](const JsonRequest& req) {
+        [](const JsonRequest& req) {
             if (!sameUser(req)) {
                 return JsonReply::failure("USER_MISMATCH", 403);
             }
-            std::lock_guard lock(unlocks->mutex);
-            return JsonReply::ok(
-                catalogue(unlocks->byUser[static_cast<int>(*req.userId)], req.baseUrl));
+            return JsonReply::ok(catalogue(req.state.unlockedPlaylists(*req.userId), req.baseUrl));
         },
         true);
 
@@ -189,7 +180,7 @@ void MusicArea::install(DevServer& server) {
 
     json.add(
         "getmusic/unlockPlaylist",
-        [unlocks](const JsonRequest& req) {
+        [](const JsonRequest& req) {
             if (!sameUser(req)) {
                 return JsonReply::failure("USER_MISMATCH", 403);
             }
@@ -201,22 +192,22 @@ void MusicArea::install(DevServer& server) {
             if (pricingId != COIN_PRICING_ID && pricingId != TOKEN_PRICING_ID) {
                 return JsonReply::failure("UNKNOWN_PRICING", 404);
             }
-            std::lock_guard lock(unlocks->mutex);
-            auto& mine = unlocks->byUser[static_cast<int>(*req.userId)];
-            // Only a playlist that is not playable already can be bought.
-            bool lockable = id == LOCKED_ID || id == EXTRA_ID;
-            if (!lockable || mine.count(id)) {
-                return JsonReply::ok(rt::Value::object({{"success", false}}));
-            }
-            bool coins = pricingId == COIN_PRICING_ID;
-            if (!req.state.spend(*req.userId, coins ? "COIN" : "TOKEN",
-                                 coins ? UNLOCK_COINS : UNLOCK_TOKENS)) {
-                return JsonReply::ok(rt::Value::object(
-                    {{"success", false}, {"error", coins ? "NO_COIN" : "NO_TOKEN"}}));
-            }
-            mine.insert(id);
-            req.state.markUnlocked(*req.userId, id);
-            return JsonReply::ok(rt::Value::object({{"success", true}}));
+            // The check, the payment and the unlock stand or fall together.
+            return req.state.database().transaction([&](Database&) {
+                // Only a playlist that is not playable already can be bought.
+                bool lockable = id == LOCKED_ID || id == EXTRA_ID;
+                if (!lockable || req.state.isUnlocked(*req.userId, id)) {
+                    return JsonReply::ok(rt::Value::object({{"success", false}}));
+                }
+                bool coins = pricingId == COIN_PRICING_ID;
+                if (!req.state.spend(*req.userId, coins ? "COIN" : "TOKEN",
+                                     coins ? UNLOCK_COINS : UNLOCK_TOKENS)) {
+                    return JsonReply::ok(rt::Value::object(
+                        {{"success", false}, {"error", coins ? "NO_COIN" : "NO_TOKEN"}}));
+                }
+                req.state.markUnlocked(*req.userId, id);
+                return JsonReply::ok(rt::Value::object({{"success", true}}));
+            });
         },
         true);
 }

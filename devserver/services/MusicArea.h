@@ -10,8 +10,8 @@ class DevServer;
 // The way into a game: the game zone's address (getSfsConfig) and the playlist catalogue
 // (getmusic/playlists, getmusic/getallplaylists, getmusic/unlockPlaylist) over a small fixed
 // catalogue. An unlock is paid from the user's wallet in the currency of the price chosen and
-// refused with "NO_COIN" or "NO_TOKEN" when the wallet is short. Unlocks live in memory for the
-// life of the process; every call needs a session and must name the user its key belongs to.
+// refused with "NO_COIN" or "NO_TOKEN" when the wallet is short. Unlocks are kept in the store
+// (DevState); every call needs a session and must name the user its key belongs to.
 class MusicArea {
   public:
     static void install(DevServer& server);

@@ -4,58 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <mutex>
-#include <set>
 #include <sstream>
 
 #include <pugixml.hpp>
 
 #include "DevServer.h"
 #include "ExperienceSteps.h"
+#include "services/PlayerAccounts.h"
 
 namespace devserver {
 
 namespace {
 
-struct Account {
-    int userId = 0;
-    std::string pseudo;  // as chosen, without the user id's digits
-    int xp = 0;          // the shared experience, read at each call
-    std::set<int> events;
-    std::string lastKey;
-    int ratings = 0;
-    int friendsUploaded = 0;
-    // The last balance setting of the control endpoint applied to this account.
-    int creditsSerial = 0;
-};
-
-// Balances set for every account through the control endpoint reach each wallet once.
-void applyCredits(DevState& state, Account& a) {
-    DevState::Credits credits = state.credits();
-    if (credits.serial == a.creditsSerial) {
-        return;
-    }
-    a.creditsSerial = credits.serial;
-    DevState::Wallet w = state.wallet(a.userId);
-    w.tokens = std::max(0, credits.tokens.value_or(w.tokens));
-    w.coins = std::max(0, credits.coins.value_or(w.coins));
-    state.setWallet(a.userId, w);
-}
-
-// The accounts of this run; request threads share them.
-struct Players {
-    std::mutex mutex;
-    std::map<std::string, int> byDevice;
-    std::map<int, Account> accounts;
-    int nextId = PlayerArea::FIRST_USER_ID;
-
-    Account& account(int userId) {
-        Account& a = accounts[userId];
-        a.userId = userId;
-        return a;
-    }
-};
+using Account = PlayerAccounts::Account;
 
 // A session key from the system's secure random source.
 std::string freshKey() {
@@ -247,50 +208,37 @@ bool validPseudo(const std::string& p) {
     return true;
 }
 
-using Handler = std::function<RemotingOutcome(const RemotingCall&, Account&)>;
+using Handler = std::function<RemotingOutcome(const RemotingCall&, const Account&)>;
 
-// Every remoting call names its user first; the session key must belong to that user.
-RemotingGateway::Handler guarded(std::shared_ptr<Players> players, Handler handler) {
-    return [players, handler](const RemotingCall& call) {
+// Every remoting call names its user first; the session key must belong to that user. The
+// handler runs in the account's transaction, so that calls of one user do not interleave.
+RemotingGateway::Handler guarded(std::shared_ptr<PlayerAccounts> accounts, Handler handler) {
+    return [accounts, handler](const RemotingCall& call) {
         double claimed = call.args.empty() ? NAN : call.args[0].toNumber();
         if (!call.userId || !(claimed == *call.userId)) {
             return RemotingOutcome::failure("ACCESS_DENIED",
                                             "the session key does not belong to this user");
         }
-        std::lock_guard lock(players->mutex);
-        Account& a = players->account(static_cast<int>(*call.userId));
-        applyCredits(call.state, a);
-        a.xp = static_cast<int>(call.state.experience(a.userId));
-        return handler(call, a);
+        return call.state.database().transaction([&](Database&) {
+            Account a = accounts->open(static_cast<int>(*call.userId));
+            return handler(call, a);
+        });
     };
 }
 
 }  // namespace
 
 void PlayerArea::install(DevServer& server) {
-    auto players = std::make_shared<Players>();
     DevState& state = server.state();
+    auto players = std::make_shared<PlayerAccounts>(state);
 
-    server.jsonService().add("go/setPlayerAsync", [players, &state](const JsonRequest& req) {
+    server.jsonService().add("go/setPlayerAsync", [players](const JsonRequest& req) {
         std::string deviceId = req.param("deviceId");
         if (req.param("accountType") != "device" || deviceId.empty() || deviceId.size() > 200) {
             return JsonReply::failure("LOGIN_FAILED", 400);
         }
         std::string key = freshKey();
-        int userId = 0;
-        {
-            std::lock_guard lock(players->mutex);
-            auto it = players->byDevice.find(deviceId);
-            userId = it != players->byDevice.end() ? it->second : players->nextId++;
-            players->byDevice[deviceId] = userId;
-            Account& a = players->account(userId);
-            // One session per account: a new login retires the previous key.
-            if (!a.lastKey.empty()) {
-                state.removeSession(a.lastKey);
-            }
-            a.lastKey = key;
-        }
-        state.addSession(key, userId);
+        int userId = players->login(deviceId, key);
         std::string lang = req.param("language");
         return JsonReply::ok(rt::Value::object(
             {{"userId", userId}, {"authKey", key}, {"ZRLanguage", lang.empty() ? "en" : lang}}));
@@ -302,31 +250,30 @@ void PlayerArea::install(DevServer& server) {
             if (rt::Value::stringToNumber(req.param("userId")) != *req.userId) {
                 return JsonReply::failure("ACCESS_DENIED", 403);
             }
-            std::lock_guard lock(players->mutex);
-            Account& a = players->account(static_cast<int>(*req.userId));
-            a.friendsUploaded = static_cast<int>(req.http.get_param_value_count("data[]"));
-            return JsonReply::ok(rt::Value::object({{"ok", true}, {"count", a.friendsUploaded}}));
+            int count = static_cast<int>(req.http.get_param_value_count("data[]"));
+            players->setFriendsUploaded(static_cast<int>(*req.userId), count);
+            return JsonReply::ok(rt::Value::object({{"ok", true}, {"count", count}}));
         },
         true);
 
     RemotingGateway& gw = server.gateway();
-    gw.add("getInfo", guarded(players, [](const RemotingCall& call, Account& a) {
+    gw.add("getInfo", guarded(players, [](const RemotingCall& call, const Account& a) {
                return RemotingOutcome::result(getInfoReply(a, call.state.wallet(a.userId)));
            }));
-    gw.add("getEvent", guarded(players, [](const RemotingCall&, Account& a) {
+    gw.add("getEvent", guarded(players, [](const RemotingCall&, const Account& a) {
                rt::Value list = rt::Value::array();
                for (int e : a.events) {
                    list.push(e);
                }
                return RemotingOutcome::result(list);
            }));
-    gw.add("burnEvent", guarded(players, [](const RemotingCall& call, Account& a) {
-               a.events.insert(call.args.size() > 1 ? call.args[1].toInt() : 0);
+    gw.add("burnEvent", guarded(players, [players](const RemotingCall& call, const Account& a) {
+               players->burnEvent(a.userId, call.args.size() > 1 ? call.args[1].toInt() : 0);
                return RemotingOutcome::result(true);
            }));
     // The home screen's rotation (a picture, a text, the week's top five) and one popup; the
     // titles and texts are text ids, so that each language shows its own words.
-    gw.add("getNews", guarded(players, [](const RemotingCall&, Account&) {
+    gw.add("getNews", guarded(players, [](const RemotingCall&, const Account&) {
                return RemotingOutcome::result(rt::Value::array(
                    {rt::Value::object({{"newsId", 1},
                                        {"displayMode", "SCREEN"},
@@ -352,7 +299,7 @@ void PlayerArea::install(DevServer& server) {
                                        {"url", "INVITE_FRIENDS"},
                                        {"button", "CLOSE"}})}));
            }));
-    gw.add("getTokens", guarded(players, [](const RemotingCall& call, Account& a) {
+    gw.add("getTokens", guarded(players, [](const RemotingCall& call, const Account& a) {
                DevState::Wallet w = call.state.wallet(a.userId);
                return RemotingOutcome::result(rt::Value::object({{"tokens", w.tokens},
                                                                  {"coins", w.coins},
@@ -360,10 +307,10 @@ void PlayerArea::install(DevServer& server) {
                                                                  {"riravi", 0},
                                                                  {"dtNextToken", 3600}}));
            }));
-    gw.add("getFriends", guarded(players, [](const RemotingCall&, Account&) {
+    gw.add("getFriends", guarded(players, [](const RemotingCall&, const Account&) {
                return RemotingOutcome::result(friendsReply());
            }));
-    gw.add("getBuddiesPairStats", guarded(players, [](const RemotingCall& call, Account&) {
+    gw.add("getBuddiesPairStats", guarded(players, [](const RemotingCall& call, const Account&) {
                rt::Value rows = rt::Value::array();
                if (call.args.size() > 1) {
                    for (const auto& id : call.args[1].asArray()) {
@@ -374,36 +321,33 @@ void PlayerArea::install(DevServer& server) {
                }
                return RemotingOutcome::result(rows.toJson());
            }));
-    gw.add("getRanking", guarded(players, [](const RemotingCall&, Account& a) {
+    gw.add("getRanking", guarded(players, [](const RemotingCall&, const Account& a) {
                return RemotingOutcome::result(weeklyRanking(a));
            }));
-    gw.add("getGeneralRanking", guarded(players, [](const RemotingCall&, Account& a) {
+    gw.add("getGeneralRanking", guarded(players, [](const RemotingCall&, const Account& a) {
                return RemotingOutcome::result(generalRanking(a));
            }));
     gw.add(
-        "savePseudo", guarded(players, [players](const RemotingCall& call, Account& a) {
+        "savePseudo", guarded(players, [players](const RemotingCall& call, const Account& a) {
             std::string p = call.args.size() > 1 ? call.args[1].toString() : "";
             if (!validPseudo(p)) {
                 return RemotingOutcome::result(
                     rt::Value::object({{"result", false}, {"error", "PSEUDO_INVALID"}}));
             }
-            for (const auto& [id, other] : players->accounts) {
-                if (id != a.userId && other.pseudo == p) {
-                    return RemotingOutcome::result(
-                        rt::Value::object({{"result", false}, {"error", "PSEUDO_ALREADY_TAKEN"}}));
-                }
+            if (!players->setPseudo(a.userId, p)) {
+                return RemotingOutcome::result(
+                    rt::Value::object({{"result", false}, {"error", "PSEUDO_ALREADY_TAKEN"}}));
             }
-            a.pseudo = p;
             return RemotingOutcome::result(rt::Value::object({{"result", true}, {"error", "OK"}}));
         }));
-    gw.add("rateApp", guarded(players, [](const RemotingCall&, Account& a) {
-               ++a.ratings;
+    gw.add("rateApp", guarded(players, [players](const RemotingCall&, const Account& a) {
+               players->addRating(a.userId);
                return RemotingOutcome::result(true);
            }));
-    gw.add("checkRate", guarded(players, [](const RemotingCall&, Account&) {
+    gw.add("checkRate", guarded(players, [](const RemotingCall&, const Account&) {
                return RemotingOutcome::result(rt::Value::object({{"rate", false}}));
            }));
-    gw.add("sendFlashConfig", guarded(players, [](const RemotingCall&, Account&) {
+    gw.add("sendFlashConfig", guarded(players, [](const RemotingCall&, const Account&) {
                return RemotingOutcome::result(true);
            }));
 }

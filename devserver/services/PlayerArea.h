@@ -8,8 +8,8 @@ class DevServer;
 
 // The player's services: the guest login by device id (go/setPlayerAsync), the friends upload
 // (go/setFriendsAsync) and the remoting calls of the profile, events, news, balances, friends,
-// rankings, pseudo and rating. Accounts live in memory for the life of the process; every
-// remoting call must name the user its session key belongs to.
+// rankings, pseudo and rating. Accounts are kept in the store (PlayerAccounts); every remoting
+// call must name the user its session key belongs to.
 class PlayerArea {
   public:
     static void install(DevServer& server);

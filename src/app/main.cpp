@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     // The simulated phone keeps its state beside the application's data, so that its device
     // id (the guest's credential) is the same at every launch, as a phone's is.
     rt::SimulatedDevice device(rt::PersistentStore::dataFolder() + "/velto-device");
+    device.setLanguageFromEnvironment();
     launch.device = &device;
     velto::Pages::registerAll();
 

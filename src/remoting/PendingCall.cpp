@@ -102,6 +102,7 @@ void PendingCall::execute() {
         return;
     }
     retryId_ = 0;
+    keyWait_ = rt::ScopedConnection();
     ServiceManager::traceDebug(
         "[PendingCall::execute] (" + serviceName + ")", "ID=" + std::to_string(ID),
         "retry=" + std::to_string(nbRetry_) + "/" + std::to_string(maxRetry_),
@@ -200,9 +201,13 @@ void PendingCall::handleError(const rt::Value& rawError, std::uint32_t attempt) 
         return;
     }
     double delay = 2000;
+    bool waitForKey = false;
     if (isExpiredKeyFault(rawError)) {
         ServiceManager::sessionExpired(attemptKey_);
-        delay = 4000;
+        // A key replaced since the attempt left (a login answered meanwhile) is used at once;
+        // otherwise the retry goes when the re-login brings one, at the latest after 4 s.
+        waitForKey = storedKey() == attemptKey_;
+        delay = waitForKey ? 4000 : 0;
         if (nbRetry_ >= maxRetry_ && !extraRetriesGranted_) {
             extraRetriesGranted_ = true;
             nbRetry_ = 0;
@@ -217,6 +222,17 @@ void PendingCall::handleError(const rt::Value& rawError, std::uint32_t attempt) 
     Updater::timer().clearEvent(timeoutId_);
     timeoutId_ = 0;
     if (retry(delay)) {
+        if (waitForKey) {
+            std::weak_ptr<PendingCall> weak = weak_from_this();
+            keyWait_ = ServiceManager::onSessionRenewed().add([weak] {
+                auto self = weak.lock();
+                if (!self || self->retryId_ == 0 || storedKey() == self->attemptKey_) {
+                    return;
+                }
+                Updater::timer().clearEvent(self->retryId_);
+                self->execute();
+            });
+        }
         return;
     }
     totalTime = rt::Clock::current().now() - startTime;

@@ -70,6 +70,8 @@ class PendingCall : public std::enable_shared_from_this<PendingCall> {
     std::uint32_t lagId_ = 0;
     // Every attempt's responder, so that a late result of an earlier attempt still lands.
     std::vector<std::shared_ptr<RemotingConnection::Responder>> responders_;
+    // While a retry waits for the fresh key of a re-login: its arrival runs the retry at once.
+    rt::ScopedConnection keyWait_;
     rt::Signal<const RemoteEvent&> remoteEvent_;
 };
 

@@ -60,6 +60,7 @@ struct Signals {
     rt::Signal<const RemoteEvent&> onResult;
     rt::Signal<const RemoteEvent&> onError;
     rt::Signal<const RemoteEvent&> onTimeout;
+    rt::Signal<> onSessionRenewed;
 };
 
 Signals& signals() {
@@ -150,10 +151,15 @@ void ServiceManager::sessionRenewed() {
     r.pending = false;
     Updater::timer().clearEvent(r.windowId);
     r.windowId = 0;
+    signals().onSessionRenewed.dispatch();
 }
 
 bool ServiceManager::renewalPending() {
     return state().renewal.pending;
+}
+
+rt::Signal<>& ServiceManager::onSessionRenewed() {
+    return signals().onSessionRenewed;
 }
 
 void ServiceManager::sessionExpired(const std::string& attemptKey) {
@@ -296,6 +302,7 @@ void ServiceManager::reset() {
     signals().onResult.removeAll();
     signals().onError.removeAll();
     signals().onTimeout.removeAll();
+    signals().onSessionRenewed.removeAll();
     debugOutput_ = [](const rt::Array& values) { rt::Diagnostics::info(joinValues(values)); };
     errorOutput_ = [](const rt::Array& values) { rt::Diagnostics::error(joinValues(values)); };
 }

@@ -71,6 +71,8 @@ class ServiceManager {
 
     // For the calls themselves.
     static bool renewalPending();
+    // Dispatched by sessionRenewed: a call waiting for a fresh key goes again at once.
+    static rt::Signal<>& onSessionRenewed();
     // An expired session key: starts one re-login for every call that meets it with the same
     // key; `attemptKey` is the key the failed attempt carried.
     static void sessionExpired(const std::string& attemptKey);

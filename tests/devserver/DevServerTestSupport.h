@@ -32,6 +32,8 @@ class TempDataDir {
     }
     // The served folder; its parent holds files that must stay out of reach.
     std::filesystem::path data() const { return path_ / "data"; }
+    // The server's store, beside the served folder.
+    std::filesystem::path databaseFile() const { return path_ / "devserver.sqlite3"; }
     std::filesystem::path outside() const { return path_; }
     void write(const std::filesystem::path& file, const std::string& content) const {
         std::filesystem::create_directories(file.parent_path());
@@ -74,12 +76,19 @@ inline rt::Value remotingCall(int port, const std::string& method, rt::Array arg
     return out;
 }
 
-// A server on a free loopback port over a fresh data folder, and a client for it.
+// A server on a free loopback port over a fresh data folder and store, and a client for it.
 struct RunningServer {
     TempDataDir dir;
     std::unique_ptr<devserver::DevServer> server;
 
-    RunningServer() : server(std::make_unique<devserver::DevServer>(dir.data())) {}
+    RunningServer()
+        : server(std::make_unique<devserver::DevServer>(dir.data(), dir.databaseFile())) {}
+    // The server stops and another starts on the same folders, as after a restart.
+    bool restart() {
+        server.reset();
+        server = std::make_unique<devserver::DevServer>(dir.data(), dir.databaseFile());
+        return start();
+    }
     bool start() { return server->start(0); }
     httplib::Client client() const {
         httplib::Client c("127.0.0.1", server->port());

@@ -33,11 +33,20 @@ class DevServerProcess {
         return ec ? std::string() : (self.parent_path() / "devserver/velto-devserver").string();
     }
 
-    // Serves `dataDir` (the shipped data unless a test passes a copy of its own).
+    // Serves `dataDir` (the shipped data unless a test passes a copy of its own). Started
+    // again after stop() or crash(), it keeps the same state folder, as a restart does.
     bool start(const std::string& dataDir = VELTO_DATA_DIR) {
         std::string program = programPath();
-        if (program.empty() || !std::filesystem::exists(program)) {
+        if (program.empty() || !std::filesystem::exists(program) || pid_ > 0) {
             return false;
+        }
+        if (stateDir_.empty()) {
+            std::string pattern =
+                (std::filesystem::temp_directory_path() / "velto-devserver-state-XXXXXX").string();
+            if (!mkdtemp(pattern.data())) {
+                return false;
+            }
+            stateDir_ = pattern;
         }
         const char* path = program.c_str();
         int fds[2];
@@ -48,7 +57,7 @@ class DevServerProcess {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::vector<std::string> args{path, "--port", "0", "--data", dataDir};
+        std::vector<std::string> args{path, "--port", "0", "--data", dataDir, "--state", stateDir_};
         std::vector<char*> argv;
         for (auto& a : args) {
             argv.push_back(a.data());
@@ -77,11 +86,19 @@ class DevServerProcess {
         return port_ > 0;
     }
     ~DevServerProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
+        stop();
+        if (!stateDir_.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(stateDir_, ec);
         }
+    }
+    // Asks the server to stop and waits for it.
+    void stop() {
+        end(SIGTERM);
+    }
+    // Ends the server at once, as a crash or `kill -9` would: it saves nothing on the way out.
+    void crash() {
+        end(SIGKILL);
     }
     int port() const {
         return port_;
@@ -90,9 +107,24 @@ class DevServerProcess {
         return "http://127.0.0.1:" + std::to_string(port_) + "/";
     }
 
+    const std::string& stateDir() const {
+        return stateDir_;
+    }
+
   private:
+    void end(int signal) {
+        if (pid_ > 0) {
+            kill(pid_, signal);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+        pid_ = 0;
+        port_ = 0;
+    }
+
     pid_t pid_ = 0;
     int port_ = 0;
+    std::string stateDir_;
 };
 
 }  // namespace velto::test

@@ -196,6 +196,13 @@ void SimulatedDevice::setLanguage(std::optional<std::string> language,
     locale_ = std::move(locale);
 }
 
+void SimulatedDevice::setLanguageFromEnvironment() {
+    LinuxDeviceFacts desktop;
+    if (auto language = desktop.language()) {
+        setLanguage(language, desktop.locale());
+    }
+}
+
 void SimulatedDevice::activate() {
     if (active_) {
         return;

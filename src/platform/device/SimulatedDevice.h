@@ -42,6 +42,9 @@ class SimulatedDevice : public DeviceFacts {
 
     void setScreen(double width, double height, double dpi);
     void setLanguage(std::optional<std::string> language, std::optional<std::string> locale);
+    // The desktop's language as the phone's: the locale of LC_ALL, else LC_MESSAGES, else LANG,
+    // as POSIX programs take it; unchanged when they name none (unset, "C" or "POSIX").
+    void setLanguageFromEnvironment();
     // None: the device offers no network-information extension.
     void setNetwork(std::optional<NetworkState> state) { network_ = state; }
 

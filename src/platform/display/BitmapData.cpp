@@ -102,6 +102,20 @@ std::shared_ptr<BitmapData> BitmapData::fromPixels(int width, int height,
     return bd;
 }
 
+std::uint32_t* BitmapData::pixels() {
+    cairo_surface_flush(surface_);
+    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface_));
+}
+
+const std::uint32_t* BitmapData::pixels() const {
+    cairo_surface_flush(surface_);
+    return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface_));
+}
+
+int BitmapData::stride() const {
+    return cairo_image_surface_get_stride(surface_);
+}
+
 void BitmapData::markChanged() {
     if (!transparent_) {
         // Drawing may have brought in transparency; an opaque bitmap drops it.

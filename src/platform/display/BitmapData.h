@@ -54,6 +54,12 @@ class BitmapData {
     // Frees the pixels; the bitmap is then 0 x 0.
     void dispose();
 
+    // The premultiplied 0xAARRGGBB pixels, `stride()` bytes a row, for code that reads or writes
+    // them itself (call markChanged() after writing).
+    std::uint32_t* pixels();
+    const std::uint32_t* pixels() const;
+    int stride() const;
+
     // Grows on every change of the pixels.
     std::uint64_t version() const { return version_; }
     // Call after writing to surface() directly.

@@ -23,7 +23,7 @@ struct RealtimeWorld {
     devserver::RealtimeZones* zones = nullptr;
 
     explicit RealtimeWorld(bool scripted = true)
-        : server(std::make_unique<devserver::DevServer>(dir.data())) {
+        : server(std::make_unique<devserver::DevServer>(dir.data(), dir.databaseFile())) {
         server->state().setGameScripted(scripted);
         auto z = std::make_unique<devserver::RealtimeZones>();
         zones = z.get();

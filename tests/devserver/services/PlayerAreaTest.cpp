@@ -87,6 +87,36 @@ TEST_F(PlayerAreaTest, ProfileEventsAndPseudoFollowTheAccount) {
               std::to_string(uid) + "alice");
 }
 
+// A guest's account is the same after a restart of the server: the device logs in to it, with
+// its pseudo, events, balances and experience, and the next new device is numbered on.
+TEST_F(PlayerAreaTest, AGuestAccountOutlivesARestartOfTheServer) {
+    Value a = login("device-a");
+    int uid = a["userId"].toInt();
+    std::string key = a["authKey"].toString();
+    call("burnEvent", {uid, 5}, key);
+    ASSERT_TRUE(call("savePseudo", {uid, "alice"}, key)["result"].toBoolean());
+    ASSERT_TRUE(running.server->state().spend(uid, "TOKEN", 3));
+    running.server->state().addExperience(uid, 30);
+    ASSERT_TRUE(running.restart());
+
+    Value again = login("device-a");
+    EXPECT_EQ(again["userId"].toInt(), uid);
+    std::string newKey = again["authKey"].toString();
+    EXPECT_EQ(call("getEvent", {uid}, newKey).toJson(), "[5]");
+    EXPECT_EQ(call("getTokens", {uid}, newKey)["tokens"].toInt(), 17);
+    // The login after the restart retired the key of the one before it.
+    EXPECT_EQ(call("getTokens", {uid}, key)["faultCode"].toString(), "40002");
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(call("getInfo", {uid}, newKey).toString().c_str()));
+    pugi::xml_node info = doc.child("GET_INFO").child("PLAYER_INFO");
+    EXPECT_EQ(std::string(info.attribute("PSEUDO").value()), std::to_string(uid) + "alice");
+    EXPECT_STREQ(info.attribute("XP").value(), "150");
+    Value b = login("device-b");
+    EXPECT_EQ(b["userId"].toInt(), uid + 1);
+    Value taken = call("savePseudo", {b["userId"], "alice"}, b["authKey"].toString());
+    EXPECT_EQ(taken["error"].toString(), "PSEUDO_ALREADY_TAKEN");
+}
+
 // The profile shows the experience that games add on the server, with the level it reaches.
 TEST_F(PlayerAreaTest, TheProfileShowsTheExperienceGamesBrought) {
     Value a = login("device-a");

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace rt {
@@ -84,6 +86,47 @@ TEST_F(SimulatedDeviceTest, AnUnwritableStateGivesAnIdForThisRun) {
     std::ofstream(dir_ / "device") << "a file where the folder should be";
     SimulatedDevice device(state());
     EXPECT_EQ(device.deviceId("salt").size(), 32u);
+}
+
+// The phone speaks the desktop's language: LC_ALL over LC_MESSAGES over LANG, and a "C"
+// locale (or none) leaves the phone's own.
+TEST_F(SimulatedDeviceTest, TheLanguageComesFromTheEnvironmentInItsPrecedence) {
+    struct Case {
+        const char *lcAll, *lcMessages, *lang;
+        std::optional<std::string> language, locale;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "fr_FR.UTF-8", "fr", "fr-FR"},
+        {"", "", "fr_CA.UTF-8@euro", "fr", "fr-CA"},
+        {"en_US.UTF-8", nullptr, "fr_FR.UTF-8", "en", "en-US"},
+        {nullptr, "de_DE.UTF-8", "fr_FR.UTF-8", "de", "de-DE"},
+        {"fr_BE.UTF-8", "de_DE.UTF-8", "en_GB.UTF-8", "fr", "fr-BE"},
+        {"C", nullptr, "fr_FR.UTF-8", "it", "it-IT"},
+        {nullptr, nullptr, "C.UTF-8", "it", "it-IT"},
+        {nullptr, nullptr, "POSIX", "it", "it-IT"},
+        {nullptr, nullptr, nullptr, "it", "it-IT"},
+    };
+    const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    std::optional<std::string> saved[3];
+    for (int i = 0; i < 3; ++i) {
+        if (const char* v = std::getenv(names[i])) {
+            saved[i] = v;
+        }
+    }
+    for (const Case& c : cases) {
+        const char* values[] = {c.lcAll, c.lcMessages, c.lang};
+        for (int i = 0; i < 3; ++i) {
+            values[i] ? ::setenv(names[i], values[i], 1) : ::unsetenv(names[i]);
+        }
+        SimulatedDevice device;
+        device.setLanguage("it", "it-IT");
+        device.setLanguageFromEnvironment();
+        EXPECT_EQ(device.language(), c.language) << (c.lang ? c.lang : "-");
+        EXPECT_EQ(device.locale(), c.locale) << (c.lang ? c.lang : "-");
+    }
+    for (int i = 0; i < 3; ++i) {
+        saved[i] ? ::setenv(names[i], saved[i]->c_str(), 1) : ::unsetenv(names[i]);
+    }
 }
 
 }  // namespace
