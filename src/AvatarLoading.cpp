@@ -1,5 +1,7 @@
 #include "AvatarLoading.h"
 
+#include "avatar3D/ItemsManager.h"
+
 #include "utils/Updater.h"
 #include "utils/events/LoadingEvent.h"
 
@@ -46,29 +48,13 @@ AvatarLoading AvatarLoading::standIn() {
     AvatarLoading a;
     a.loadItems = [](const std::vector<std::string>& files, std::function<void()> done,
                      std::function<void(double)> progress) {
-        auto left = std::make_shared<std::size_t>(files.size());
-        auto total = files.size();
-        auto step = std::make_shared<std::function<void()>>();
-        *step = [left, total, done, progress, step] {
-            if (*left == 0) {
-                done();
-                *step = nullptr;
-                return;
-            }
-            --*left;
-            if (progress) {
-                progress(static_cast<double>(total - *left) / static_cast<double>(total));
-            }
-            Updater::timer().addEventNextFrame([step] {
-                if (*step) {
-                    (*step)();
-                }
-            });
-        };
-        (*step)();
+        for (const auto& f : files) {
+            ItemsManager::addFile(f);
+        }
+        ItemsManager::load(std::move(done), std::move(progress));
     };
     a.makeView3D = [] { return std::make_shared<View3DStandIn>(); };
-    a.loadCatalog = [] {};
+    a.loadCatalog = [] { ItemsManager::loadCatalog(); };
     return a;
 }
 

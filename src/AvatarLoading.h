@@ -9,8 +9,8 @@
 
 namespace velto {
 
-// What the start-up asks of the avatar subsystem. Until it exists, stand-ins complete each
-// step on the next frame.
+// What the start-up asks of the avatar subsystem: the item libraries and the catalogue through
+// the item manager; the 3D view is still a stand-in that completes over two frames.
 struct AvatarLoading {
     // Loads the item-library files; progress of 0 to 1, then done.
     std::function<void(const std::vector<std::string>& files, std::function<void()> done,
@@ -20,8 +20,8 @@ struct AvatarLoading {
     std::function<std::shared_ptr<ILoadable>()> makeView3D;
     std::function<void()> loadCatalog;
 
-    // The stand-ins: each item file, then the 3D view's half-way and completion, one frame
-    // apart; the catalogue does nothing.
+    // The item libraries and the catalogue of ItemsManager; the 3D view's stand-in reports
+    // half-way and completion, one frame apart.
     static AvatarLoading standIn();
 };
 

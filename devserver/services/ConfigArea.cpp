@@ -91,7 +91,7 @@ rt::Value ConfigArea::configuration(const std::string& base, const std::string& 
         {"DEFAULT_LANGUAGE", "en"},
         {"TEXTS_FILES", textFiles(state)},
         {"TEXTS_FILES_LOCATION", "data/texts/$LANG/"},
-        {"ITEMS_SWF_FILES", "data/0.swf"},
+        {"ITEMS_SWF_FILES", "data/0.swf,data/3d/avatar/items/avatar_items.json"},
         {"VERSION_SOUNDS", 1},
         {"SEND_FLASH_LOGS", false},
         {"SEND_FLASH_LOGS_LIMIT", 5},

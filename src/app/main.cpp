@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +70,9 @@ std::string env(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One heap for every thread: the decoding threads' own heaps kept several MiB of pages
+    // they no longer used, and they allocate too seldom to wait on the frame thread's.
+    mallopt(M_ARENA_MAX, 1);
     Options opt;
     if (!parse(argc, argv, opt)) {
         return 2;

@@ -9,6 +9,7 @@
 #include "platform/core/StaticResets.h"
 #include "platform/net/HttpTransport.h"
 #include "platform/net/Url.h"
+#include "platform/sound/DecodingQueue.h"
 #include "platform/sound/SoundManager.h"
 #include "platform/sound/StreamDecoder.h"
 #include "remoting/CallManager.h"
@@ -27,6 +28,8 @@ namespace {
 struct Load {
     std::string url;
     std::unique_ptr<rt::StreamDecoder> decoder;
+    // The sound decoding: the decoder's, or one of the queue's.
+    std::shared_ptr<rt::SoundData> sound;
     rt::HttpTransport::Handle request = 0;
     std::size_t received = 0;
     std::size_t total = 0;
@@ -42,6 +45,8 @@ struct State {
     rt::Signal<const std::string&, std::size_t, std::size_t> progress;
     rt::Signal<const std::string&> completed;
     rt::Signal<const std::string&, const std::string&> failed;
+    // Last, so that it goes first: its thread writes only to the sounds it holds.
+    rt::DecodingQueue queue;
 };
 
 State& state() {
@@ -86,6 +91,7 @@ void SoundLoader::load(const std::string& url, const std::string& name, int buff
     auto load = std::make_shared<Load>();
     load->url = absolute(url);
     load->decoder = std::make_unique<rt::StreamDecoder>(formatOf(url));
+    load->sound = load->decoder->sound();
     state().loads[name] = load;
     Log::info("[SoundLoader.load]", name, load->url, bufferMs);
     std::weak_ptr<Load> weak = load;
@@ -126,14 +132,12 @@ void SoundLoader::load(const std::string& url, const std::string& name, int buff
 void SoundLoader::loadBytes(const std::string& name, std::string bytes, bool m4a) {
     cancel(name);
     auto load = std::make_shared<Load>();
-    load->decoder = std::make_unique<rt::StreamDecoder>(m4a ? rt::StreamDecoder::Format::M4A
-                                                            : rt::StreamDecoder::Format::MP3);
     load->received = bytes.size();
     load->total = bytes.size();
     load->downloaded = true;
-    load->decoder->feed(bytes);
-    load->decoder->end();
-    rt::SoundManager::shared().addSound(name, load->decoder->sound());
+    load->sound = state().queue.add(
+        std::move(bytes), m4a ? rt::StreamDecoder::Format::M4A : rt::StreamDecoder::Format::MP3);
+    rt::SoundManager::shared().addSound(name, load->sound);
     state().loads[name] = load;
     watchFrames();
 }
@@ -148,10 +152,10 @@ void SoundLoader::poll() {
             auto it = state().loads.find(n);
             return it != state().loads.end() && it->second == l;
         };
-        if (!current() || !load->decoder) {
+        if (!current() || !load->sound) {
             continue;
         }
-        const auto& sound = load->decoder->sound();
+        const auto sound = load->sound;
         bool complete = sound->complete();
         if (!load->started && sound->frames() > 0) {
             load->started = true;
@@ -207,7 +211,7 @@ bool SoundLoader::rename(const std::string& from, const std::string& to) {
         loads.erase(it);
         loads[to] = load;
         if (load->started) {
-            sounds.addSound(to, load->decoder->sound());
+            sounds.addSound(to, load->sound);
             sounds.remove(from);
         }
         return true;
@@ -244,6 +248,7 @@ rt::Signal<const std::string&, const std::string&>& SoundLoader::onLoadFailed() 
 }
 
 void SoundLoader::settle() {
+    state().queue.waitIdle();
     for (auto& [name, load] : state().loads) {
         if (load->decoder) {
             load->decoder->waitIdle();

@@ -14,6 +14,7 @@
 #include "Launcher.h"
 #include "Main.h"
 #include "classes/LiveGame.h"
+#include "classes/Navigation.h"
 #include "classes/SFSBuddy.h"
 #include "classes/SFSGame.h"
 #include "classes/popup/PopupManager.h"

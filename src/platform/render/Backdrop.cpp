@@ -55,7 +55,7 @@ ChildView viewOf(const DisplayObject& o, const Matrix& parentDevice, double pare
         return v;
     }
     auto* c = castTo<DisplayObjectContainer>(o);
-    if (layers && c && c->numChildren() > 0 && !o.drawsAsBatch()) {
+    if (layers && !o.drawsAsBatch()) {
         v.layer = layerHolds(o, v.device.toAffine(), v.alpha);
     }
     BlendMode blend = o.blendMode();

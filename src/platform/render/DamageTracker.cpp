@@ -34,6 +34,8 @@ DamageTracker::DamageTracker() : id_(nextTrackerId()) {}
 const std::vector<Rect>& DamageTracker::collect(const Stage& stage, const Matrix& base, int width,
                                                 int height) {
     rects_.clear();
+    lastChanged_.swap(changed_);
+    changed_.clear();
     if (!(base == base_) || width != width_ || height != height_ || stage.color() != color_) {
         full_ = true;
         base_ = base;
@@ -130,7 +132,9 @@ Rect DamageTracker::visit(const DisplayObject& o, const Matrix& parentDevice, do
     }
     Rect all = own;
     bool relayered = false;
-    if (auto* c = castTo<DisplayObjectContainer>(o); c && c->numChildren() > 0) {
+    auto* c = castTo<DisplayObjectContainer>(o);
+    const bool kids = c && c->numChildren() > 0;
+    if (kids || !own.isEmpty()) {
         // The renderer's layers: a layer stands on whole pixels, so becoming one, or ceasing
         // to, redraws the whole subtree.
         auto& rc = o.ensureRenderCache();
@@ -140,19 +144,26 @@ Rect DamageTracker::visit(const DisplayObject& o, const Matrix& parentDevice, do
             relayered = layered;
             rc.layerKey = inside;
             rc.layerStill = 0;
-        } else if (!layered && (dev.tx != rc.layerX || dev.ty != rc.layerY) &&
-                   layerPieces(o) >= LAYER_MIN_PIECES) {
+        } else if (!layered &&
+                   (dev.tx != rc.layerX || dev.ty != rc.layerY ||
+                    (known && changedLastFrame(seen.subtree))) &&
+                   layerWorthy(o, own.width * own.height)) {
+            // Moving while the same inside, or drawn again for what changes around it (a
+            // cross-fade below, a picture passing over): its pixels are kept.
             relayered = ++rc.layerStill == LAYER_AFTER_FRAMES;
         }
         rc.layerX = dev.tx;
         rc.layerY = dev.ty;
+    }
+    if (kids) {
         for (auto& ch : c->children()) {
             all = all.united(visit(*ch, dev, a));
         }
     }
     if (relayered && known) {
-        damage(seen.subtree);
-        damage(all);
+        // The same pixels as a layer: nothing changed on screen.
+        damage(seen.subtree, false);
+        damage(all, false);
     }
     if (!known) {
         damage(all);
@@ -169,8 +180,25 @@ Rect DamageTracker::visit(const DisplayObject& o, const Matrix& parentDevice, do
     return all;
 }
 
-void DamageTracker::damage(const Rect& r) {
-    if (full_ || r.isEmpty()) {
+bool DamageTracker::changedLastFrame(const Rect& r) const {
+    for (const Rect& c : lastChanged_) {
+        if (!r.intersected(c).isEmpty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void DamageTracker::damage(const Rect& r, bool changed) {
+    if (r.isEmpty()) {
+        return;
+    }
+    if (changed && changed_.size() < MAX_RECTS) {
+        changed_.push_back(r);
+    } else if (changed) {
+        changed_.back() = changed_.back().united(r);
+    }
+    if (full_) {
         return;
     }
     // A pixel of margin for antialiased edges and smoothed pictures.

@@ -28,7 +28,10 @@ class DamageTracker {
 
   private:
     Rect visit(const DisplayObject& o, const Matrix& parentDevice, double alpha);
-    void damage(const Rect& r);
+    // `changed`: something on screen changed there (not only the way it is drawn).
+    void damage(const Rect& r, bool changed = true);
+    // Whether r meets what changed on screen in the last walk.
+    bool changedLastFrame(const Rect& r) const;
     void merge();
 
     std::uint64_t id_;
@@ -38,6 +41,9 @@ class DamageTracker {
     int width_ = 0, height_ = 0;
     std::uint32_t color_ = 0;
     std::vector<Rect> rects_;
+    // What the objects' changes damaged in this walk and the last, however the frames are
+    // drawn (a full redraw included): at most a few rectangles, their bounds past that.
+    std::vector<Rect> changed_, lastChanged_;
 };
 
 }  // namespace rt

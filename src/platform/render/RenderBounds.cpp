@@ -144,9 +144,20 @@ int layerPieces(const DisplayObject& o) {
     return pieces;
 }
 
-std::uint64_t layerKeyOf(const DisplayObject& o, const Matrix& device, double alpha) {
+bool layerWorthy(const DisplayObject& o, double ownArea) {
+    if (castTo<Bitmap>(o)) {
+        return false;  // already pixels
+    }
+    auto* c = castTo<DisplayObjectContainer>(o);
+    if (c && c->numChildren() > 0) {
+        return layerPieces(o) >= LAYER_MIN_PIECES;
+    }
+    return ownArea >= LAYER_MIN_AREA && layerPieces(o) > 0;
+}
+
+std::uint64_t layerKeyOf(const DisplayObject& o, const Matrix& device, double) {
     std::uint64_t h = subtreeKey(o);
-    for (double v : {device.a, device.b, device.c, device.d, alpha}) {
+    for (double v : {device.a, device.b, device.c, device.d}) {
         mixHash(h, v);
     }
     return h;

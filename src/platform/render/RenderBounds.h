@@ -26,15 +26,20 @@ bool drawsAsGroup(const DisplayObject& o, double alpha);
 // `withMask` is false.
 std::uint64_t subtreeKey(const DisplayObject& o, bool withMask = true);
 
-// A container that moved this many frames while staying the same inside becomes a layer of its
-// own, if it holds at least LAYER_MIN_PIECES pieces (fewer are as cheap to draw again).
+// An object that moved, or was drawn again for what changed around it, this many frames while
+// staying the same inside becomes a layer of its own: a container of at least LAYER_MIN_PIECES
+// pieces, or an object whose own art (not a bitmap) covers at least LAYER_MIN_AREA device
+// pixels (fewer and smaller are as cheap to draw again).
 constexpr int LAYER_AFTER_FRAMES = 3;
 constexpr int LAYER_MIN_PIECES = 12;
+constexpr double LAYER_MIN_AREA = 128 * 128;
 // The pieces with content of their own in a subtree, or -1 when something in it does not
 // simply composite over what is below (blend modes, perspective) and a layer cannot hold it.
 int layerPieces(const DisplayObject& o);
-// What a container's layer depends on: its subtree, its alpha and the turn and scale of its
-// device transform (not its position).
+// Whether o, whose own content covers `ownArea` device pixels, is worth keeping as a layer.
+bool layerWorthy(const DisplayObject& o, double ownArea);
+// What a layer depends on: its subtree and the turn and scale of its device transform (not its
+// position nor its alpha, which it is composited with).
 std::uint64_t layerKeyOf(const DisplayObject& o, const Matrix& device, double alpha);
 // Whether `o`'s kept layer still holds it as it is drawn through `device` with `alpha`.
 bool layerHolds(const DisplayObject& o, const Matrix& device, double alpha);

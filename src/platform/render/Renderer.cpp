@@ -84,6 +84,13 @@ std::uint32_t sample(const std::uint32_t* src, int w, int h, int stride4, double
     return out;
 }
 
+// Whether o is drawn into a surface of its own only because of its alpha.
+bool fadesOnly(const DisplayObject& o, BlendMode blend, const ColorTransform* extraCt) {
+    return (blend == BlendMode::NORMAL || blend == BlendMode::LAYER) && !extraCt &&
+           o.filters().empty() && !o.mask() && o.colorTransform().isIdentity() &&
+           !o.cacheAsBitmap();
+}
+
 }  // namespace
 
 bool Renderer::shows(const Rect& r) const {
@@ -414,6 +421,37 @@ void Renderer::drawAt(cairo_t* cr, const DisplayObject& o, const Matrix& device,
             cairo_surface_destroy(mask);
         }
     }
+    if (effects && fadesOnly(o, blend, extraCt)) {
+        // A subtree grouped for its alpha alone (a cross-fade) keeps its picture once it has
+        // stayed the same inside and in place for a frame: each step of the fade then blends
+        // the kept pixels.
+        auto& rc = o.ensureRenderCache();
+        std::uint64_t key = subtreeKey(o);
+        Rect area = snapOut(full.intersected(targetArea_));
+        const bool same = rc.subtreeKey == key && rc.drawMatrix == device;
+        if (rc.surface && same && rc.deviceRect == area) {
+            ++stats_.cacheHits;
+            if (shows(area)) {
+                composite(cr, rc.surface, area.x, area.y, alpha, blend);
+            }
+            return;
+        }
+        rc.drop();
+        std::size_t bytes = std::size_t(area.width) * std::size_t(area.height) * 4;
+        if (same && !area.isEmpty() && area.width <= MAX_SURFACE && area.height <= MAX_SURFACE &&
+            DisplayObject::RenderCache::cachedBytes() + bytes <= CACHE_CAP) {
+            rc.surface = renderToSurface(o, device, area, true, nullptr);
+            rc.deviceRect = area;
+            rc.bytes = bytes;
+            DisplayObject::RenderCache::cachedBytes() += bytes;
+            if (shows(area)) {
+                composite(cr, rc.surface, area.x, area.y, alpha, blend);
+            }
+            return;
+        }
+        rc.subtreeKey = key;
+        rc.drawMatrix = device;
+    }
     // Filters see the whole picture on the target, not only the part being drawn again.
     Rect area = snapOut(full.intersected(reach > 0 ? targetArea_ : area_));
     if (area.isEmpty() || !shows(area)) {
@@ -425,15 +463,20 @@ void Renderer::drawAt(cairo_t* cr, const DisplayObject& o, const Matrix& device,
 }
 
 bool Renderer::drawLayer(cairo_t* cr, const DisplayObject& o, const Matrix& device, double alpha) {
-    auto* container = castTo<DisplayObjectContainer>(o);
     auto* rc = o.renderCache();
-    if (!container || container->numChildren() == 0 || !rc) {
+    if (!rc) {
         return false;
     }
     // Whether it is a layer is decided by the damage tracker, the same whatever part of the
     // screen is drawn; the key is checked here again in case no walk preceded.
+    if (rc->layerStill < LAYER_AFTER_FRAMES) {
+        if (rc->surface) {
+            rc->drop();
+        }
+        return false;
+    }
     std::uint64_t key = layerKeyOf(o, device, alpha);
-    if (rc->layerStill < LAYER_AFTER_FRAMES || rc->layerKey != key) {
+    if (rc->layerKey != key) {
         if (rc->surface) {
             rc->drop();
         }
@@ -461,7 +504,7 @@ bool Renderer::drawLayer(cairo_t* cr, const DisplayObject& o, const Matrix& devi
         Rect savedArea = area_, savedTarget = targetArea_;
         const std::vector<Rect>* savedRects = std::exchange(clipRects_, nullptr);
         area_ = targetArea_ = {0, 0, double(w), double(h)};
-        drawPlain(lcr, o, snapped.then(Matrix::translation(-full.x, -full.y)), alpha);
+        drawPlain(lcr, o, snapped.then(Matrix::translation(-full.x, -full.y)), 1);
         area_ = savedArea;
         targetArea_ = savedTarget;
         clipRects_ = savedRects;
@@ -475,7 +518,7 @@ bool Renderer::drawLayer(cairo_t* cr, const DisplayObject& o, const Matrix& devi
         ++stats_.cacheHits;
     }
     composite(cr, rc->surface, rc->deviceRect.x + (snapped.tx - rc->drawMatrix.tx),
-              rc->deviceRect.y + (snapped.ty - rc->drawMatrix.ty), 1, BlendMode::NORMAL);
+              rc->deviceRect.y + (snapped.ty - rc->drawMatrix.ty), alpha, BlendMode::NORMAL);
     return true;
 }
 

@@ -101,6 +101,14 @@ std::shared_ptr<const SoundData> SoundManager::sound(std::string_view name) cons
     return it == sounds_.end() ? nullptr : it->second;
 }
 
+std::size_t SoundManager::bytes() const {
+    std::size_t n = 0;
+    for (const auto& [name, data] : sounds_) {
+        n += data->bytes();
+    }
+    return n;
+}
+
 void SoundManager::remove(std::string_view name) {
     stop(name);
     auto it = sounds_.find(name);

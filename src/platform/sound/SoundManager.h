@@ -42,6 +42,8 @@ class SoundManager {
     void addSound(const std::string& name, std::shared_ptr<const SoundData> data);
     bool has(std::string_view name) const;
     std::shared_ptr<const SoundData> sound(std::string_view name) const;
+    // Bytes the sounds' samples take.
+    std::size_t bytes() const;
     // Stops the sound's instances and forgets it.
     void remove(std::string_view name);
 

@@ -13,8 +13,10 @@
 
 namespace rt {
 
-StreamDecoder::StreamDecoder(Format format)
-    : format_(format), sound_(SoundData::growing()), thread_([this] { run(); }) {}
+StreamDecoder::StreamDecoder(Format format, std::shared_ptr<SoundData> into)
+    : format_(format),
+      sound_(into ? std::move(into) : SoundData::growing()),
+      thread_([this] { run(); }) {}
 
 StreamDecoder::~StreamDecoder() {
     {
@@ -66,8 +68,8 @@ std::size_t StreamDecoder::bytesReceived() const {
     return received_;
 }
 
-void StreamDecoder::append(const float* stereo, std::size_t frames) {
-    sound_->append(stereo, frames);
+void StreamDecoder::append(const float* stereo, std::size_t frames, bool mono) {
+    sound_->append(stereo, frames, mono);
 }
 
 bool StreamDecoder::waitIdle(int timeoutMs) const {
@@ -135,7 +137,7 @@ std::string StreamDecoder::runMp3() {
             const auto* plane = reinterpret_cast<const std::uint8_t*>(pcm.data());
             out.clear();
             resampler.convert(&plane, static_cast<int>(pcm.size() / mp3.channels()), out);
-            append(out.data(), out.size() / SoundData::CHANNELS);
+            append(out.data(), out.size() / SoundData::CHANNELS, mp3.channels() == 1);
             made += out.size() / SoundData::CHANNELS;
         }
         if (last) {
@@ -144,7 +146,7 @@ std::string StreamDecoder::runMp3() {
     }
     out.clear();
     resampler.flush(out);
-    append(out.data(), out.size() / SoundData::CHANNELS);
+    append(out.data(), out.size() / SoundData::CHANNELS, mp3.channels() == 1);
     made += out.size() / SoundData::CHANNELS;
     if (made == 0) {
         return "no MP3 audio in the file";

@@ -23,7 +23,8 @@ class StreamDecoder {
     // A downloaded file is never allowed to make us hold more than this.
     static constexpr std::size_t MAX_BYTES = std::size_t{64} << 20;
 
-    explicit StreamDecoder(Format format);
+    // `into`: a growing sound to decode into (a new one when null).
+    explicit StreamDecoder(Format format, std::shared_ptr<SoundData> into = nullptr);
     // Drops what is left to decode and waits for the thread; the sound keeps what it has.
     ~StreamDecoder();
     StreamDecoder(const StreamDecoder&) = delete;
@@ -51,7 +52,8 @@ class StreamDecoder {
     // so far has been looked at.
     void awaitBytes(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready);
     std::int64_t seek(std::int64_t offset, bool sizeQuery);
-    void append(const float* stereo, std::size_t frames);
+    // `mono`: the file has one side, which the resampler put on both.
+    void append(const float* stereo, std::size_t frames, bool mono = false);
 
     Format format_;
     std::shared_ptr<SoundData> sound_;
