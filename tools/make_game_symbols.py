@@ -50,11 +50,13 @@ def button(w, h, colours, size=16, r=12):
 COLUMN_X, COLUMN_W = 76, 464
 ANSWER_GAP = 8
 ANSWER_W = 211
+# The four choices end above the players' answer bubbles, which start 199 from the top.
+ANSWER_H, ANSWER_ROW = 38, 44
 
 
 def answer_button():
     """A four-choice button: "OUT", "OVER", "DOWN" and its result frames."""
-    w, h = ANSWER_W, 42
+    w, h = ANSWER_W, ANSWER_H
     looks = [("OUT", "#2c4f9e"), ("OVER", "#3e67c4"), ("DOWN", "#223f80"),
              ("INACTIVE", "#3b3f52"), ("ANSWERED", "#c08a12"), ("CORRECT", "#2f9e44"),
              ("WRONG", "#c0392b")]
@@ -62,7 +64,7 @@ def answer_button():
     for i, (_, fill) in enumerate(looks, 1):
         children.append({"name": "bg", "from": i, "to": i,
                          "shape": rect(0, 0, w, h, fill, {"width": 2, "color": "#ffffff"}, 14)})
-    children.append(text("__label", [6, 11, w - 12, 22], 14, bold=True))
+    children.append(text("__label", [6, (h - 22) / 2, w - 12, 22], 14, bold=True))
     return {"labels": {l: i for i, (l, _) in enumerate(looks, 1)},
             "stops": list(range(1, len(looks) + 1)), "children": children}
 
@@ -224,8 +226,9 @@ symbols["mcBGOverMasters"] = {"children": [{"name": "art", "mouseEnabled": False
     {"rect": [-512, 278, 1024, 3], "fill": "#e8c15a"}]}]}
 
 # The desk.
+# Every look is light, so that the black pseudos and the local player's dark red one read on it.
 desk_bg = framed("bg", ["IDLE", "ACTIVE", "DISABLED", "BUZZED", "CORRECT", "WRONG"], lambda l: [
-    rect(-62, -20, 124, 100, {"IDLE": "#3a3f55", "ACTIVE": "#e9ecf5", "DISABLED": "#8d90a0",
+    rect(-62, -20, 124, 100, {"IDLE": "#b4b9cc", "ACTIVE": "#e9ecf5", "DISABLED": "#8d90a0",
                               "BUZZED": "#ffd24a", "CORRECT": "#5fd37a", "WRONG": "#ff7a6b"}[l],
          {"width": 3, "color": "#1a1238"}, 14)])
 buzzer = framed("buzzer", ["UP", "SOFT", "STRONG"], lambda l: [
@@ -520,7 +523,7 @@ symbols["mcCashAnswerBoxMobile"] = cash
 
 symbols["mcSquareAnswerBox"] = {"children": [
     {"name": "btnAnswer%d" % i, "symbol": "mcAnswerButton",
-     "x": -(ANSWER_W + ANSWER_GAP / 2) + (i % 2) * (ANSWER_W + ANSWER_GAP), "y": (i // 2) * 50}
+     "x": -(ANSWER_W + ANSWER_GAP / 2) + (i % 2) * (ANSWER_W + ANSWER_GAP), "y": (i // 2) * ANSWER_ROW}
     for i in range(4)
 ]}
 
@@ -552,7 +555,7 @@ announce = {
     ]}
 box_children = [
     announce,
-    {"name": "container_answer", "y": 72, "children": []},
+    {"name": "container_answer", "y": 48, "children": []},
     {"name": "btnBuzz", "symbol": "mcBuzzButton", "y": 120},
     {"name": "tuto", "x": 60, "y": 110, "visible": False, "children": [
         {"name": "art", "shape": rect(0, 0, 200, 60, "#ffffff", {"width": 2, "color": "#1a1238"},
@@ -715,22 +718,28 @@ symbols["mcGameView"] = {"children": view_children}
 # A track's picture: a framed card, "artist" round-cornered in pink, "album" a gold record
 # sleeve with a disc badge; the 160 x 160 picture is centred on `container_pic`. Docked by its
 # top-left corner 70 from the screen's edges, it stays left of the question column.
+# The card is drawn at TRACK_SCALE, so that it ends above the answer bubbles of the left desks.
+TRACK_SCALE = 0.78
+
+
 def track_card(label):
+    k = TRACK_SCALE
     if label == "artist":
-        return [rect(-82, -82, 164, 164, "#ff5ab8", {"width": 2, "color": "#ffffff"}, 14),
-                rect(-80, -80, 160, 160, "#1a1238", None, 12)]
-    return [rect(-82, -82, 164, 164, "#ffd24a", {"width": 2, "color": "#ffffff"}),
-            rect(-80, -80, 160, 160, "#1a1238")]
+        return [rect(-82 * k, -82 * k, 164 * k, 164 * k, "#ff5ab8",
+                     {"width": 2, "color": "#ffffff"}, 14),
+                rect(-80 * k, -80 * k, 160 * k, 160 * k, "#1a1238", None, 12)]
+    return [rect(-82 * k, -82 * k, 164 * k, 164 * k, "#ffd24a", {"width": 2, "color": "#ffffff"}),
+            rect(-80 * k, -80 * k, 160 * k, 160 * k, "#1a1238")]
 
 
 symbols["mcTrackAlbum"] = {
     "labels": {"artist": 1, "album": 2}, "stops": [1, 2],
     "children": [{"name": "card", "from": i, "to": i, "shape": track_card(l)}
                  for i, l in enumerate(["artist", "album"], 1)]
-    + [{"name": "container_pic", "children": []},
+    + [{"name": "container_pic", "scale": TRACK_SCALE, "children": []},
        {"name": "disc", "from": 2, "to": 2, "mouseEnabled": False, "shape": [
-           {"circle": [64, 64, 15], "fill": "#111111", "line": {"width": 2, "color": "#ffd24a"}},
-           {"circle": [64, 64, 5], "fill": "#ffd24a"}]}]}
+           {"circle": [50, 50, 12], "fill": "#111111", "line": {"width": 2, "color": "#ffd24a"}},
+           {"circle": [50, 50, 4], "fill": "#ffd24a"}]}]}
 
 # The round jingles: a 1024 x 600 frame (top-left origin) whose band opens, whose light sweeps
 # across it and whose title holds, 75 frames at the nominal 30 frames a second.

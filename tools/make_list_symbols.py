@@ -199,8 +199,10 @@ def selector():
             {"rect": [-400, -240, 800, 42], "fill": {"color": "#000000", "alpha": 0.35}},
             {"rect": [-400, -7, 800, 2], "fill": {"color": "#ffffff", "alpha": 0.12}}]},
         text("txtTitle", [-250, -234, 500, 30], 20, bold=True),
-        strip("scroller", -104, 196),
-        strip("jukebox", 100, 196),
+        # Two rows of cards between the title band (42 high) and the screen's bottom edge, each
+        # card clear of the band and of the other row.
+        strip("scroller", -95, 196),
+        strip("jukebox", 103, 196),
         {"name": "container_equalizer", "x": 0, "y": 224, "children": []},
         text("txtMaintenance", [-300, -80, 600, 160], 18, html=True, multiline=True,
              wordWrap=True),
@@ -276,7 +278,18 @@ def track_preview():
         {"name": "container_preview", "children": []},
         {"name": "over", "labels": ONE_FRAME_BUTTON, "buttonMode": True, "children": [
             {"shape": {"rect": [-64, -64, 128, 128], "fill": {"color": "#ffffff",
-                                                              "alpha": 0.01}}}]}]
+                                                              "alpha": 0.01}}}]},
+        # The track's name across the picture's lower edge, above the store badge.
+        {"name": "captionBand", "mouseEnabled": False, "shape": {
+            "rect": [-62, 22, 124, 22], "fill": {"color": "#000000", "alpha": 0.7}}},
+        text("txtTitle", [-60, 24, 120, 18], 11, bold=True),
+        # Shown on the card whose extract plays: a lit frame and a sound-bars sign.
+        {"name": "playing", "visible": False, "mouseEnabled": False, "children": [
+            {"shape": [rrect(-65, -65, 130, 130, 13, {"color": "#ffd54a", "alpha": 0},
+                             {"width": 4, "color": "#ffd54a"}),
+                       {"circle": [44, -44, 15], "fill": "#ffd54a"}]
+             + [{"rect": [36 + 6 * b, -50 + h, 4, 12 - h], "fill": "#1d2a3a"}
+                for b, h in enumerate([6, 0, 3])]}]}]
     for i, label in enumerate(labels[1:], 2):
         lang_frames = []
         for f, (lang, word) in enumerate([("en", "Listen on"), ("fr", "Écouter sur")], 1):
@@ -296,8 +309,9 @@ def track_preview():
 def track_preview_scroller():
     return {"children": [
         {"name": "the_mask", "shape": {"rect": [0, 0, 800, 150], "fill": "#000000"}},
+        # Solid enough that nothing of the game below shows between the cards.
         {"name": "band", "shape": {"rect": [0, 0, 800, 150],
-                                   "fill": {"color": "#000000", "alpha": 0.35}}},
+                                   "fill": {"color": "#0e1a2e", "alpha": 0.92}}},
         {"name": "container_items", "y": 75, "mask": "the_mask", "children": []},
         {"name": "leftArrow", "symbol": "mcScrollArrowLeft", "y": 75, "visible": False},
         {"name": "rightArrow", "symbol": "mcScrollArrowRight", "x": 800, "y": 75,

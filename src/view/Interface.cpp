@@ -65,11 +65,12 @@ const std::vector<HeaderRow>& headerRows() {
          Dock::TOP_RIGHT,
          {"system", "tuto", "sound", "fullScreen", "connection", "survey", "control_panel"}},
         {"home", Dock::BOTTOM_LEFT, {"buddies"}},
+        // In a game the desks fill the bottom edge from corner to corner: the buddies button
+        // joins the top row.
         {"game",
          Dock::TOP_RIGHT,
-         {"system", "disconnect", "sound", "fullScreen", "playlist_name", "connection",
+         {"system", "disconnect", "sound", "fullScreen", "playlist_name", "buddies", "connection",
           "control_panel"}},
-        {"game", Dock::BOTTOM_LEFT, {"buddies"}},
     };
     return rows;
 }
@@ -178,7 +179,8 @@ void Interface::init() {
 
     txtVersion_->setText(Application::get().versionName());
     txtVersion_->setMouseEnabled(false);
-    txtVersion_->setVisible(true);
+    versionShown_ = true;
+    txtVersion_->setVisible(page_ != "game");
     Dock::attach(txtVersion_.get(), Dock::BOTTOM_RIGHT, 10, 0);
 
     makeHudItems();
@@ -253,6 +255,10 @@ void Interface::updateHeader() {
 
 void Interface::onPageChanged(const std::string& pageName) {
     page_ = pageName;
+    // The version label would lie on the outer desk of a game.
+    if (versionShown_) {
+        txtVersion_->setVisible(page_ != "game");
+    }
     updateHeader();
 }
 

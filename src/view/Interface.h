@@ -97,6 +97,7 @@ class Interface : public rt::SymbolClip {
     std::uint32_t waitEvent_ = 0;
     std::uint32_t longCallEvent_ = 0;
     bool passwordPending_ = false;
+    bool versionShown_ = false;
     bool disposed_ = false;
     rt::Lifetime time_;
     rt::ScopedConnection textsLoaded_, callExecute_, callResult_, callError_, callTimeout_,

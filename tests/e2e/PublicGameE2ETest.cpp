@@ -13,8 +13,8 @@
 #include "classes/Navigation.h"
 #include "classes/playlist/PlaylistEntry.h"
 #include "realtime/QuestionBank.h"
-#include "support/ApplicationTest.h"
 #include "support/GoldenImage.h"
+#include "support/ScriptedGameTest.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
 #include "view/carousel/PlaylistView2.h"
@@ -35,79 +35,15 @@ namespace {
 // button to the results and home again, with nothing but taps and keys at what the screen
 // shows. The player knows every track of the development server's bank by ear: its answer
 // comes from the bank, found by the extract that plays.
-class PublicGameE2ETest : public test::ApplicationTest {
+class PublicGameE2ETest : public test::ScriptedGameTest {
   protected:
     void SetUp() override {
-        ApplicationTest::SetUp();
+        ScriptedGameTest::SetUp();
         // A phone with its hardware keyboard out: the answers are typed as key events. The
         // bots know every track too, so that the one the player meets in the duel hits back.
         control(R"({"gameMode":"scripted","botSkill":1,"config":{"VIRTUAL_KEYBOARD":false}})");
     }
-
-    // Every frame first waits, on a still clock, for the game server to answer all that was
-    // sent before it: the director's commands and the answers to the player's land at the same
-    // moment of the client's clock in every run, whatever the machine's load.
-    void frame() override {
-        syncWithServer();
-        ApplicationTest::frame();
-    }
-    void syncWithServer() {
-        rt::RealtimeClient* sfs = SFSGame::sfs();
-        if (!sfs || !sfs->isConnected() || !SFSGame::loggedIn()) {
-            return;
-        }
-        if (!syncing.valid()) {
-            syncing = SFSGame::onCommandReceived().add(
-                [this](const std::string& command, const rt::Value& params) {
-                    if (command == "devSynced") {
-                        synced = std::max(synced, params["n"].toInt());
-                    }
-                });
-        }
-        const int n = ++syncs;
-        sfs->sendXtMessage(SFSGame::EXTENSION, "devSync", rt::Value::object({{"n", n}}),
-                           rt::XtProtocol::Json);
-        for (int i = 0; i < 5000 && synced < n && sfs->isConnected(); ++i) {
-            pollfd fd{sfs->nativeHandle(), POLLIN, 0};
-            poll(&fd, 1, 1);
-            rt::FramePumps::runAll();
-        }
-    }
-    // One step of the scripted director, taken in order with the player's own commands.
-    void directorStep() {
-        SFSGame::sendCommand("devStep", rt::Value::object());
-        frame();
-    }
-
-    // What the player answers to the question playing now.
-    static std::string answerHeard(const LiveGame& game) {
-        const auto& extract = game.currentExtract();
-        if (!extract) {
-            return {};
-        }
-        for (const auto& t : devserver::QuestionBank::tracks()) {
-            if (t.trackId == extract->trackId) {
-                return extract->questType == 1 ? t.artist : t.title;
-            }
-        }
-        return {};
-    }
-    // The pointer leaves the screen's controls, so that no hover look lingers in a picture.
-    void pointerAside() { host.stage().pointerMove(799, 479); }
-    void screenshot(const std::string& name) {
-        if (const char* out = std::getenv("VELTO_SCREENSHOTS")) {
-            host.step(1);
-            host.writePng(std::string(out) + "/public-" + name + ".png");
-        }
-    }
-    void pressKey(std::uint32_t code) {
-        host.stage().keyDown(code, code);
-        frame();
-        host.stage().keyUp(code, code);
-    }
-
-    rt::ScopedConnection syncing;
-    int syncs = 0, synced = 0;
+    void screenshot(const std::string& name) { ScriptedGameTest::screenshot("public-" + name); }
 };
 
 TEST_F(PublicGameE2ETest, AGuestPlaysToTheDuelAndTheResultsByTapsAndKeys) {

@@ -165,6 +165,8 @@ TEST_F(InterfaceTest, HeaderFollowsThePageAndTheDevice) {
     ui->onPageChanged("game");
     EXPECT_EQ(header(), (std::vector<std::string>{"disconnect", "sound", "fullScreen",
                                                   "playlist_name", "buddies"}));
+    // In a game the buddies join the top row, clear of the desks along the bottom edge.
+    EXPECT_EQ(ui->hudItems()["buddies"]->y(), -240);
     ui->onPageChanged("login");
     EXPECT_EQ(header(), std::vector<std::string>{"sound"});
     ui->dispose();

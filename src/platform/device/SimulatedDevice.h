@@ -45,6 +45,11 @@ class SimulatedDevice : public DeviceFacts {
     // The desktop's language as the phone's: the locale of LC_ALL, else LC_MESSAGES, else LANG,
     // as POSIX programs take it; unchanged when they name none (unset, "C" or "POSIX").
     void setLanguageFromEnvironment();
+    // The runtime and system the device reports, such as "WIN 32,0,0,0" for a desktop computer.
+    void setRuntime(std::string runtimeVersion, std::string operatingSystem) {
+        runtimeVersion_ = std::move(runtimeVersion);
+        operatingSystem_ = std::move(operatingSystem);
+    }
     // None: the device offers no network-information extension.
     void setNetwork(std::optional<NetworkState> state) { network_ = state; }
 

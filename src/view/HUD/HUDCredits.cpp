@@ -57,6 +57,9 @@ void HUDCredits::update() {
     timer.clearEvents(&ticks_);
     tick();
     if (!me || me->dtNextToken <= 0 || !countdownOn_) {
+        // Switched off while it showed: the count takes the middle again.
+        countDown_->setVisible(false);
+        tf_->setY(COUNT_Y);
         return;
     }
     double seconds = secondsLeft();

@@ -137,20 +137,32 @@ void PlaylistSelector::update() {
     carryHeaderWidgets();
 }
 
+namespace {
+// A header widget is as wide as its child "zone" when it has one.
+double widgetWidth(const rt::DisplayObject& item) {
+    if (auto* c = dynamic_cast<const rt::DisplayObjectContainer*>(&item)) {
+        if (auto zone = c->getChildByName("zone")) {
+            return zone->width() * item.scaleX();
+        }
+    }
+    return item.width();
+}
+}  // namespace
+
 void PlaylistSelector::carryHeaderWidgets() {
     Interface* ui = Interface::instance();
     if (!ui) {
         return;
     }
-    const struct {
-        const char* key;
-        double x;
-    } widgets[] = {{"credits", 0}, {"coins", 60}};
-    for (const auto& w : widgets) {
-        auto it = ui->hudItems().find(w.key);
+    // Side by side as the header shows them: the coins start where the credits widget ends, so
+    // that neither covers the other's count.
+    double x = 0;
+    for (const char* key : {"credits", "coins"}) {
+        auto it = ui->hudItems().find(key);
         if (it != ui->hudItems().end() && it->second) {
             containerHud_->addChild(it->second);
-            it->second->setPosition(w.x, 0);
+            it->second->setPosition(x, 0);
+            x += widgetWidth(*it->second) + HUD_GAP;
             carried_ = true;
         }
     }

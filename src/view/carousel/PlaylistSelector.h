@@ -26,6 +26,8 @@ class PlaylistSelector : public rt::SymbolClip {
     static constexpr double CARD_SPACING = 200;
     // The cards are drawn for the playlist list; the strips show them smaller.
     static constexpr double CARD_SCALE = 0.76;
+    // Between the carried credits and coins widgets.
+    static constexpr double HUD_GAP = 8;
 
     static std::shared_ptr<PlaylistSelector> create();
     ~PlaylistSelector() override;

@@ -657,6 +657,11 @@ void GameView::onGameEnded() {
     if (fightBar_) {
         fightBar_->hide();
     }
+    // The panel and the track previews take the screen: what they would half cover goes.
+    for (const char* layer :
+         {"container_questionbox", "container_chrono", "container_pics", "container_pupitres"}) {
+        bind<rt::DisplayObject>(layer)->setVisible(false);
+    }
     auto panelLayer = bind<rt::DisplayObjectContainer>("container_panel");
     // The results cover every other layer, a track picture still fading out included.
     setChildIndex(panelLayer.get(), numChildren() - 1);

@@ -171,7 +171,17 @@ void QuestionBox::setInactive() {
     StreamPlayer::stop();
 }
 
+void QuestionBox::announceSmallNow() {
+    if (clipAnnounce_->currentLabel() == "BIG") {
+        Updater::timer().clearEvent(announceEvent_);
+        announceEvent_ = 0;
+        showAnnounce("SMALL");
+    }
+}
+
 void QuestionBox::startSquareTime() {
+    // The choices take the place of the large announcement.
+    announceSmallNow();
     btnBuzz_->setVisible(false);
     answerBox_->setVisible(false);
     hideTuto();
@@ -184,6 +194,8 @@ void QuestionBox::startSquareTime() {
 }
 
 void QuestionBox::startAnswer() {
+    // The typed input takes the place of the large announcement.
+    announceSmallNow();
     btnBuzz_->setVisible(false);
     hideTuto();
     rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(squareAnswerBox_.get()));

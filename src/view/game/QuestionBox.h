@@ -51,6 +51,8 @@ class QuestionBox : public rt::SymbolClip {
   private:
     QuestionBox();
     void showAnnounce(const std::string& size);
+    // An input that opens while the announcement is large makes it small at once.
+    void announceSmallNow();
     void onKeyDown(std::uint32_t keyCode);
     void onKeyUp(std::uint32_t keyCode);
     void onBtnBuzzClicked(const std::string& eventType);

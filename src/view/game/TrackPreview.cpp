@@ -60,6 +60,11 @@ TrackPreview::TrackPreview(const std::shared_ptr<Extract>& extract)
         },
         false, 0, this);
     containerPreview_ = bind<rt::MovieClip>("container_preview");
+    txtTitle_ = bind<rt::TextField>("txtTitle");
+    playing_ = bind<rt::MovieClip>("playing");
+    txtTitle_->setText(data_ && data_->correctAnswer ? *data_->correctAnswer : "");
+    bind<rt::DisplayObject>("captionBand")->setVisible(!txtTitle_->text().empty());
+    Tools::autoSizeText(txtTitle_);
     if (data_) {
         std::string album = data_->pictureUrl("album");
         if (!album.empty()) {
@@ -71,6 +76,10 @@ TrackPreview::TrackPreview(const std::shared_ptr<Extract>& extract)
 
 TrackPreview::~TrackPreview() {
     dispose();
+}
+
+void TrackPreview::setPlaying(bool on) {
+    playing_->setVisible(on);
 }
 
 void TrackPreview::dispose() {

@@ -9,6 +9,7 @@
 #include "platform/core/Signal.h"
 #include "platform/display/MovieClip.h"
 #include "platform/symbols/SymbolClip.h"
+#include "platform/text/TextField.h"
 
 namespace velto {
 
@@ -22,6 +23,9 @@ class TrackPreview : public rt::SymbolClip {
     ~TrackPreview() override;
 
     void dispose();
+    // Marks the card whose extract plays.
+    void setPlaying(bool on);
+    bool isPlaying() const { return playing_->visible(); }
 
     // The question's first audio source, on a click on the picture.
     rt::Signal<const ExtractSource&>& onClicked() { return onClicked_; }
@@ -37,6 +41,8 @@ class TrackPreview : public rt::SymbolClip {
     // Null on the card's first frame.
     const std::shared_ptr<rt::MovieClip>& badge() const { return badge_; }
     const std::shared_ptr<rt::MovieClip>& containerPreview() const { return containerPreview_; }
+    // The question's answer: the artist or the title it asked for.
+    const std::shared_ptr<rt::TextField>& txtTitle() const { return txtTitle_; }
 
   private:
     explicit TrackPreview(const std::shared_ptr<Extract>& extract);
@@ -48,6 +54,8 @@ class TrackPreview : public rt::SymbolClip {
     std::shared_ptr<rt::MovieClip> over_;
     std::shared_ptr<rt::MovieClip> badge_;
     std::shared_ptr<rt::MovieClip> containerPreview_;
+    std::shared_ptr<rt::TextField> txtTitle_;
+    std::shared_ptr<rt::MovieClip> playing_;
     rt::Signal<const ExtractSource&> onClicked_;
     rt::Signal<const std::string&> onStoreClicked_;
     rt::Connection overClick_;

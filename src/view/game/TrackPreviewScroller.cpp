@@ -6,6 +6,7 @@
 #include "classes/StreamTrack.h"
 #include "platform/sound/SoundManager.h"
 #include "utils/AppInfo.h"
+#include "utils/Device.h"
 #include "utils/Dock.h"
 #include "utils/IApplication.h"
 #include "utils/Tools.h"
@@ -25,6 +26,17 @@ TrackPreviewScroller::TrackPreviewScroller() : rt::SymbolClip("mcTrackPreviewScr
     bind<rt::DisplayObject>("band")->setWidth(width_);
     s_->setCanvasWidth(width_);
     setX(-width_ / 2);
+    played_ = StreamPlayer::onPlayed().add([this] { markPlaying(); }, this);
+    stopped_ = StreamPlayer::onStopped().add([this] { markPlaying(); }, this);
+}
+
+void TrackPreviewScroller::markPlaying() {
+    StreamTrack* current = StreamPlayer::isPlaying() ? StreamPlayer::currentTrack() : nullptr;
+    for (auto& item : items_) {
+        const auto& data = item->data();
+        item->setPlaying(current && data && data->extracts && !data->extracts->empty() &&
+                         data->extracts->front().previewData == current->data().previewData);
+    }
 }
 
 TrackPreviewScroller::~TrackPreviewScroller() {
@@ -41,7 +53,8 @@ void TrackPreviewScroller::setup(const std::vector<std::shared_ptr<Extract>>& ex
         containerItems_->addChild(item);
         items_.push_back(item);
     }
-    s_->start();
+    // On a desktop the arrows page the row; on a touch screen the row follows the finger.
+    Device::isDesktop() ? s_->startDesktop() : s_->start();
     double rowWidth = containerItems_->width();
     if (rowWidth < width_) {
         s_->stop();
@@ -74,6 +87,8 @@ void TrackPreviewScroller::onItemStoreClicked(const std::string& url) {
 }
 
 void TrackPreviewScroller::dispose() {
+    played_.disconnect();
+    stopped_.disconnect();
     for (auto& item : items_) {
         item->dispose();
     }

@@ -36,11 +36,14 @@ class TrackPreviewScroller : public rt::SymbolClip {
 
   private:
     TrackPreviewScroller();
+    // Lights the card whose extract the player plays now, and no other.
+    void markPlaying();
 
     double width_ = 800;
     std::vector<std::shared_ptr<TrackPreview>> items_;
     std::unique_ptr<IPhoneScrollH> s_;
     std::shared_ptr<rt::MovieClip> containerItems_;
+    rt::ScopedConnection played_, stopped_;
 };
 
 }  // namespace velto

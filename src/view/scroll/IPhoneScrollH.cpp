@@ -75,8 +75,9 @@ void IPhoneScrollH::startDesktop() {
             continue;
         }
         a.arrow->setX(a.x);
-        a.arrow->gotoAndStop(2);
+        // Made a button first, which returns it to frame 1, the touch hint; then its page look.
         Tools::setAsButton(a.arrow);
+        a.arrow->gotoAndStop("OUT");
         a.click->disconnect();
         bool right = a.right;
         *a.click = a.arrow->addEventListener(

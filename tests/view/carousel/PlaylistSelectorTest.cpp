@@ -135,9 +135,11 @@ TEST_F(PlaylistSelectorTest, TheCreditsAndCoinsStandInTheSelectorUntilItGoes) {
     selector->update();
     EXPECT_EQ(credits->parent(), selector->containerHud().get());
     EXPECT_EQ(coins->parent(), selector->containerHud().get());
-    EXPECT_EQ(coins->x(), 60);
-    // The next-token countdown does not tick in the selector's bar.
+    // Side by side, the coins starting where the credits' zone ends.
+    EXPECT_EQ(coins->x(), 110 + PlaylistSelector::HUD_GAP);
+    // The next-token countdown neither ticks nor shows in the selector's bar.
     EXPECT_FALSE(tokens->isCountingDown());
+    EXPECT_FALSE(tokens->countDown()->visible());
     selector->dispose();
     EXPECT_TRUE(tokens->isCountingDown());
     EXPECT_NE(credits->parent(), selector->containerHud().get());
@@ -202,6 +204,9 @@ TEST_F(PlaylistSelectorTest, OnDesktopEveryCardShowsAndTheStripsWaitForTheirArro
     auto right = selector->bottomStrip()->findChild<rt::MovieClip>("rightArrow");
     EXPECT_TRUE(right->visible());
     EXPECT_EQ(right->x(), 830);
+    // A page button, drawn inside the screen's edge.
+    EXPECT_EQ(right->currentLabel(), "OUT");
+    EXPECT_LE(right->getBounds(stage.get()).right(), 800);
 }
 
 TEST_F(PlaylistSelectorTest, DisposingResetsTheExtractPlayerAndStopsTheVisualiser) {

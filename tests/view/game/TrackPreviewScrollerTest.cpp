@@ -7,6 +7,8 @@
 
 #include "classes/StreamPlayer.h"
 #include "classes/StreamTrack.h"
+#include "platform/display/MouseEvent.h"
+#include "utils/Device.h"
 #include "utils/IApplication.h"
 #include "view/popup/WayInWorld.h"
 
@@ -103,7 +105,10 @@ TEST_F(TrackPreviewScrollerTest, OneClickPlaysASecondStopsAndAnotherCardReplaces
 }
 
 TEST_F(TrackPreviewScrollerTest, TwelveCardsDragBounceShowTheArrowsAndADragIsNoClick) {
+    // A touch screen: the row follows the finger.
+    Device::type = Device::TYPE_MOBILE;
     setup(12);
+    Device::type = Device::TYPE_DESKTOP;
     EXPECT_TRUE(strip->scroll()->started());
     auto right = strip->findChild<rt::MovieClip>("rightArrow");
     auto left = strip->findChild<rt::MovieClip>("leftArrow");
@@ -130,6 +135,47 @@ TEST_F(TrackPreviewScrollerTest, TwelveCardsDragBounceShowTheArrowsAndADragIsNoC
     stage->pointerUp(200, 330);
     click(strip->items()[3]->badge());
     EXPECT_EQ(app->opened, std::vector<std::string>{"https://store.test/3 outside"});
+}
+
+// On a desktop the arrows page the row, and a press does not drag it.
+TEST_F(TrackPreviewScrollerTest, OnADesktopTheArrowsPageTheRow) {
+    setup(12);
+    auto right = strip->findChild<rt::MovieClip>("rightArrow");
+    ASSERT_TRUE(right->visible());
+    // A page button inside the screen's edge.
+    EXPECT_EQ(right->currentLabel(), "OUT");
+    rt::Rect area = right->getBounds(stage.get());
+    EXPECT_LE(area.right(), 800);
+    EXPECT_FALSE(strip->scroll()->started());
+    rt::MouseEvent page(rt::MouseEvent::CLICK);
+    right->dispatchEvent(page);
+    EXPECT_TRUE(strip->scroll()->hasMoved());
+}
+
+// Each card names its track, and the one playing is marked until it stops.
+TEST_F(TrackPreviewScrollerTest, TheCardsNameTheirTrackAndMarkTheOnePlaying) {
+    std::vector<std::shared_ptr<Extract>> questions;
+    for (const char* answer : {"Glass Avenue", "Nora Quill"}) {
+        auto e = std::make_shared<Extract>();
+        ExtractSource s;
+        s.previewData = std::string("http://cdn.test/") + answer + ".mp3";
+        e->extracts = std::vector<ExtractSource>{s};
+        e->correctAnswer = answer;
+        questions.push_back(e);
+    }
+    strip->setup(questions);
+    const auto& items = strip->items();
+    EXPECT_EQ(items[0]->txtTitle()->text(), "Glass Avenue");
+    EXPECT_EQ(items[1]->txtTitle()->text(), "Nora Quill");
+    EXPECT_FALSE(items[0]->isPlaying() || items[1]->isPlaying());
+    click(items[1]->over());
+    EXPECT_FALSE(items[0]->isPlaying());
+    EXPECT_TRUE(items[1]->isPlaying());
+    click(items[0]->over());
+    EXPECT_TRUE(items[0]->isPlaying());
+    EXPECT_FALSE(items[1]->isPlaying());
+    click(items[0]->over());
+    EXPECT_FALSE(items[0]->isPlaying() || items[1]->isPlaying());
 }
 
 TEST_F(TrackPreviewScrollerTest, DisposeEmptiesTheStrip) {
