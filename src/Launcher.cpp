@@ -4,10 +4,13 @@
 #include "classes/IDialogs.h"
 #include "classes/IHomePopups.h"
 #include "classes/IRootLayer.h"
+#include "classes/IUnavailableViews.h"
 #include "classes/IWayInPopups.h"
 #include "classes/Navigation.h"
 #include "classes/SFSBuddy.h"
+#include "classes/apprate/ServerRateBackEnd.h"
 #include "classes/popup/PopupManager.h"
+#include "classes/social/GuestAPI.h"
 #include "classes/social/SocialAPI.h"
 #include "platform/core/Clock.h"
 #include "platform/device/SimulatedDevice.h"
@@ -16,12 +19,19 @@
 #include "platform/symbols/SymbolLibrary.h"
 #include "platform/text/TextField.h"
 #include "platform/tween/Tweener.h"
+#include "remoting/CallManagerConfigChannel.h"
 #include "remoting/CallManagerHttpCalls.h"
 #include "remoting/ISessionRenewal.h"
 #include "utils/Device.h"
-#include "utils/IApplication.h"
+#include "utils/IBrowser.h"
 #include "utils/IBuddyPing.h"
+#include "utils/IDeviceIdentity.h"
+#include "utils/ILanguageSwitch.h"
+#include "utils/ILaunchInfo.h"
 #include "utils/IReports.h"
+#include "utils/IShell.h"
+#include "utils/IShellInfo.h"
+#include "utils/IWatchdog.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
@@ -38,9 +48,15 @@ namespace velto {
 
 namespace {
 
-// The application object behind the services the lower layers ask of it. Main may not exist
-// yet (or any more): then each answers as a bare application would.
-class ShellApplication : public IApplication {
+// The application object behind the services the lower layers ask of it, one interface per
+// concern. Main may not exist yet (or any more): then each answers as a bare application would.
+class ShellApplication : public IShellInfo,
+                         public ILaunchInfo,
+                         public IShell,
+                         public IBrowser,
+                         public IDeviceIdentity,
+                         public IWatchdog,
+                         public ILanguageSwitch {
   public:
     std::string version() const override { return Main::VERSION; }
     std::string mobileVersion() const override { return Main::MOBILE_VERSION(); }
@@ -53,6 +69,8 @@ class ShellApplication : public IApplication {
     std::string versionName() const override {
         return Main::instance() ? Main::instance()->versionName() : std::string();
     }
+    // No desktop build poses as a mobile device here.
+    bool mobileSimulatorActive() const override { return false; }
     double startingTime() const override {
         return Main::instance() ? Main::instance()->startingTime() : 0;
     }
@@ -169,6 +187,25 @@ class PopupDialogs : public IDialogs {
     }
 };
 
+// A page or popup that cannot be built is told to the player by the application.
+class MainUnavailableViews : public IUnavailableViews {
+  public:
+    void pageUnavailable(const std::string& page, const std::string& why) override {
+        if (auto* main = Main::instance()) {
+            // Until a page past the loading page is up, a lost page is the start-up stopped.
+            std::string current = Navigation::currentPageName();
+            bool starting = current.empty() || current == "loading";
+            main->showDataProblem(starting ? Main::DataProblem::STARTUP : Main::DataProblem::VIEW,
+                                  page + ": " + why);
+        }
+    }
+    void popupUnavailable(const std::string& id, const std::string& why) override {
+        if (auto* main = Main::instance()) {
+            main->showDataProblem(Main::DataProblem::VIEW, "popup " + id + ": " + why);
+        }
+    }
+};
+
 class SFSBuddyPing : public IBuddyPing {
   public:
     bool ping() override { return SFSBuddy::ping(); }
@@ -182,13 +219,23 @@ class SocialSessionRenewal : public ISessionRenewal {
 // The one place where the application fills the services that lower layers call upward,
 // and connects the notices that flow between neighbours.
 void installServices() {
-    Application::install(std::make_shared<ShellApplication>());
+    auto app = std::make_shared<ShellApplication>();
+    ShellInfo::install(app);
+    LaunchInfo::install(app);
+    Shell::install(app);
+    Browser::install(app);
+    DeviceIdentity::install(app);
+    Watchdog::install(app);
+    LanguageSwitch::install(app);
     Reports::install(std::make_shared<ShellReports>());
     RootLayer::install(std::make_shared<InterfaceRootLayer>());
     Dialogs::install(std::make_shared<PopupDialogs>());
+    UnavailableViews::install(std::make_shared<MainUnavailableViews>());
     BuddyPing::install(std::make_shared<SFSBuddyPing>());
     HttpCalls::install(std::make_shared<CallManagerHttpCalls>());
+    ConfigChannel::install(std::make_shared<CallManagerConfigChannel>());
     SessionRenewal::install(std::make_shared<SocialSessionRenewal>());
+    RateBackEnd::install(std::make_shared<ServerRateBackEnd>());
     WayInPopups::install(std::make_shared<ViewWayInPopups>());
     // The news screen is real; the feature popups are stand-ins still (docs/architecture.md).
     HomePopups::install(std::make_shared<ViewHomePopups>());
@@ -206,6 +253,9 @@ void installServices() {
 std::shared_ptr<Main> Launcher::launch(rt::FrameHost& host, const Options& options) {
     Log::installRuntimeSink();
     rt::TextField::installSymbolFactory();
+    // A link in a text field opens through the shell's browser action, as every address does.
+    rt::TextField::setLinkOpener(
+        [](const std::string& url) { Browser::get().openURL(url, rt::Value(), true); });
     for (auto& problem : rt::SymbolLibrary::shared().loadDirectory(options.dataDir + "/symbols")) {
         Log::warning("[Launcher::launch] symbols", problem);
     }
@@ -220,6 +270,8 @@ std::shared_ptr<Main> Launcher::launch(rt::FrameHost& host, const Options& optio
     } else {
         rt::DeviceFacts::install(options.device);
         main = std::make_shared<MainAndroid>(std::move(settings), *options.device);
+        // No social-network extension on the simulated device: the guest provider alone.
+        SocialAPI::addSocialAPI(std::make_shared<GuestAPI>());
     }
     host.setFrameCallback([] {
         Updater::enterFrame();

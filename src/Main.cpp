@@ -31,9 +31,7 @@
 #include "remoting/CallManager.h"
 #include "remoting/ServiceManager.h"
 #include "utils/Config.h"
-#include "utils/ConfigHttp.h"
 #include "utils/Device.h"
-#include "utils/Dock.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
@@ -59,7 +57,6 @@ struct Statics {
     Main* instance = nullptr;
     std::string mobileVersion = "0";
     std::string devUrl, preprodUrl, prodUrl, defaultUrl;
-    double globalScale = 1;
     rt::Signal<double, double> onSwipe;
     rt::Signal<const std::string&> onApplicationStatus;
     rt::Signal<> invoked;
@@ -110,7 +107,6 @@ Main::Main(MainSettings settings)
 
 Main::~Main() {
     Updater::timer().clearEvents(this);
-    Navigation::setUnavailableHandler(nullptr);
     // The popups live on the root UI layer: they go first, with the run.
     PopupManager::reset();
     if (interface_) {
@@ -151,7 +147,7 @@ double Main::appHeight() {
     return AppInfo::appHeight();
 }
 double Main::globalScale() {
-    return statics().globalScale;
+    return AppInfo::globalScale();
 }
 rt::Signal<double, double>& Main::onSwipe() {
     return statics().onSwipe;
@@ -376,7 +372,6 @@ void Main::onAddedToStage() {
     interfaceLayer_->setName("interface");
     root_->addChild(containerPage_);
     root_->addChild(interfaceLayer_);
-    Dock::setGlobalScale([] { return Main::globalScale(); });
     // Without the editor symbols (a bare shell in tests) there is no root UI layer.
     std::string interfaceProblem;
     if (rt::SymbolLibrary::shared().has("mcInterface")) {
@@ -386,7 +381,6 @@ void Main::onAddedToStage() {
             interfaceProblem = std::string("the root UI layer cannot be built: ") + e.what();
         }
     }
-    auto& st = statics();
     double designW = DESIGN_WIDTH, designH = DESIGN_HEIGHT;
     double appW, appH;
     if (isMobile()) {
@@ -409,24 +403,15 @@ void Main::onAddedToStage() {
     AppInfo::setAppSize(appW, appH);
     root_->setX(appW / 2);
     root_->setY(appH / 2);
-    st.globalScale = std::min(appW / designW, appH / designH);
+    AppInfo::setGlobalScale(std::min(appW / designW, appH / designH));
     for (auto& layer : {containerPage_, interfaceLayer_}) {
         if (layer) {
-            layer->setScaleX(st.globalScale);
-            layer->setScaleY(st.globalScale);
+            layer->setScaleX(AppInfo::globalScale());
+            layer->setScaleY(AppInfo::globalScale());
         }
     }
     stage().addChild(root_);
     Navigation::setContainer(containerPage_);
-    Navigation::setUnavailableHandler([this](const std::string& page, const std::string& why) {
-        // Until a page past the loading page is up, a lost page is the start-up stopped.
-        std::string current = Navigation::currentPageName();
-        bool starting = current.empty() || current == "loading";
-        showDataProblem(starting ? DataProblem::STARTUP : DataProblem::VIEW, page + ": " + why);
-    });
-    PopupManager::setUnavailableHandler([this](const std::string& id, const std::string& why) {
-        showDataProblem(DataProblem::VIEW, "popup " + id + ": " + why);
-    });
     connections_.emplace_back(stage().addEventListener(rt::SwipeEvent::SWIPE, [this](rt::Event& e) {
         auto& s = static_cast<rt::SwipeEvent&>(e);
         swipeHandler(s.offsetX, s.offsetY);

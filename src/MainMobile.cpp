@@ -6,8 +6,6 @@
 #include "classes/apprate/RateAPI.h"
 #include "classes/popup/PopupManager.h"
 #include "classes/push/PushAPI.h"
-#include "classes/social/GuestAPI.h"
-#include "classes/social/SocialAPI.h"
 #include "classes/tracker/TrackerAPI.h"
 #include "platform/core/Clock.h"
 #include "platform/device/SimulatedDevice.h"
@@ -167,12 +165,11 @@ void MainMobile::installServices() {
         return;
     }
     servicesInstalled_ = true;
-    // No social-network extension on the simulated device: the guest provider alone.
-    SocialAPI::addSocialAPI(std::make_shared<GuestAPI>());
-    RateAPI::setup(std::make_shared<RateAPI>());
-    AdsAPI::setup(std::make_shared<AdsAPI>());
-    TrackerAPI::setup(std::make_shared<TrackerAPI>());
-    PushAPI::setup(std::make_shared<PushAPI>());
+    // The facades start over the back ends the launcher installed.
+    RateAPI::setup();
+    AdsAPI::setup();
+    TrackerAPI::setup();
+    PushAPI::setup();
 }
 
 void MainMobile::onConfigFilesLoadingError(const std::string& message) {

@@ -22,8 +22,8 @@
 #include "remoting/ServiceManager.h"
 #include "utils/AppInfo.h"
 #include "utils/Config.h"
-#include "utils/ConfigHttp.h"
 #include "utils/Device.h"
+#include "utils/IConfigChannel.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/SoundList.h"
@@ -228,7 +228,7 @@ rt::Value Startup::configRequest() const {
 
 void Startup::fetchConfig(std::function<void(const rt::Value& reply)> onReply,
                           std::function<void(const std::string& error)> onError) {
-    ConfigHttp::post(
+    ConfigChannel::get().post(
         app_.serverUrl() + "getConfig", configRequest(),
         [onReply, onError](const rt::Value& reply) {
             if (!reply.isObject() || reply.asObject().empty()) {

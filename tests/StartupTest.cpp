@@ -15,10 +15,11 @@
 #include "platform/net/WallTimers.h"
 #include "platform/store/PersistentStore.h"
 #include "remoting/CallManager.h"
+#include "remoting/CallManagerConfigChannel.h"
 #include "support/ScriptedHttpTest.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
-#include "utils/IApplication.h"
+#include "utils/IDeviceIdentity.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
@@ -32,6 +33,8 @@ class StartupTest : public test::ScriptedHttpTest {
   protected:
     void SetUp() override {
         ScriptedHttpTest::SetUp();
+        // The configuration's request as the launcher routes it.
+        ConfigChannel::install(std::make_shared<CallManagerConfigChannel>());
         main = std::make_unique<Main>(MainSettings{});
         CallManager::setBaseUrl("http://svc.test/");
         Config::setValues(configTable());
@@ -42,6 +45,7 @@ class StartupTest : public test::ScriptedHttpTest {
     }
     void TearDown() override {
         main.reset();
+        ConfigChannel::reset();
         Device::reset();
         TrackerAPI::reset();
         Player::setMe(nullptr);
@@ -118,12 +122,13 @@ TEST_F(StartupTest, ASwitchThatDoesNotTakeEffectStoresNothing) {
 // The device id is the guest's credential: analytics get a one-way fingerprint of it.
 TEST_F(StartupTest, TheAnalyticsCarryAFingerprintOfTheDeviceIdNeverTheId) {
     const std::string id = "GUID-1234-ABCD-SECRET";
-    struct DeviceIdOnly : IApplication {
+    struct DeviceIdOnly : IDeviceIdentity {
         std::string id;
         explicit DeviceIdOnly(std::string id) : id(std::move(id)) {}
         void getDeviceId(std::function<void(const std::string&)> cb) override { cb(id); }
+        void getDeviceProperties(std::function<void(const rt::Value&)>) override {}
     };
-    Application::install(std::make_shared<DeviceIdOnly>(id));
+    DeviceIdentity::install(std::make_shared<DeviceIdOnly>(id));
     MainSettings settings;
     settings.stage = rt::Stage::create(800, 480);
     main.reset();
@@ -133,7 +138,7 @@ TEST_F(StartupTest, TheAnalyticsCarryAFingerprintOfTheDeviceIdNeverTheId) {
     rt::Value sent = TrackerAPI::customParams()["deviceId"];
     EXPECT_EQ(sent.toString(), rt::Sha256::hex(id));
     EXPECT_EQ(TrackerAPI::customParams().toJson().find("SECRET"), std::string::npos);
-    Application::reset();
+    DeviceIdentity::reset();
 }
 
 }  // namespace

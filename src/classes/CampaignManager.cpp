@@ -7,7 +7,8 @@
 #include "platform/core/StaticResets.h"
 #include "platform/net/Url.h"
 #include "remoting/CallManager.h"
-#include "utils/IApplication.h"
+#include "utils/IBrowser.h"
+#include "utils/IShellInfo.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 
@@ -59,7 +60,7 @@ void CampaignManager::getCampaign() {
         return;
     }
     Log::info("[CampaignManager::getCampaign]");
-    const IApplication& app = Application::get();
+    const IShellInfo& app = ShellInfo::get();
     CallManager::httpPost("campaign/getCampaign",
                           rt::Value::object({{"userId", userId()},
                                              {"platform", app.appPlatform()},
@@ -107,7 +108,7 @@ void CampaignManager::onClick(const std::string& placement) {
     if (mayCarryKey(d->url)) {
         params.set("authKey", LocalStorage::getGlobalOption("authKey", ""));
     }
-    Application::get().openURL(d->url, params, true);
+    Browser::get().openURL(d->url, params, true);
     AdsAPI::checkRewardsScheduled = true;
 }
 

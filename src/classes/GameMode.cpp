@@ -17,8 +17,8 @@
 #include "remoting/CallManager.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
-#include "utils/IApplication.h"
 #include "utils/IReports.h"
+#include "utils/IShellInfo.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
 
@@ -155,7 +155,7 @@ void GameMode::checkNetwork() {
     Device::checkNetwork();
     bool wifi = Device::isWifiActive;
     bool data = Device::isMobileDataActive;
-    bool simulator = Application::get().mobileSimulatorActive();
+    bool simulator = ShellInfo::get().mobileSimulatorActive();
     if (!wifi && !data && !simulator) {
         TrackerAPI::trackEvent("play", "checkNetwork", "no_connection");
         Dialogs::get().error("NO_CONNECTION", "ERROR", "", "");

@@ -21,8 +21,9 @@
 #include "platform/core/Clock.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
-#include "utils/IApplication.h"
+#include "utils/ILaunchInfo.h"
 #include "utils/IReports.h"
+#include "utils/IWatchdog.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
@@ -148,9 +149,9 @@ void LiveGame::setState(const std::string& newState) {
     }
     Log::info("[LiveGame::setState]", state_ + " -> " + newState);
     state_ = newState;
-    Application::get().setGlobalValue("gameState", rt::Value(state_));
-    Application::get().setGlobalValue("gameRound", rt::Value(round_));
-    Application::get().setGlobalValue("questOrder", rt::Value(questOrder_));
+    Watchdog::get().setGlobalValue("gameState", rt::Value(state_));
+    Watchdog::get().setGlobalValue("gameRound", rt::Value(round_));
+    Watchdog::get().setGlobalValue("questOrder", rt::Value(questOrder_));
     enterState(newState);
     onStateChanged.dispatch(newState);
 }
@@ -761,7 +762,7 @@ void LiveGame::handleError(const rt::Value& params) {
         connection_.rejoin(gameId_);
         return;
     }
-    double lastInvoke = Application::get().lastInvoke();
+    double lastInvoke = LaunchInfo::get().lastInvoke();
     bool longAfterInvoke = lastInvoke == 0 || rt::Clock::current().now() - lastInvoke > 15000;
     if (!isClosing_ && !isEnded_ && longAfterInvoke) {
         reportAndClose(message, title);
@@ -971,9 +972,9 @@ void LiveGame::dispose() {
     Updater::timer().clearEvents(this);
     banner_.cancel();
     aliveInterval_ = 0;
-    Application::get().setGlobalValue("gameState", rt::Value::null());
-    Application::get().setGlobalValue("gameRound", rt::Value(0));
-    Application::get().setGlobalValue("questOrder", rt::Value(0));
+    Watchdog::get().setGlobalValue("gameState", rt::Value::null());
+    Watchdog::get().setGlobalValue("gameRound", rt::Value(0));
+    Watchdog::get().setGlobalValue("questOrder", rt::Value(0));
 }
 
 }  // namespace velto

@@ -4,13 +4,14 @@
 
 #include "classes/GameMode.h"
 #include "classes/IHomePopups.h"
+#include "classes/IUnavailableViews.h"
 #include "classes/NavigationAction.h"
 #include "classes/Player.h"
 #include "classes/social/SocialAPI.h"
 #include "platform/core/StaticResets.h"
 #include "platform/display/DisplayObjectContainer.h"
 #include "utils/Config.h"
-#include "utils/IApplication.h"
+#include "utils/IBrowser.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
 
@@ -29,7 +30,6 @@ struct State {
     std::shared_ptr<IPage> current;
     std::shared_ptr<IPage> previous;
     std::weak_ptr<rt::DisplayObjectContainer> container;
-    Navigation::UnavailableHandler unavailable;
     rt::Signal<const std::string&> pageChanged;
 };
 
@@ -55,10 +55,6 @@ void Navigation::setContainer(std::weak_ptr<rt::DisplayObjectContainer> containe
     state().container = std::move(container);
 }
 
-void Navigation::setUnavailableHandler(UnavailableHandler handler) {
-    state().unavailable = std::move(handler);
-}
-
 bool Navigation::go(const std::string& pageName, const PageData& data) {
     auto& st = state();
     auto found = st.pages.find(pageName);
@@ -72,9 +68,7 @@ bool Navigation::go(const std::string& pageName, const PageData& data) {
             page = f->second();
         } catch (const std::exception& e) {
             Log::error("[Navigation::goto]", pageName + " cannot be built", e.what());
-            if (auto handler = st.unavailable) {
-                handler(pageName, e.what());
-            }
+            UnavailableViews::get().pageUnavailable(pageName, e.what());
             return false;
         }
     }
@@ -127,9 +121,7 @@ bool Navigation::go(const std::string& pageName, const PageData& data) {
                 container->addChild(shown);
             }
         }
-        if (auto handler = st.unavailable) {
-            handler(pageName, e.what());
-        }
+        UnavailableViews::get().pageUnavailable(pageName, e.what());
         return false;
     }
     // A page that changed the page again inside its enter is the one announced.
@@ -148,7 +140,7 @@ bool Navigation::goAction(const std::string& action, const std::string& link) {
         return i < parts.size() && !parts[i].empty() ? parts[i] : fallback;
     };
     if (kind == NavigationAction::LINK) {
-        Application::get().openURL(link);
+        Browser::get().openURL(link);
         return true;
     }
     if (kind == NavigationAction::INVITE_FRIENDS) {
@@ -194,7 +186,7 @@ void Navigation::openSupport() {
         params.set("femail", *me->email);
     }
     params.set("name", !me ? std::string() : !me->fullName.empty() ? me->fullName : me->pseudo());
-    Application::get().openURL(Config::getStr("SUPPORT_URL").value_or(""), params);
+    Browser::get().openURL(Config::getStr("SUPPORT_URL").value_or(""), params);
 }
 
 IPage* Navigation::currentPage() {
@@ -227,7 +219,6 @@ void Navigation::reset() {
     st.current.reset();
     st.previous.reset();
     st.container.reset();
-    st.unavailable = nullptr;
 }
 
 }  // namespace velto

@@ -23,10 +23,8 @@ class Navigation {
     static void registerPage(const std::string& name, PageFactory factory);
     // Where pages are shown (the application's page container).
     static void setContainer(std::weak_ptr<rt::DisplayObjectContainer> container);
-    // Told when a page cannot be built (its symbol missing or damaged): the page is left out,
-    // the current one stays, and `go` returns false.
-    using UnavailableHandler = std::function<void(const std::string& page, const std::string& why)>;
-    static void setUnavailableHandler(UnavailableHandler handler);
+    // A page that cannot be built (its symbol missing or damaged) is left out and told to
+    // UnavailableViews; the current one stays, and `go` returns false.
 
     // Shows the named page; true when the page changed.
     static bool go(const std::string& pageName, const PageData& data = {});

@@ -18,8 +18,10 @@
 #include "remoting/ServiceManager.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
-#include "utils/IApplication.h"
+#include "utils/ILaunchInfo.h"
 #include "utils/IReports.h"
+#include "utils/IShellInfo.h"
+#include "utils/IWatchdog.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
@@ -423,7 +425,7 @@ void Player::updateFromXML(const pugi::xml_document& reply, bool notify) {
         s.set("topics", topics);
         o.set("stats", s);
         TrackerAPI::customParams().set("nbGames", s["nbGames"]);
-        Application::get().setGlobalValue("userId", AMFUserId);
+        Watchdog::get().setGlobalValue("userId", AMFUserId);
     }
 
     Xml weekly;
@@ -562,7 +564,7 @@ void Player::getInfos(XmlCallback callback, ErrorCallback errorCallback, bool op
                    1,
                    option3 ? 1 : 0,
                    isMe() ? rt::Value(platformArg()) : rt::Value::null(),
-                   Application::get().version()};
+                   ShellInfo::get().version()};
     std::weak_ptr<Player> weak = weak_from_this();
     ServiceManager::call(
         "QBELL_SVC.getInfo", std::move(args),
@@ -708,7 +710,7 @@ void Player::sendDeviceReport() {
         return;
     }
     Device::checkNetwork();
-    const IApplication& app = Application::get();
+    const IShellInfo& app = ShellInfo::get();
     auto prop = [](const char* name) {
         const rt::Value& v = Device::deviceProps[name];
         return v.isNullish() ? rt::Value::null() : v;
@@ -732,7 +734,7 @@ void Player::sendDeviceReport() {
         {"screenDPI", Device::screenDPI},
         {"mobileDataFlg", Device::isMobileDataActive ? "Y" : "N"},
         {"wifiFlg", Device::isWifiActive ? "Y" : "N"},
-        {"startingTime", app.startingTime()},
+        {"startingTime", LaunchInfo::get().startingTime()},
         {"cpuScore", Device::cpuScore},
         {"osVersion", prop("osVersion")},
         {"sdkVersion", prop("sdkVersion")},
@@ -924,7 +926,7 @@ void Player::rateApp(int rate, const rt::Value& comment, bool goToStore, bool do
         return;
     }
     Log::info("[Player::rateApp]", rate, comment, goToStore, dontAskAgain, origin);
-    const IApplication& app = Application::get();
+    const IShellInfo& app = ShellInfo::get();
     ServiceManager::call(
         "QBELL_SVC.rateApp",
         {AMFUserId, app.version(), platformArg(), rate, comment, goToStore, dontAskAgain, origin},

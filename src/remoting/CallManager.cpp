@@ -10,7 +10,6 @@
 #include "platform/net/Url.h"
 #include "platform/net/WallTimers.h"
 #include "remoting/CallLoader.h"
-#include "utils/ConfigHttp.h"
 #include "utils/JSONUtil.h"
 #include "utils/Log.h"
 
@@ -78,25 +77,6 @@ void CallManager::setup(std::optional<std::string> baseUrl, int loaders, double 
     while (s.general.size() < want) {
         s.general.push_back(std::make_unique<CallLoader>(std::to_string(s.general.size())));
     }
-    installConfigChannel();
-}
-
-void CallManager::installConfigChannel() {
-    ConfigHttp::install([](const std::string& url, const rt::Value& vars,
-                           ConfigHttp::OnReply onReply, ConfigHttp::OnError onError) {
-        httpPost(
-            url, vars,
-            [onReply](const rt::Value& reply) {
-                if (onReply) {
-                    onReply(reply);
-                }
-            },
-            [onError](const CallError& e) {
-                if (onError) {
-                    onError(e.code, e.msg.value_or("null"));
-                }
-            });
-    });
 }
 
 const std::optional<std::string>& CallManager::baseUrl() {
@@ -395,7 +375,6 @@ void CallManager::reset() {
     s.defaultOptions = rt::Value::object();
     s.nextId = 1;
     setParseFunction({});
-    ConfigHttp::install({});
 }
 
 }  // namespace velto

@@ -106,7 +106,6 @@ class CallManager {
     static void scheduleQueueCheck();
     static void requeue(const std::shared_ptr<Call>& call);
     static void forget(const Call* call);
-    static void installConfigChannel();
 };
 
 }  // namespace velto

@@ -7,6 +7,7 @@ namespace {
 struct AppSize {
     double width = AppInfo::DESIGN_WIDTH;
     double height = AppInfo::DESIGN_HEIGHT;
+    double scale = 1;
 };
 
 AppSize& appSize() {
@@ -25,7 +26,16 @@ double AppInfo::appHeight() {
 }
 
 void AppInfo::setAppSize(double width, double height) {
-    appSize() = {width, height};
+    appSize().width = width;
+    appSize().height = height;
+}
+
+double AppInfo::globalScale() {
+    return appSize().scale;
+}
+
+void AppInfo::setGlobalScale(double scale) {
+    appSize().scale = scale;
 }
 
 }  // namespace velto

@@ -18,6 +18,9 @@ class AppInfo {
     static double appWidth();
     static double appHeight();
     static void setAppSize(double width, double height);
+    // The scale of the design area to the area in use; 1 until the shell lays itself out.
+    static double globalScale();
+    static void setGlobalScale(double scale);
 };
 
 }  // namespace velto

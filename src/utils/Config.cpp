@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/core/StaticResets.h"
-#include "utils/ConfigHttp.h"
+#include "utils/IConfigChannel.h"
 #include "utils/Log.h"
 
 namespace velto {
@@ -124,7 +124,7 @@ void Config::loadFromUrl(const std::string& url, const rt::Value& vars,
     state().onComplete = std::move(onComplete);
     state().onError = std::move(onError);
     Log::info("[Config::loadFromUrl]", url);
-    ConfigHttp::post(url + "getConfig", vars, &Config::onReply, &Config::onFailure);
+    ConfigChannel::get().post(url + "getConfig", vars, &Config::onReply, &Config::onFailure);
 }
 
 void Config::onReply(const rt::Value& reply) {

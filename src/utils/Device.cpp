@@ -9,9 +9,10 @@
 #include "platform/core/StaticResets.h"
 #include "platform/device/DeviceFacts.h"
 #include "utils/Config.h"
-#include "utils/IApplication.h"
 #include "utils/IBuddyPing.h"
+#include "utils/IDeviceIdentity.h"
 #include "utils/IHttpCalls.h"
+#include "utils/IWatchdog.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Tools.h"
@@ -258,7 +259,7 @@ void Device::init() {
     st.initialised = true;
     const rt::DeviceFacts& facts = rt::DeviceFacts::current();
     Log::info("[Device::detect]", Tools::decodeCapabilities());
-    Application::get().getDeviceId([](const std::string& id) {
+    DeviceIdentity::get().getDeviceId([](const std::string& id) {
         deviceID = id;
         // The id stands for the player's account: it never goes into the log.
         Log::info("[Device::handleDeviceId]", id.empty() ? "none" : "received");
@@ -297,7 +298,7 @@ void Device::init() {
     screenHeight = std::min(facts.screenResolutionX(), facts.screenResolutionY());
     quality = isMobile() ? QUALITY_LOW : QUALITY_HIGH;
     testCpu();
-    Application::get().getDeviceProperties([](const rt::Value& props) {
+    DeviceIdentity::get().getDeviceProperties([](const rt::Value& props) {
         deviceProps = props;
         Log::info("[Device::handleGetDeviceProperties]", props.toJson());
     });
@@ -313,8 +314,8 @@ void Device::checkNetwork() {
         isWifiActive = info->connected && info->wifi;
         isMobileDataActive = info->connected && !info->wifi;
     }
-    Application::get().setGlobalValue("mobileData", isMobileDataActive);
-    Application::get().setGlobalValue("wifi", isWifiActive);
+    Watchdog::get().setGlobalValue("mobileData", isMobileDataActive);
+    Watchdog::get().setGlobalValue("wifi", isWifiActive);
 }
 
 std::string Device::getPlayerVersion() {

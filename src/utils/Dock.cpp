@@ -1,19 +1,12 @@
 #include "utils/Dock.h"
 
 #include "platform/display/DisplayObjectContainer.h"
+#include "utils/AppInfo.h"
 
 namespace velto {
 
-namespace {
-std::function<double()>& globalScaleFn() {
-    static std::function<double()> fn;
-    return fn;
-}
-
-}  // namespace
-
 double Dock::globalScale() {
-    double s = globalScaleFn() ? globalScaleFn()() : 1;
+    double s = AppInfo::globalScale();
     // A scale of 0 would send the object to infinity.
     return s != 0 ? s : 1;
 }
@@ -45,10 +38,6 @@ void Dock::attach(rt::DisplayObject* object, const std::string& side, double mar
         double margin = top ? marginY : -marginY;
         object->setY(edge / scale - offset + margin);
     }
-}
-
-void Dock::setGlobalScale(std::function<double()> fn) {
-    globalScaleFn() = std::move(fn);
 }
 
 }  // namespace velto

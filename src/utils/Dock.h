@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/display/DisplayObject.h"
@@ -23,9 +22,7 @@ class Dock {
     // Margins are in the parent's units and point inward.
     static void attach(rt::DisplayObject* object, const std::string& side = TOP_LEFT,
                        double marginX = 0, double marginY = 0);
-    // Where the application's global scale is read (1 until the application installs it).
-    static void setGlobalScale(std::function<double()> globalScale);
-    // The application's global scale as views read it (never 0).
+    // The application's global scale (AppInfo) as views read it (never 0).
     static double globalScale();
 };
 

@@ -13,6 +13,7 @@
 #include "platform/amf/Amf3Writer.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Diagnostics.h"
+#include "platform/input/Clipboard.h"
 
 namespace velto {
 
@@ -24,8 +25,6 @@ struct State {
     std::shared_ptr<LogBuffer> buffer;
     std::atomic<int> logLevel{Log::LEVEL_INFO};
     rt::Signal<const Log&> added;
-    std::function<void(const std::string&)> jsLogFct;
-    std::function<void(const std::string&)> clipboard;
 };
 
 State& state() {
@@ -120,9 +119,6 @@ void Log::keep(const Log& record, bool notify) {
     if (!notify) {
         return;
     }
-    if (s.jsLogFct) {
-        s.jsLogFct(record.toString());
-    }
     s.added.dispatch(record);
 }
 
@@ -164,9 +160,7 @@ std::shared_ptr<LogBuffer> Log::buffer() {
 }
 
 void Log::copyBufferToClipboard() {
-    if (state().clipboard) {
-        state().clipboard(bufferToString());
-    }
+    rt::Clipboard::setText(bufferToString());
 }
 
 int Log::logLevel() {
@@ -177,12 +171,6 @@ void Log::setLogLevel(int level) {
 }
 rt::Signal<const Log&>& Log::added() {
     return state().added;
-}
-void Log::setJsLogFct(std::function<void(const std::string&)> fn) {
-    state().jsLogFct = std::move(fn);
-}
-void Log::setClipboardWriter(std::function<void(const std::string&)> fn) {
-    state().clipboard = std::move(fn);
 }
 
 void Log::installRuntimeSink() {
@@ -200,8 +188,6 @@ void Log::reset() {
     }
     s.logLevel = LEVEL_INFO;
     s.added.removeAll();
-    s.jsLogFct = nullptr;
-    s.clipboard = nullptr;
 }
 
 }  // namespace velto

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +45,7 @@ class Log {
     static std::vector<Log> readRecords(const std::vector<std::uint8_t>& bytes);
     // Null until the first record; shared, never copied, with whoever reads it.
     static std::shared_ptr<LogBuffer> buffer();
+    // The buffer's text onto the system clipboard.
     static void copyBufferToClipboard();
 
     // The lowest level that reaches the buffer.
@@ -53,11 +53,8 @@ class Log {
     static void setLogLevel(int level);
     // Dispatched with each kept record.
     static rt::Signal<const Log&>& added();
-    // Where each kept line is mirrored (the hosting page's logger); none by default.
-    static void setJsLogFct(std::function<void(const std::string&)> fn);
-    static void setClipboardWriter(std::function<void(const std::string&)> fn);
     // Routes the runtime's diagnostics into the log. Messages from other threads reach the
-    // buffer only: the signal and the mirror belong to the thread that installed the sink.
+    // buffer only: the signal belongs to the thread that installed the sink.
     static void installRuntimeSink();
     // Tests: back to a fresh run.
     static void reset();

@@ -16,7 +16,7 @@
 #include "utils/Config.h"
 #include "utils/Device.h"
 #include "utils/Dock.h"
-#include "utils/IApplication.h"
+#include "utils/IShellInfo.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
 #include "utils/Tools.h"
@@ -177,7 +177,7 @@ void Interface::init() {
     callTimeout_ =
         ServiceManager::onTimeout().add([this](const RemoteEvent& e) { onCallEnd(e, true); }, this);
 
-    txtVersion_->setText(Application::get().versionName());
+    txtVersion_->setText(ShellInfo::get().versionName());
     txtVersion_->setMouseEnabled(false);
     versionShown_ = true;
     txtVersion_->setVisible(page_ != "game");

@@ -1,6 +1,7 @@
 #include "view/ViewWayInPopups.h"
 
 #include "classes/popup/PopupManager.h"
+#include "utils/Log.h"
 #include "view/popup/PopupAllPlaylists.h"
 #include "view/popup/PopupJoinPrivateGame.h"
 #include "view/popup/PopupNetwork.h"
@@ -13,6 +14,10 @@ namespace velto {
 
 void ViewWayInPopups::showPlaylists() {
     PopupManager::add(PopupPlaylists::create(), "popup_gamemodes");
+}
+
+void ViewWayInPopups::showFriendsCenter() {
+    Log::warning("[GameMode] no friends centre yet");
 }
 
 void ViewWayInPopups::showAllPlaylists(bool isPrivate) {

@@ -45,9 +45,9 @@ struct CampaignPopups : StandInHomePopups {
 };
 
 // The application, with a browser that keeps what it was asked to open.
-struct Browser : RecordingServices::App {
+struct RecordingBrowser : IBrowser {
     std::vector<Opened>& opened;
-    Browser(RecordingServices& r, std::vector<Opened>& o) : App(r), opened(o) {}
+    explicit RecordingBrowser(std::vector<Opened>& o) : opened(o) {}
     void openURL(const std::string& url, const rt::Value& params, bool external) override {
         opened.push_back({url, params, external});
     }
@@ -68,7 +68,7 @@ class CampaignManagerTest : public PlayerWorld {
         services.provider = "guest";
         CampaignManager::updated().add([this] { ++updates; });
         HomePopups::install(std::make_shared<CampaignPopups>(placements));
-        Application::install(std::make_shared<Browser>(services, opened));
+        Browser::install(std::make_shared<RecordingBrowser>(opened));
     }
     void TearDown() override {
         CampaignManager::reset();

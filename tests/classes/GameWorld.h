@@ -12,8 +12,10 @@
 #include "classes/Player.h"
 #include "classes/SFSBuddy.h"
 #include "classes/achievements/AchievementManager.h"
+#include "classes/apprate/IRateBackEnd.h"
 #include "classes/apprate/RateAPI.h"
 #include "classes/playlist/PlaylistManager.h"
+#include "classes/tracker/ITrackerBackEnd.h"
 #include "classes/tracker/TrackerAPI.h"
 #include "music/SoundLoader.h"
 #include "platform/core/Clock.h"
@@ -102,9 +104,11 @@ class GameWorld : public ::testing::Test {
             events.push_back("unlock " + a.id + " " + std::to_string(a.unlockedLevel));
             AchievementManager::achievements()->at(a.id).reset();
         });
-        RateAPI::setup(std::make_shared<RecordingRate>(events));
+        RateBackEnd::install(std::make_shared<RecordingRate>(events));
+        RateAPI::setup();
         Config::setValue("TRACKER_ID", "UA-TEST");
-        TrackerAPI::setup(std::make_shared<RecordingTracker>(events));
+        TrackerBackEnd::install(std::make_shared<RecordingTracker>(events));
+        TrackerAPI::setup();
         SFSBuddy::onStatusChanged().add(
             [this] { events.push_back("buddy " + SFSBuddy::status()); });
 
@@ -237,19 +241,19 @@ class GameWorld : public ::testing::Test {
     }
 
     // Writes every page view.
-    struct RecordingTracker : TrackerAPI {
+    struct RecordingTracker : NullTrackerBackEnd {
         std::vector<std::string>& events;
         explicit RecordingTracker(std::vector<std::string>& events) : events(events) {}
-        void _trackPageview(const std::string&, const std::string& page, double) override {
+        void trackPageview(const std::string&, const std::string& page, double) override {
             events.push_back("track " + page);
         }
     };
 
     // Counts every occasion for the rating prompt and answers at once.
-    struct RecordingRate : RateAPI {
+    struct RecordingRate : NullRateBackEnd {
         std::vector<std::string>& events;
         explicit RecordingRate(std::vector<std::string>& events) : events(events) {}
-        void _incrementCounter(Callback callback, const std::string& origin) override {
+        void incrementCounter(Callback callback, const std::string& origin) override {
             events.push_back("rate " + origin);
             if (callback) {
                 callback();

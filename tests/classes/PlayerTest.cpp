@@ -9,6 +9,7 @@
 
 #include "classes/NewsItem.h"
 #include "classes/PlayerWorld.h"
+#include "classes/push/IPushBackEnd.h"
 
 namespace velto::test {
 namespace {
@@ -52,15 +53,14 @@ std::shared_ptr<pugi::xml_document> xml(const char* text) {
 }
 
 // Records what the profile asks of the local notifications.
-class RecordingPush : public PushAPI {
+class RecordingPush : public NullPushBackEnd {
   public:
     std::vector<std::string> calls;
 
-  protected:
-    void _cancelLocalNotifications() override { calls.push_back("cancel"); }
-    void _sendLocalNotification(double delay, const std::string& title, const std::string& message,
-                                int id, const std::optional<std::string>& button,
-                                const rt::Value& extra) override {
+    void cancelLocalNotifications() override { calls.push_back("cancel"); }
+    void sendLocalNotification(double delay, const std::string& title, const std::string& message,
+                               int id, const std::optional<std::string>& button,
+                               const rt::Value& extra) override {
         calls.push_back(rt::Value(delay).toString() + "|" + title + "|" + message + "|" +
                         std::to_string(id) + "|" + button.value_or("null") + "|" + extra.toJson());
     }
@@ -73,7 +73,8 @@ class PlayerTest : public PlayerWorld {
         Texts::processFile("player", TEXTS);
         Config::setValue("PUSH_NOTIFICATIONS", true);
         push = std::make_shared<RecordingPush>();
-        PushAPI::setup(push);
+        PushBackEnd::install(push);
+        PushAPI::setup();
         loggedIn();
     }
     std::shared_ptr<RecordingPush> push;

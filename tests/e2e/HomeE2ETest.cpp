@@ -8,7 +8,7 @@
 #include "classes/SFSGame.h"
 #include "platform/input/Keyboard.h"
 #include "support/ApplicationTest.h"
-#include "utils/IApplication.h"
+#include "utils/ILanguageSwitch.h"
 #include "utils/LocalStorage.h"
 #include "utils/Texts.h"
 #include "view/home/HomeScreen.h"
@@ -86,7 +86,7 @@ TEST_F(HomeE2ETest, TheHomePageAndTheChooserInEnglishAndInFrench) {
             // The language chooser's switch: the texts of the other language, the same page.
             PopupManager::closeAll();
             bool switched = false;
-            Application::get().switchLang(lang, [&] { switched = true; });
+            LanguageSwitch::get().switchLang(lang, [&] { switched = true; });
             ASSERT_TRUE(runUntil([&] { return switched && atHome(); })) << logTail();
         }
         ASSERT_EQ(Texts::lang(), lang);
@@ -158,7 +158,7 @@ TEST_F(HomeE2ETest, AFirstConnectionShowsTheTutorialThenTheHomePageWithItsNews) 
     // The same screens in French.
     PopupManager::closeAll();
     bool switched = false;
-    Application::get().switchLang("fr", [&] { switched = true; });
+    LanguageSwitch::get().switchLang("fr", [&] { switched = true; });
     ASSERT_TRUE(runUntil([&] { return switched && atHome(); })) << logTail();
     rest(40);
     if (out) {

@@ -13,6 +13,7 @@
 #include "platform/net/HttpTransport.h"
 #include "platform/net/WallTimers.h"
 #include "platform/store/PersistentStore.h"
+#include "remoting/CallManagerConfigChannel.h"
 #include "support/LoopbackHttpServer.h"
 #include "utils/Asset.h"
 #include "utils/Config.h"
@@ -627,6 +628,7 @@ TEST_F(CallManagerTest, LocalFilesAreReadFromTheApplicationFolderOnly) {
 
 TEST_F(CallManagerTest, ConfigurationIsFetchedThroughTheChannel) {
     Config::reset();
+    ConfigChannel::install(std::make_shared<CallManagerConfigChannel>());
     int completed = 0;
     std::string failure;
     Config::loadFromUrl(
@@ -646,6 +648,7 @@ TEST_F(CallManagerTest, ConfigurationIsFetchedThroughTheChannel) {
     http.failWith(1, rt::ERROR_CONNECT_FAILED, "Error #9002: connection failed");
     EXPECT_EQ(failure, "Error #9002: connection failed");
     Config::reset();
+    ConfigChannel::reset();
 }
 
 }  // namespace

@@ -16,8 +16,9 @@
 #include "remoting/CallManager.h"
 #include "remoting/CallManagerHttpCalls.h"
 #include "utils/Config.h"
-#include "utils/IApplication.h"
 #include "utils/IBuddyPing.h"
+#include "utils/IDeviceIdentity.h"
+#include "utils/IWatchdog.h"
 #include "utils/LocalStorage.h"
 #include "utils/Updater.h"
 
@@ -47,7 +48,7 @@ class FakeFacts : public rt::DeviceFacts {
 };
 
 // The application object's answers about the device, and the watchdog values it is given.
-class FakeApplication : public IApplication {
+class FakeApplication : public IDeviceIdentity, public IWatchdog {
   public:
     void getDeviceId(std::function<void(const std::string&)> done) override {
         if (deviceId) {
@@ -145,7 +146,8 @@ class DeviceTest : public ::testing::Test {
         HttpCalls::install(std::make_shared<CallManagerHttpCalls>());
     }
     void TearDown() override {
-        Application::reset();
+        DeviceIdentity::reset();
+        Watchdog::reset();
         BuddyPing::reset();
         HttpCalls::reset();
         Device::reset();
@@ -224,7 +226,8 @@ TEST_F(DeviceTest, DeviceIdAndPropertiesComeFromTheApplication) {
     auto app = std::make_shared<FakeApplication>();
     app->deviceId = [&](auto fn) { answerId = fn; };
     app->properties = [](auto fn) { fn(rt::Value::object({{"cpu", "arm"}})); };
-    Application::install(app);
+    DeviceIdentity::install(app);
+    Watchdog::install(app);
     Device::init();
     EXPECT_EQ(Device::deviceProps["cpu"].toString(), "arm");
     EXPECT_EQ(Device::deviceID, "");
@@ -278,7 +281,8 @@ TEST_F(DeviceTest, CpuScoreAveragesTheStoredHistory) {
 
 TEST_F(DeviceTest, ConnectivityIsReadOnMobileOnly) {
     auto app = std::make_shared<FakeApplication>();
-    Application::install(app);
+    DeviceIdentity::install(app);
+    Watchdog::install(app);
     const std::vector<std::string>& globals = app->globals;
     facts.network = rt::DeviceFacts::NetworkState{true, false};
     Device::checkNetwork();

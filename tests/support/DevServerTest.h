@@ -18,9 +18,11 @@
 #include "platform/net/WallTimers.h"
 #include "platform/store/PersistentStore.h"
 #include "remoting/CallManager.h"
+#include "remoting/CallManagerConfigChannel.h"
 #include "support/AppStatics.h"
 #include "support/DevServerProcess.h"
 #include "utils/Config.h"
+#include "utils/IConfigChannel.h"
 #include "utils/LocalStorage.h"
 #include "utils/Updater.h"
 
@@ -39,6 +41,8 @@ class DevServerTest : public ::testing::Test {
         rt::PersistentStore::setDataFolder(folder.string());
         resetAppStatics();
         rt::HttpTransport::install(&transport);
+        // The configuration's request goes through the HTTP channel, as the launcher has it.
+        ConfigChannel::install(std::make_shared<CallManagerConfigChannel>());
     }
     void TearDown() override {
         resetAppStatics();

@@ -10,10 +10,16 @@
 #include "classes/IRootLayer.h"
 #include "classes/IWayInPopups.h"
 #include "remoting/ISessionRenewal.h"
-#include "utils/IApplication.h"
+#include "utils/IBrowser.h"
 #include "utils/IBuddyPing.h"
+#include "utils/IDeviceIdentity.h"
 #include "utils/IHttpCalls.h"
+#include "utils/ILanguageSwitch.h"
+#include "utils/ILaunchInfo.h"
 #include "utils/IReports.h"
+#include "utils/IShell.h"
+#include "utils/IShellInfo.h"
+#include "utils/IWatchdog.h"
 
 namespace velto::test {
 
@@ -88,12 +94,22 @@ struct RecordingServices {
         void lock() override { r.events.push_back("lock"); }
         void hideConnectionWarning() override {}
     };
-    struct App : IApplication {
+    // The application object, in every slot that its concerns have.
+    struct App : IShellInfo,
+                 ILaunchInfo,
+                 IShell,
+                 IBrowser,
+                 IDeviceIdentity,
+                 IWatchdog,
+                 ILanguageSwitch {
         RecordingServices& r;
         explicit App(RecordingServices& r) : r(r) {}
         std::string version() const override { return r.version; }
+        std::string mobileVersion() const override { return "0"; }
         std::string appPlatform() const override { return r.platform; }
         std::string appProvider() const override { return r.provider; }
+        std::string versionName() const override { return ""; }
+        bool mobileSimulatorActive() const override { return false; }
         double startingTime() const override { return r.startingTime; }
         void setStartingTime(double ms) override { r.startingTime = ms; }
         double lastInvoke() const override { return r.lastInvoke; }
@@ -109,6 +125,9 @@ struct RecordingServices {
         void exitApplication(bool confirm) override {
             r.events.push_back(std::string("exitApplication ") + (confirm ? "true" : "false"));
         }
+        void setLoadingText(const std::string&) override {}
+        void getDeviceId(std::function<void(const std::string&)>) override {}
+        void getDeviceProperties(std::function<void(const rt::Value&)>) override {}
         void setGlobalValue(const std::string& key, const rt::Value& value) override {
             r.globals.set(key, value);
         }
@@ -124,14 +143,27 @@ struct RecordingServices {
     };
 
     void install() {
-        Application::install(std::make_shared<App>(*this));
+        auto app = std::make_shared<App>(*this);
+        ShellInfo::install(app);
+        LaunchInfo::install(app);
+        Shell::install(app);
+        Browser::install(app);
+        DeviceIdentity::install(app);
+        Watchdog::install(app);
+        LanguageSwitch::install(app);
         velto::Reports::install(std::make_shared<Reports>(*this));
         velto::Dialogs::install(std::make_shared<Dialogs>(*this));
         RootLayer::install(std::make_shared<Root>(*this));
     }
 
     static void uninstall() {
-        Application::reset();
+        ShellInfo::reset();
+        LaunchInfo::reset();
+        Shell::reset();
+        Browser::reset();
+        DeviceIdentity::reset();
+        Watchdog::reset();
+        LanguageSwitch::reset();
         velto::Reports::reset();
         velto::Dialogs::reset();
         RootLayer::reset();

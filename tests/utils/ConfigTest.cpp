@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/ConfigHttp.h"
+#include "utils/IConfigChannel.h"
 
 namespace velto {
 namespace {
@@ -16,7 +16,7 @@ class ConfigTest : public ::testing::Test {
   protected:
     void SetUp() override { Config::reset(); }
     void TearDown() override {
-        ConfigHttp::install(nullptr);
+        ConfigChannel::reset();
         Config::reset();
     }
 };
@@ -128,17 +128,19 @@ struct FakeChannel {
     struct Request {
         std::string url;
         rt::Value vars;
-        ConfigHttp::OnReply onReply;
-        ConfigHttp::OnError onError;
+        IConfigChannel::OnReply onReply;
+        IConfigChannel::OnError onError;
+    };
+    struct Channel : IConfigChannel {
+        std::vector<Request>& requests;
+        explicit Channel(std::vector<Request>& requests) : requests(requests) {}
+        void post(const std::string& url, const rt::Value& vars, OnReply r, OnError e) override {
+            requests.push_back({url, vars, std::move(r), std::move(e)});
+        }
     };
     std::vector<Request> requests;
 
-    FakeChannel() {
-        ConfigHttp::install([this](const std::string& url, const rt::Value& vars,
-                                   ConfigHttp::OnReply r, ConfigHttp::OnError e) {
-            requests.push_back({url, vars, std::move(r), std::move(e)});
-        });
-    }
+    FakeChannel() { ConfigChannel::install(std::make_shared<Channel>(requests)); }
 };
 
 struct Outcome {

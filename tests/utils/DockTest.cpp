@@ -8,6 +8,7 @@
 #include "platform/display/Shape.h"
 #include "platform/display/Sprite.h"
 #include "platform/display/Stage.h"
+#include "utils/AppInfo.h"
 
 namespace velto {
 namespace {
@@ -19,7 +20,7 @@ constexpr double SCALE = 1.5;
 class DockTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Dock::setGlobalScale([] { return SCALE; });
+        AppInfo::setGlobalScale(SCALE);
         stage_ = rt::Stage::create(800, 480);
         page_ = rt::Sprite::create();
         page_->setPosition(400, 240);
@@ -31,7 +32,7 @@ class DockTest : public ::testing::Test {
         item_->setPosition(7, 9);
         page_->addChild(item_);
     }
-    void TearDown() override { Dock::setGlobalScale(nullptr); }
+    void TearDown() override { AppInfo::setGlobalScale(1); }
     rt::Rect onStage() const { return item_->getBounds(stage_.get()); }
     std::shared_ptr<rt::Stage> stage_;
     std::shared_ptr<rt::Sprite> page_;
@@ -100,7 +101,7 @@ TEST_F(DockTest, ObjectWithoutParentAndNoObjectAreLeftAlone) {
 }
 
 TEST_F(DockTest, GlobalScaleOfZeroCountsAsOne) {
-    Dock::setGlobalScale([] { return 0.0; });
+    AppInfo::setGlobalScale(0.0);
     Dock::attach(item_.get(), Dock::LEFT);
     EXPECT_TRUE(std::isfinite(item_->x()));
     EXPECT_DOUBLE_EQ(item_->x(), -400 + 10);

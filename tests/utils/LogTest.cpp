@@ -13,6 +13,7 @@
 #include "platform/amf/Amf3Writer.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Diagnostics.h"
+#include "platform/input/Clipboard.h"
 
 namespace velto {
 namespace {
@@ -152,15 +153,11 @@ TEST_F(LogTest, RecordsBelowTheLogLevelAreDropped) {
     EXPECT_EQ(Log::bufferToString(), "[09:05:07-042] WARNING : kept\n");
 }
 
-TEST_F(LogTest, HostFunctionAndClipboardReceiveLines) {
-    std::vector<std::string> host;
-    std::string clip;
-    Log::setJsLogFct([&](const std::string& l) { host.push_back(l); });
-    Log::setClipboardWriter([&](const std::string& t) { clip = t; });
+TEST_F(LogTest, TheClipboardReceivesTheBuffer) {
     Log::info("a");
     Log::copyBufferToClipboard();
-    EXPECT_EQ(host, std::vector<std::string>{"[09:05:07-042] INFO : a"});
-    EXPECT_EQ(clip, "[09:05:07-042] INFO : a\n");
+    EXPECT_EQ(rt::Clipboard::getText(), "[09:05:07-042] INFO : a\n");
+    rt::Clipboard::setText("");
 }
 
 TEST_F(LogTest, SecondThreadReadsWholeRecordsWhileTheMainThreadAppends) {

@@ -1,5 +1,6 @@
 #include "classes/ads/AdsAPI.h"
 
+#include "classes/ads/IAdsBackEnd.h"
 #include "platform/core/StaticResets.h"
 #include "utils/LocalStorage.h"
 
@@ -13,7 +14,7 @@ namespace {
 namespace {
 
 struct State {
-    std::shared_ptr<AdsAPI> backEnd;
+    bool on = false;
     bool initialised = false;
 };
 
@@ -27,21 +28,17 @@ State& state() {
 std::optional<std::string> AdsAPI::adIdentifier;
 bool AdsAPI::checkRewardsScheduled = false;
 
-void AdsAPI::setup(std::shared_ptr<AdsAPI> b) {
-    state().backEnd = std::move(b);
+void AdsAPI::setup() {
+    state().on = true;
     init();
 }
 
 void AdsAPI::init() {
     auto& st = state();
-    if (!st.backEnd || st.initialised) {
+    if (!st.on || st.initialised) {
         return;
     }
-    st.backEnd->_init();
-}
-
-void AdsAPI::onInitializedHandler() {
-    state().initialised = true;
+    AdsBackEnd::get().init([] { state().initialised = true; });
 }
 
 bool AdsAPI::isInitialised() {
@@ -49,37 +46,37 @@ bool AdsAPI::isInitialised() {
 }
 
 bool AdsAPI::isAvailable() {
-    return state().backEnd && state().initialised;
+    return state().on && state().initialised;
 }
 
 void AdsAPI::prepareAd(const std::string& placement) {
     if (isAvailable() && adsEnabled()) {
-        state().backEnd->_prepareAd(placement);
+        AdsBackEnd::get().prepareAd(placement);
     }
 }
 
 void AdsAPI::showAd(const std::string& placement) {
     if (isAvailable() && adsEnabled()) {
-        state().backEnd->_showAd(placement);
+        AdsBackEnd::get().showAd(placement);
     }
 }
 
 void AdsAPI::hideAd() {
     if (isAvailable()) {
-        state().backEnd->_hideAd();
+        AdsBackEnd::get().hideAd();
     }
 }
 
 void AdsAPI::engagementAction(const std::string& step) {
     if (isAvailable()) {
-        state().backEnd->_engagementAction(step);
+        AdsBackEnd::get().engagementAction(step);
     }
 }
 
 void AdsAPI::trackEvent(const std::string& name, const std::string& category,
                         const rt::Value& label, double value) {
     if (isAvailable()) {
-        state().backEnd->_trackEvent(name, category, label, value);
+        AdsBackEnd::get().trackEvent(name, category, label, value);
     }
 }
 
@@ -104,6 +101,7 @@ void AdsAPI::setVideosEnabled(bool on) {
 
 void AdsAPI::reset() {
     state() = State{};
+    AdsBackEnd::reset();
     adIdentifier.reset();
     checkRewardsScheduled = false;
 }

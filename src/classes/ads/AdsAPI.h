@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,13 +8,11 @@
 namespace velto {
 
 // The advertising facade: interstitials at named placements for players whose profile allows
-// them. The base class is also the do-nothing back end.
+// them, through the device's network (AdsBackEnd).
 class AdsAPI {
   public:
-    virtual ~AdsAPI() = default;
-
-    // Installs the back end, replacing any, then init.
-    static void setup(std::shared_ptr<AdsAPI> backEnd);
+    // Turns the facade on, then init.
+    static void setup();
     static void init();
     static bool isAvailable();
     static void prepareAd(const std::string& placement);
@@ -39,18 +36,8 @@ class AdsAPI {
     static bool checkRewardsScheduled;
     static bool isInitialised();
 
-    // Tests: no back end.
+    // Tests: off, and the back end's default back.
     static void reset();
-
-  protected:
-    virtual void _init() {}
-    virtual void _prepareAd(const std::string&) {}
-    virtual void _showAd(const std::string&) {}
-    virtual void _hideAd() {}
-    virtual void _engagementAction(const std::string&) {}
-    virtual void _trackEvent(const std::string&, const std::string&, const rt::Value&, double) {}
-    // A back end calls this when its start-up is done.
-    static void onInitializedHandler();
 };
 
 }  // namespace velto

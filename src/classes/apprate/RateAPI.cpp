@@ -2,10 +2,8 @@
 
 #include "classes/IHomePopups.h"
 #include "classes/Player.h"
+#include "classes/apprate/IRateBackEnd.h"
 #include "platform/core/StaticResets.h"
-#include "remoting/ServiceManager.h"
-#include "utils/Device.h"
-#include "utils/IApplication.h"
 #include "utils/Log.h"
 
 namespace velto {
@@ -18,7 +16,7 @@ namespace {
 namespace {
 
 struct State {
-    std::shared_ptr<RateAPI> backEnd;
+    bool on = false;
     bool initialized = false;
 };
 
@@ -29,12 +27,12 @@ State& st() {
 
 }  // namespace
 
-void RateAPI::setup(std::shared_ptr<RateAPI> backEnd) {
-    st().backEnd = std::move(backEnd);
+void RateAPI::setup() {
+    st().on = true;
 }
 
 void RateAPI::init() {
-    if (st().backEnd) {
+    if (st().on) {
         st().initialized = true;
     }
 }
@@ -48,43 +46,13 @@ void RateAPI::incrementCounter(Callback callback, const std::string& origin) {
     if (!st().initialized) {
         init();
     }
-    if (!st().backEnd) {
+    if (!st().on) {
         if (callback) {
             callback();
         }
         return;
     }
-    st().backEnd->_incrementCounter(std::move(callback), origin);
-}
-
-void RateAPI::_incrementCounter(Callback callback, const std::string& origin) {
-    const auto& me = Player::me();
-    if (me->hasRatedVersion || me->AMFUserId == 0) {
-        if (callback) {
-            callback();
-        }
-        return;
-    }
-    auto handler = [callback, origin](const RemoteEvent& e) {
-        const rt::Value& d = e.type() == RemoteEvent::RESULT ? e.data() : rt::Value();
-        bool rate = false;
-        bool frictionLess = false;
-        if (d.isBoolean()) {
-            rate = d.toBoolean();
-        } else if (d.isObject()) {
-            rate = d["rate"].toBoolean();
-            frictionLess = d["frictionLess"].toBoolean();
-        }
-        if (!Player::me()->hasRatedVersion && rate) {
-            softRate(callback, origin, frictionLess);
-        } else if (callback) {
-            callback();
-        }
-    };
-    ServiceManager::call("QBELL_SVC.checkRate",
-                         {me->AMFUserId, Application::get().version(),
-                          Device::isDesktop() ? std::string("FACEBOOK") : Device::plateform},
-                         handler, handler, rt::Value::object({{"noFlashError", true}}));
+    RateBackEnd::get().incrementCounter(std::move(callback), origin);
 }
 
 void RateAPI::softRate(Callback callback, const std::string& origin, bool shortForm) {
@@ -99,13 +67,14 @@ void RateAPI::hardRate() {
     if (!st().initialized) {
         init();
     }
-    if (st().backEnd) {
-        st().backEnd->_hardRate();
+    if (st().on) {
+        RateBackEnd::get().hardRate();
     }
 }
 
 void RateAPI::reset() {
     st() = State{};
+    RateBackEnd::reset();
 }
 
 }  // namespace velto

@@ -1,22 +1,20 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "platform/core/Value.h"
 
 namespace velto {
 
-// The app-rating prompt: asks the server whether to prompt after a game, queues the rating
-// popup and opens the store page. The base class is also the do-nothing back end.
+// The app-rating prompt: after a game the back end (RateBackEnd) decides whether to prompt; the
+// facade queues the rating popup and opens the store page through it.
 class RateAPI {
   public:
     using Callback = std::function<void()>;
 
-    virtual ~RateAPI() = default;
-
-    static void setup(std::shared_ptr<RateAPI> backEnd);
+    // Turns the facade on; `init` then makes it ready.
+    static void setup();
     static void init();
     static bool isInitialized();
     // Counts a finished game towards a prompt; the callback runs on every path.
@@ -26,13 +24,8 @@ class RateAPI {
                          bool shortForm = false);
     static void hardRate();
 
-    // Tests: no back end.
+    // Tests: off, and the back end's default back.
     static void reset();
-
-  protected:
-    // Both back ends share it: asks QBELL_SVC.checkRate unless the player rated already.
-    virtual void _incrementCounter(Callback callback, const std::string& origin);
-    virtual void _hardRate() {}
 };
 
 }  // namespace velto

@@ -17,7 +17,7 @@
 #include "platform/core/StaticResets.h"
 #include "remoting/CallManager.h"
 #include "utils/Config.h"
-#include "utils/IApplication.h"
+#include "utils/IShellInfo.h"
 #include "utils/Log.h"
 #include "utils/Updater.h"
 
@@ -359,7 +359,7 @@ bool PlaylistManager::action(const PlaylistEntryPtr& entry, bool createPrivate) 
     g.setPlaylistLbl(info.playlistLbl);
     g.setMode(type);
     g.setChargeMode(charge);
-    g.setClientVersion(Application::get().version());
+    g.setClientVersion(ShellInfo::get().version());
     if (!entry->overload.isUndefined()) {
         g.setOverload(entry->overload);
     }

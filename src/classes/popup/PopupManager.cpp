@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "classes/IUnavailableViews.h"
 #include "platform/core/StaticResets.h"
 #include "platform/display/Stage.h"
 #include "utils/AppInfo.h"
@@ -22,7 +23,6 @@ struct State {
     std::vector<PopupContainer::Ptr> open;
     std::deque<std::shared_ptr<Popup>> queue;
     std::shared_ptr<rt::Shape> dimmer;
-    PopupManager::UnavailableHandler unavailable;
 };
 
 State& state() {
@@ -84,10 +84,6 @@ void PopupManager::add(std::shared_ptr<IPopup> popup, const std::string& id, OnC
     openNext();
 }
 
-void PopupManager::setUnavailableHandler(UnavailableHandler handler) {
-    state().unavailable = std::move(handler);
-}
-
 bool PopupManager::open(const std::shared_ptr<Popup>& record) {
     auto view = std::dynamic_pointer_cast<rt::DisplayObject>(record->iPopup);
     if (!view) {
@@ -122,9 +118,7 @@ bool PopupManager::open(const std::shared_ptr<Popup>& record) {
 
 void PopupManager::reportUnavailable(const Popup& record, const std::string& why) {
     Log::error("[PopupManager::open] cannot show", record.name, why);
-    if (auto handler = state().unavailable) {
-        handler(record.name, why);
-    }
+    UnavailableViews::get().popupUnavailable(record.name, why);
 }
 
 void PopupManager::openNext() {
@@ -246,7 +240,6 @@ void PopupManager::reset() {
     }
     s.dimmer.reset();
     s.layer.reset();
-    s.unavailable = nullptr;
 }
 
 }  // namespace velto

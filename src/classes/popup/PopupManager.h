@@ -39,10 +39,8 @@ class PopupManager {
     // Forgets the queue (those popups never open, their functions never run), closes every
     // open popup without a result and hides the dimmer at once.
     static void closeAll();
-    // Told of a popup that could not be shown because its files are missing or damaged (id,
-    // reason); the popup's opener hears it closed with no result, as a cancel.
-    using UnavailableHandler = std::function<void(const std::string& id, const std::string& why)>;
-    static void setUnavailableHandler(UnavailableHandler handler);
+    // A popup that cannot be shown because its files are missing or damaged is told to
+    // UnavailableViews; the popup's opener hears it closed with no result, as a cancel.
     // Open (closing ones included) under that id.
     static bool isOpened(std::string_view id);
     static bool isInQueue(std::string_view id);

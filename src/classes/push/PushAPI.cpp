@@ -1,5 +1,6 @@
 #include "classes/push/PushAPI.h"
 
+#include "classes/push/IPushBackEnd.h"
 #include "platform/core/StaticResets.h"
 #include "utils/Config.h"
 #include "utils/LocalStorage.h"
@@ -13,30 +14,30 @@ namespace {
 
 namespace {
 
-std::shared_ptr<PushAPI>& backEnd() {
-    static std::shared_ptr<PushAPI> b;
-    return b;
+bool& on() {
+    static bool o = false;
+    return o;
 }
 
 }  // namespace
 
-void PushAPI::setup(std::shared_ptr<PushAPI> b) {
-    if (!b || !Config::getBoolean("PUSH_NOTIFICATIONS")) {
+void PushAPI::setup() {
+    if (!Config::getBoolean("PUSH_NOTIFICATIONS")) {
         return;
     }
-    backEnd() = std::move(b);
-    backEnd()->_init();
+    on() = true;
+    PushBackEnd::get().init();
 }
 
 void PushAPI::registerDevice(bool force) {
-    if (backEnd()) {
-        backEnd()->_register(force);
+    if (on()) {
+        PushBackEnd::get().registerDevice(force);
     }
 }
 
 void PushAPI::unregister() {
-    if (backEnd()) {
-        backEnd()->_unregister();
+    if (on()) {
+        PushBackEnd::get().unregister();
     }
 }
 
@@ -49,16 +50,16 @@ std::optional<std::string> PushAPI::token() {
 }
 
 bool PushAPI::isRegistered() {
-    return backEnd() && token().has_value();
+    return on() && token().has_value();
 }
 
 bool PushAPI::isUnregistered() {
-    return !backEnd() || LocalStorage::getUserOption("pushUnregistered", false).toBoolean();
+    return !on() || LocalStorage::getUserOption("pushUnregistered", false).toBoolean();
 }
 
 void PushAPI::cancelLocalNotifications() {
-    if (backEnd()) {
-        backEnd()->_cancelLocalNotifications();
+    if (on()) {
+        PushBackEnd::get().cancelLocalNotifications();
     }
 }
 
@@ -66,13 +67,14 @@ void PushAPI::sendLocalNotification(double delaySeconds, const std::string& titl
                                     const std::string& message, int id,
                                     const std::optional<std::string>& button,
                                     const rt::Value& extra) {
-    if (backEnd()) {
-        backEnd()->_sendLocalNotification(delaySeconds, title, message, id, button, extra);
+    if (on()) {
+        PushBackEnd::get().sendLocalNotification(delaySeconds, title, message, id, button, extra);
     }
 }
 
 void PushAPI::reset() {
-    backEnd().reset();
+    on() = false;
+    PushBackEnd::reset();
 }
 
 }  // namespace velto

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,14 +8,12 @@
 namespace velto {
 
 // The notifications facade: push registration and the local notifications the profile asks
-// for. The base class is also the do-nothing back end; without one every call does nothing and
-// the player counts as opted out.
+// for, through the device's extension (PushBackEnd). Until the shell sets it up every call does
+// nothing and the player counts as opted out.
 class PushAPI {
   public:
-    virtual ~PushAPI() = default;
-
-    // Installs the back end and runs its _init, only when config PUSH_NOTIFICATIONS is true.
-    static void setup(std::shared_ptr<PushAPI> backEnd);
+    // Turns the facade on and starts the back end, only when config PUSH_NOTIFICATIONS is true.
+    static void setup();
     static void registerDevice(bool force = false);
     static void unregister();
     static bool isRegistered();
@@ -30,16 +27,8 @@ class PushAPI {
     // The stored push token of the current user ("pushToken"), none when absent.
     static std::optional<std::string> token();
 
-    // Tests: no back end.
+    // Tests: off, and the back end's default back.
     static void reset();
-
-  protected:
-    virtual void _init() {}
-    virtual void _register(bool) {}
-    virtual void _unregister() {}
-    virtual void _cancelLocalNotifications() {}
-    virtual void _sendLocalNotification(double, const std::string&, const std::string&, int,
-                                        const std::optional<std::string>&, const rt::Value&) {}
 };
 
 }  // namespace velto

@@ -15,7 +15,8 @@
 #include "remoting/CallManager.h"
 #include "remoting/ServiceManager.h"
 #include "utils/Device.h"
-#include "utils/IApplication.h"
+#include "utils/ILanguageSwitch.h"
+#include "utils/IShellInfo.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
@@ -64,7 +65,7 @@ std::string loggable(const rt::Value& request) {
 }
 
 void addCommonFields(rt::Value& request) {
-    const IApplication& app = Application::get();
+    const IShellInfo& app = ShellInfo::get();
     request.set("provider", app.appProvider());
     request.set("platform", app.appPlatform());
     request.set("version", app.version());
@@ -202,7 +203,8 @@ void SocialAPI::onReply(const rt::Value& reply) {
     }
     Log::info("[SocialAPI::setPlayerAsync] server language differs", lang.toString(),
               Texts::lang());
-    Application::get().switchLang(lang.toString(), [data] { st().onLoginSuccess.dispatch(data); });
+    LanguageSwitch::get().switchLang(lang.toString(),
+                                     [data] { st().onLoginSuccess.dispatch(data); });
 }
 
 bool SocialAPI::_resync() {

@@ -3,6 +3,7 @@
 #include <deque>
 #include <random>
 
+#include "classes/tracker/ITrackerBackEnd.h"
 #include "platform/core/Clock.h"
 #include "platform/core/StaticResets.h"
 #include "remoting/CallManager.h"
@@ -30,7 +31,7 @@ struct Queued {
 };
 
 struct State {
-    std::shared_ptr<TrackerAPI> backEnd;
+    bool on = false;
     bool initialized = false;
     std::deque<Queued> queue;
     std::vector<rt::Value> batch;
@@ -67,11 +68,8 @@ rt::Value freshRecord() {
 
 }  // namespace
 
-void TrackerAPI::setup(std::shared_ptr<TrackerAPI> backEnd) {
-    auto& st = state();
-    if (!st.backEnd) {
-        st.backEnd = std::move(backEnd);
-    }
+void TrackerAPI::setup() {
+    state().on = true;
     init();
 }
 
@@ -79,7 +77,7 @@ void TrackerAPI::init() {
     auto& st = state();
     auto trackerId = Config::getStr("TRACKER_ID");
     // An empty id names no account: analytics stay off as without one.
-    if (!st.backEnd || st.initialized || !trackerId || trackerId->empty()) {
+    if (!st.on || st.initialized || !trackerId || trackerId->empty()) {
         return;
     }
     if (!st.customParams.has("refid")) {
@@ -93,7 +91,7 @@ void TrackerAPI::init() {
         }
         CallManager::addDedicatedLoader("tracker");
     }
-    st.backEnd->_init();
+    TrackerBackEnd::get().init();
     Log::info("[TrackerAPI::init]", *trackerId, st.customParams["refid"]);
     st.initialized = true;
     std::deque<Queued> queued;
@@ -115,11 +113,11 @@ void TrackerAPI::trackPageview(const std::string& category, const std::string& p
     auto& st = state();
     // A back end that is not initialised gets nothing: the call waits like one made before
     // set-up.
-    if (!st.backEnd || !st.initialized) {
+    if (!st.on || !st.initialized) {
         enqueue({true, category, page, rt::Value::null(), 0, time});
         return;
     }
-    st.backEnd->_trackPageview(category, page, time);
+    TrackerBackEnd::get().trackPageview(category, page, time);
     rt::Value r = freshRecord();
     r.set("type", category);
     r.set("name", page);
@@ -135,11 +133,11 @@ void TrackerAPI::trackEvent(const std::string& category, const std::string& acti
         time = now();
     }
     auto& st = state();
-    if (!st.backEnd || !st.initialized) {
+    if (!st.on || !st.initialized) {
         enqueue({false, category, action, label, value, time});
         return;
     }
-    st.backEnd->_trackEvent(category, action, label, value, time);
+    TrackerBackEnd::get().trackEvent(category, action, label, value, time);
     rt::Value r = freshRecord();
     r.set("type", category);
     r.set("action", action);
@@ -185,22 +183,22 @@ void TrackerAPI::flushEvents() {
 
 std::optional<std::string> TrackerAPI::getReferrer() {
     auto& st = state();
-    return st.backEnd ? st.backEnd->_getReferrer() : std::nullopt;
+    return st.on ? TrackerBackEnd::get().getReferrer() : std::nullopt;
 }
 
 rt::Value TrackerAPI::getIdentifiers() {
     auto& st = state();
-    return st.backEnd ? st.backEnd->_getIdentifiers() : rt::Value::null();
+    return st.on ? TrackerBackEnd::get().getIdentifiers() : rt::Value::null();
 }
 
 std::optional<std::string> TrackerAPI::getCampaignData() {
     auto& st = state();
-    return st.backEnd ? st.backEnd->_getCampaignData() : std::nullopt;
+    return st.on ? TrackerBackEnd::get().getCampaignData() : std::nullopt;
 }
 
 void TrackerAPI::trackPlayer() {
-    if (state().backEnd) {
-        state().backEnd->_trackPlayer();
+    if (state().on) {
+        TrackerBackEnd::get().trackPlayer();
     }
 }
 
@@ -229,7 +227,8 @@ void TrackerAPI::reset() {
     Updater::timer().clearEvent(st.flushId);
     st.flushId = 0;
     st.onEventTracked.removeAll();
-    st.backEnd.reset();
+    st.on = false;
+    TrackerBackEnd::reset();
     st.initialized = false;
     st.queue.clear();
     st.batch.clear();

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,8 +12,8 @@
 
 namespace velto {
 
-// The analytics facade every screen calls. The base class is also the do-nothing back end;
-// calls made before a back end is set up are queued and replayed when it is.
+// The analytics facade every screen calls, over the device's extension (TrackerBackEnd); calls
+// made before the shell sets it up are queued and replayed when it is.
 class TrackerAPI {
   public:
     static constexpr std::size_t BATCH_SIZE = 5;
@@ -22,10 +21,8 @@ class TrackerAPI {
     // Calls kept while no back end is installed; the oldest go first beyond this.
     static constexpr std::size_t MAX_QUEUED = 500;
 
-    virtual ~TrackerAPI() = default;
-
-    // Installs the back end once (a second call keeps the first), then initialises.
-    static void setup(std::shared_ptr<TrackerAPI> backEnd);
+    // Turns the facade on (a second call changes nothing), then initialises.
+    static void setup();
     static void trackPageview(const std::string& category = "", const std::string& page = "",
                               double time = 0);
     static void trackEvent(const std::string& category = "info",
@@ -36,7 +33,7 @@ class TrackerAPI {
     // Posts the pending batch now.
     static void flushEvents();
     static std::optional<std::string> getReferrer();
-    // Null without a back end.
+    // Null before set-up.
     static rt::Value getIdentifiers();
     static std::optional<std::string> getCampaignData();
     static void trackPlayer();
@@ -49,18 +46,8 @@ class TrackerAPI {
     static std::size_t queuedCalls();
     static std::size_t pendingRecords();
 
-    // Tests: no back end, nothing queued.
+    // Tests: off, nothing queued, and the back end's default back.
     static void reset();
-
-  protected:
-    virtual void _init() {}
-    virtual void _trackPageview(const std::string&, const std::string&, double) {}
-    virtual void _trackEvent(const std::string&, const std::string&, const rt::Value&, double,
-                             double) {}
-    virtual std::optional<std::string> _getCampaignData() { return std::nullopt; }
-    virtual std::optional<std::string> _getReferrer() { return std::nullopt; }
-    virtual void _trackPlayer() {}
-    virtual rt::Value _getIdentifiers() { return rt::Value::null(); }
 
   private:
     static void init();

@@ -17,13 +17,14 @@ std::weak_ptr<HUDDisconnect>& current() {
 std::shared_ptr<HUDDisconnect> HUDDisconnect::create() {
     auto widget = std::shared_ptr<HUDDisconnect>(new HUDDisconnect());
     current() = widget;
-    widget->makeButton([] {
-        if (callBack) {
-            callBack();
-        }
-    });
+    widget->makeButton([] { clicked().dispatch(); });
     Tooltip::addTooltip(widget);
     return widget;
+}
+
+rt::Signal<>& HUDDisconnect::clicked() {
+    static rt::Signal<> signal;
+    return signal;
 }
 
 HUDDisconnect::HUDDisconnect() : HUDWidget("mcHUDDisconnect") {

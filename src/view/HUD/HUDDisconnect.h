@@ -1,10 +1,10 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/core/Signal.h"
 #include "view/HUD/HUDWidget.h"
 
 namespace velto {
@@ -14,8 +14,9 @@ class HUDDisconnect : public HUDWidget {
   public:
     static std::shared_ptr<HUDDisconnect> create();
 
-    // Run by a click; each page that shows the widget sets it.
-    static inline std::function<void()> callBack;
+    // Every click; the page on show listens while it shows the widget, through a connection
+    // it owns.
+    static rt::Signal<>& clicked();
     // A finished text and the icon's look ("NORMAL" or "WARNING"); no text silences the
     // tooltip and keeps its type.
     static void setTooltip(const std::optional<std::string>& text = std::nullopt,

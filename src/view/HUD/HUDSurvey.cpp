@@ -2,7 +2,7 @@
 
 #include "classes/Player.h"
 #include "platform/display/MouseEvent.h"
-#include "utils/IApplication.h"
+#include "utils/IBrowser.h"
 #include "utils/Log.h"
 #include "utils/Tools.h"
 #include "view/Tooltip.h"
@@ -67,7 +67,7 @@ void HUDSurvey::onClicked() {
     if (me->surveyId != 0) {
         me->burnEvent(rt::Value(me->surveyId));
     }
-    Application::get().openURL(url);
+    Browser::get().openURL(url);
     me->surveyUrl.reset();
     me->surveyId = 0;
     Player::updated().dispatch();

@@ -156,13 +156,13 @@ void GameView::forcePhase(int phase) {
 
 void GameView::takeTheWayOut() {
     std::weak_ptr<rt::DisplayObject> weak = weak_from_this();
-    HUDDisconnect::callBack = [this, weak] {
+    quitClick_ = HUDDisconnect::clicked().add([this, weak] {
         if (!weak.lock() || disposed_) {
             return;
         }
         Tooltip::hideCurrentTooltip();
         BackKeyStack::call();
-    };
+    });
     HUDDisconnect::setTooltip();
 }
 
@@ -726,7 +726,7 @@ void GameView::dispose() {
     }
     cancelTrackPictures();
     // The header's quit button no longer leads to this screen.
-    HUDDisconnect::callBack = nullptr;
+    quitClick_ = rt::ScopedConnection();
     HUDDisconnect::setTooltip();
     messager_->dispose();
     visualiser_->dispose();

@@ -138,6 +138,8 @@ class GameView : public rt::SymbolClip {
     std::shared_ptr<FightBar> fightBar_;
     std::shared_ptr<EndGamePanel> endGamePanel_;
     std::shared_ptr<TrackPreviewScroller> trackScroller_;
+    // The header's quit button, from the way out until the screen closes.
+    rt::ScopedConnection quitClick_;
     bool desksMade_ = false;
     bool disposed_ = false;
     // What the view runs in time: its dispose ends it.

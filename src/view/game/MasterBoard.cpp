@@ -16,6 +16,7 @@
 #include "utils/Texts.h"
 #include "utils/Tools.h"
 #include "view/Tooltip.h"
+#include "view/game/IFriendsPicker.h"
 #include "view/popup/PopupMessage.h"
 #include "view/popup/PopupShareLink.h"
 #include "view/popup/PopupStartPrivateGame.h"
@@ -25,11 +26,6 @@ namespace velto {
 namespace {
 constexpr double SLIDE_SECONDS = 1;
 constexpr const char* LOCKED = "LOCKED";
-
-MasterBoard::FriendsPicker& picker() {
-    static MasterBoard::FriendsPicker p;
-    return p;
-}
 
 std::string joined(const std::vector<std::string>& ids) {
     std::string out;
@@ -46,10 +42,6 @@ std::string idText(const rt::Value& v) {
 }  // namespace
 
 bool MasterBoard::forceLevelMax = false;
-
-void MasterBoard::setFriendsPicker(FriendsPicker p) {
-    picker() = std::move(p);
-}
 
 std::shared_ptr<MasterBoard> MasterBoard::create() {
     auto board = std::shared_ptr<MasterBoard>(new MasterBoard());
@@ -386,7 +378,7 @@ void MasterBoard::onNotifyList(const rt::Value& reply) {
             offered.push_back(id);
         }
     }
-    std::shared_ptr<IPopup> popup = picker() ? picker()(offered) : nullptr;
+    std::shared_ptr<IPopup> popup = FriendsPicker::get().create(offered);
     if (!popup) {
         onFriendsPicked(rt::Value::null(), offered.size());
         return;

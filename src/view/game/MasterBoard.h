@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,11 +21,6 @@ class MasterBoard : public rt::SymbolClip {
   public:
     static constexpr double SLIDE_Y = 65;
     static constexpr int MAX_TUTO_STEP = 4;
-
-    // Builds the picker of friends to notify from the offered user ids; it returns the picked
-    // ids (text) or null through its closed signal. None installed: nobody can be picked.
-    using FriendsPicker = std::function<std::shared_ptr<IPopup>(const std::vector<std::string>&)>;
-    static void setFriendsPicker(FriendsPicker picker);
 
     // Needs the running live game and the local player.
     static std::shared_ptr<MasterBoard> create();

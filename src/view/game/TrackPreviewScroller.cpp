@@ -8,7 +8,7 @@
 #include "utils/AppInfo.h"
 #include "utils/Device.h"
 #include "utils/Dock.h"
-#include "utils/IApplication.h"
+#include "utils/IBrowser.h"
 #include "utils/Tools.h"
 
 namespace velto {
@@ -83,7 +83,7 @@ void TrackPreviewScroller::onItemStoreClicked(const std::string& url) {
     if (s_ && s_->hasMoved()) {
         return;
     }
-    Application::get().openURL(url, rt::Value::null(), true);
+    Browser::get().openURL(url, rt::Value::null(), true);
 }
 
 void TrackPreviewScroller::dispose() {

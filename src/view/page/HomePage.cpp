@@ -21,7 +21,9 @@
 #include "utils/AppInfo.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
-#include "utils/IApplication.h"
+#include "utils/ILaunchInfo.h"
+#include "utils/IShell.h"
+#include "utils/IShellInfo.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
@@ -180,14 +182,14 @@ void HomePage::enter(const PageData& data) {
         }
     }
     TrackerAPI::trackPageview("play", "home");
-    HUDDisconnect::callBack = &HomePage::confirmDisconnect;
+    disconnectClick_ = HUDDisconnect::clicked().add([] { confirmDisconnect(); });
     HUDDisconnect::setTooltip(Device::isMobile()
                                   ? std::nullopt
                                   : std::optional<std::string>(Texts::get("TOOLTIP_DISCONNECT")));
     if (data.value["playGame"].toBoolean()) {
         GameMode::playGame("endGame");
     }
-    invoked_ = Application::get().invoked().add(
+    invoked_ = LaunchInfo::get().invoked().add(
         [this] {
             Updater::timer().addEventFromNow(
                 INVOKE_DELAY_MS, [this] { checkGameCode(); }, shown_);
@@ -206,10 +208,7 @@ bool HomePage::exit(const std::string&) {
     Interface::stopWait();
     // The leave button of the next page is that page's to set; until then it asks nothing of
     // a page no longer shown.
-    auto* own = HUDDisconnect::callBack.target<void (*)()>();
-    if (own && *own == &HomePage::confirmDisconnect) {
-        HUDDisconnect::callBack = nullptr;
-    }
+    disconnectClick_ = rt::ScopedConnection();
     return true;
 }
 
@@ -288,7 +287,7 @@ bool HomePage::checkVersion(const GetInfoReply& reply) {
     if (server.empty()) {
         return true;
     }
-    double client = Tools::getVersionNum(Application::get().version());
+    double client = Tools::getVersionNum(ShellInfo::get().version());
     std::string prefix;
     if (Device::isMobile()) {
         const std::string& minimum = reply.minSwfVersion;
@@ -302,13 +301,13 @@ bool HomePage::checkVersion(const GetInfoReply& reply) {
         }
         prefix = "POPUP_VERSION_OUTDATED_";
     }
-    Log::warning("[HomePage::checkVersion] client ", Application::get().version(), " server ",
+    Log::warning("[HomePage::checkVersion] client ", ShellInfo::get().version(), " server ",
                  server);
     PopupManager::add(
         PopupMessage::create(Texts::get(prefix + "MESSAGE"), Texts::get(prefix + "TITLE"), "OK"),
         "popup_version_outdated", [](const PopupResult&) {
-            Application::get().forceReloadGame();
-            Application::get().exitApplication(false);
+            Shell::get().forceReloadGame();
+            Shell::get().exitApplication(false);
         });
     return false;
 }
@@ -421,7 +420,7 @@ void HomePage::checkGameCode() {
 }
 
 std::optional<std::pair<std::string, std::string>> HomePage::takeGameCode() {
-    auto& app = Application::get();
+    auto& app = LaunchInfo::get();
     // Each source is spent once it gave its code, so that a later return home does not join
     // the same private game again.
     for (const char* key : {"code", "notifCode"}) {

@@ -106,6 +106,8 @@ class HomePage : public rt::SymbolClip, public IPage {
     rt::ScopedConnection firstConnection_;
     rt::ScopedConnection transition_;
     rt::ScopedConnection invoked_;
+    // The header's disconnect button, while this page shows.
+    rt::ScopedConnection disconnectClick_;
     rt::Connection playClick_;
     rt::Tween tutoTween_;
     // What runs while the page is shown: `exit` ends it.

@@ -14,7 +14,8 @@
 #include "platform/text/TextField.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
-#include "utils/IApplication.h"
+#include "utils/ILaunchInfo.h"
+#include "utils/IShell.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
 #include "utils/Texts.h"
@@ -203,7 +204,7 @@ void LoginPage::init(const PageData&) {
     }
     RateAPI::init();
     double startingTime = Updater::totalTime() - Updater::startTime();
-    Application::get().setStartingTime(startingTime);
+    LaunchInfo::get().setStartingTime(startingTime);
     Log::info("[LoginPage::init] startingTime=" + rt::Value::numberToString(startingTime));
 }
 
@@ -227,7 +228,7 @@ void LoginPage::enter(const PageData&) {
 }
 
 bool LoginPage::exit(const std::string&) {
-    Application::get().setLoadingText("");
+    Shell::get().setLoadingText("");
     frameCheck_.disconnect();
     return true;
 }
@@ -249,7 +250,7 @@ void LoginPage::connectWithFacebook() {
 }
 
 void LoginPage::startConnection() {
-    Application::get().setLoadingText("Load:4");
+    Shell::get().setLoadingText("Load:4");
     Interface::wait("CONNECTING");
     connecting_ = true;
     findPath("clipTitle")->setVisible(false);
@@ -281,7 +282,7 @@ void LoginPage::checkUser() {
     frameCheck_.disconnect();
     const auto& me = Player::me();
     me->AMFUserId = static_cast<int>(uid);
-    Application::get().setLoadingText("Load:5 -> " + rt::Value::numberToString(uid));
+    Shell::get().setLoadingText("Load:5 -> " + rt::Value::numberToString(uid));
     Log::info("[LoginPage::connect]", uid, me->pseudo());
     if (Device::isDesktop() && !SocialAPI::currentSocialAPI()) {
         SocialAPI::init("facebook");

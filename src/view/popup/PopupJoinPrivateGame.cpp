@@ -12,7 +12,7 @@
 #include "platform/tween/Tweener.h"
 #include "remoting/CallManager.h"
 #include "utils/Config.h"
-#include "utils/IApplication.h"
+#include "utils/IShellInfo.h"
 #include "utils/Tools.h"
 #include "utils/Updater.h"
 #include "utils/keyboard/KeyboardManager.h"
@@ -169,7 +169,7 @@ void PopupJoinPrivateGame::onReply(const rt::Value& reply) {
         return;
     }
     gameData_ = GameData::forPrivateCode(std::string(reply["nsId"].asString()), reply["sfsId"],
-                                         Application::get().version());
+                                         ShellInfo::get().version());
     if (code_ && !skipConfirm_) {
         // The playlist's label comes from the server: it reaches the tip as text, not markup.
         Tools::setText(txtTip_, std::string("POPUP_JOIN_PRIVATE_GAME_OK"), false, true,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "classes/IUnavailableViews.h"
 #include "platform/core/Clock.h"
 #include "platform/display/DisplayObjectContainer.h"
 #include "platform/display/Sprite.h"
@@ -347,10 +348,15 @@ TEST_F(PopupManagerTest, APopupThatCannotBeBuiltClosesUnseenAsACancel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> told;
-        PopupManager::setUnavailableHandler([&told](const std::string& id, const std::string& why) {
-            told.push_back(id + ": " + why);
-        });
+        struct Told : NullUnavailableViews {
+            std::vector<std::string> lines;
+            void popupUnavailable(const std::string& id, const std::string& why) override {
+                lines.push_back(id + ": " + why);
+            }
+        };
+        auto views = std::make_shared<Told>();
+        UnavailableViews::install(views);
+        const std::vector<std::string>& told = views->lines;
         results.calls.clear();
         auto broken = FakePopup::create();
         broken->damaged = c.damaged;
@@ -377,6 +383,7 @@ TEST_F(PopupManagerTest, APopupThatCannotBeBuiltClosesUnseenAsACancel) {
         PopupManager::closeAll();
         advance(300);
     }
+    UnavailableViews::reset();
 }
 
 }  // namespace

@@ -106,17 +106,17 @@ TEST_F(SocialAPITest, RepliesThatFailOrKeepTheKey) {
 TEST_F(SocialAPITest, AnotherLanguageIsSwitchedToBeforeTheSuccess) {
     std::function<void()> switched;
     std::string asked;
-    struct HeldSwitch : RecordingServices::App {
+    struct HeldSwitch : ILanguageSwitch {
         std::string& asked;
         std::function<void()>& switched;
-        HeldSwitch(RecordingServices& r, std::string& asked, std::function<void()>& switched)
-            : App(r), asked(asked), switched(switched) {}
+        HeldSwitch(std::string& asked, std::function<void()>& switched)
+            : asked(asked), switched(switched) {}
         void switchLang(const std::string& lang, std::function<void()> done) override {
             asked = lang;
             switched = std::move(done);
         }
     };
-    Application::install(std::make_shared<HeldSwitch>(services, asked, switched));
+    LanguageSwitch::install(std::make_shared<HeldSwitch>(asked, switched));
     int successes = 0;
     SocialAPI::onLoginSuccess().add([&](const rt::Value&) { ++successes; });
     SocialAPI::login();

@@ -3,21 +3,22 @@
 #include <gtest/gtest.h>
 
 #include "classes/PlayerWorld.h"
+#include "classes/tracker/ITrackerBackEnd.h"
 
 namespace velto::test {
 namespace {
 
-class RecordingTracker : public TrackerAPI {
+class RecordingTracker : public NullTrackerBackEnd {
   public:
     std::vector<std::string> calls;
 
   protected:
-    void _init() override { calls.push_back("init"); }
-    void _trackPageview(const std::string& category, const std::string& page, double) override {
+    void init() override { calls.push_back("init"); }
+    void trackPageview(const std::string& category, const std::string& page, double) override {
         calls.push_back("page " + category + "/" + page);
     }
-    void _trackEvent(const std::string& category, const std::string& action, const rt::Value&,
-                     double, double) override {
+    void trackEvent(const std::string& category, const std::string& action, const rt::Value&,
+                    double, double) override {
         calls.push_back("event " + category + "/" + action);
     }
 };
@@ -31,10 +32,11 @@ TEST_F(TrackerAPITest, CallsBeforeSetUpAreReplayedWithTheirOwnTime) {
     EXPECT_EQ(TrackerAPI::queuedCalls(), 2u);
     auto backEnd = std::make_shared<RecordingTracker>();
     // Without a tracker id nothing reaches the back end.
-    TrackerAPI::setup(backEnd);
+    TrackerBackEnd::install(backEnd);
+    TrackerAPI::setup();
     EXPECT_TRUE(backEnd->calls.empty());
     Config::setValue("TRACKER_ID", "UA-1");
-    TrackerAPI::setup(std::make_shared<RecordingTracker>());
+    TrackerAPI::setup();
     EXPECT_EQ(backEnd->calls, (std::vector<std::string>{"init", "page loader/mainStart",
                                                         "event play/checkNetwork"}));
     EXPECT_TRUE(TrackerAPI::isInitialized());
@@ -59,7 +61,8 @@ TEST_F(TrackerAPITest, CallsBeforeSetUpAreReplayedWithTheirOwnTime) {
 TEST_F(TrackerAPITest, AnEmptyTrackerIdLeavesAnalyticsOff) {
     Config::setValue("TRACKER_ID", "");
     auto backEnd = std::make_shared<RecordingTracker>();
-    TrackerAPI::setup(backEnd);
+    TrackerBackEnd::install(backEnd);
+    TrackerAPI::setup();
     TrackerAPI::trackEvent("play", "e0");
     advance(3000);
     EXPECT_TRUE(backEnd->calls.empty());
@@ -70,7 +73,8 @@ TEST_F(TrackerAPITest, AnEmptyTrackerIdLeavesAnalyticsOff) {
 
 TEST_F(TrackerAPITest, FifthRecordPostsTheBatchAtOnce) {
     Config::setValue("TRACKER_ID", "UA-1");
-    TrackerAPI::setup(std::make_shared<RecordingTracker>());
+    TrackerBackEnd::install(std::make_shared<RecordingTracker>());
+    TrackerAPI::setup();
     for (int i = 0; i < 4; ++i) {
         TrackerAPI::trackEvent("play", "e" + std::to_string(i));
     }

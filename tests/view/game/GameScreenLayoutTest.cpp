@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "utils/AppInfo.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
 #include "utils/Dock.h"
@@ -256,7 +257,7 @@ TEST_F(GameScreenLayoutTest, EachLayerLandsOnItsDockingLineAtAnyScale) {
         SCOPED_TRACE(scale);
         view->dispose();
         host->stage().removeChild(view);
-        Dock::setGlobalScale([scale] { return scale; });
+        AppInfo::setGlobalScale(scale);
         rt::HeadlessHost screen(static_cast<int>(800 * scale), static_cast<int>(480 * scale));
         auto page = rt::Sprite::create();
         page->setPosition(400 * scale, 240 * scale);
@@ -279,7 +280,7 @@ TEST_F(GameScreenLayoutTest, EachLayerLandsOnItsDockingLineAtAnyScale) {
         view = GameView::create(game.get());
         host->stage().addChild(view);
     }
-    Dock::setGlobalScale(nullptr);
+    AppInfo::setGlobalScale(1);
 }
 
 // The debug tools stand in the bottom right corner, their labels readable, and go once the

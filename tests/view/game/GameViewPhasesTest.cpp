@@ -37,7 +37,6 @@ class GameViewPhasesTest : public test::GameScreenWorld {
         GameScreenWorld::TearDown();
         Device::quality = Device::QUALITY_HIGH;
         test::fixGameLook();
-        HUDDisconnect::callBack = nullptr;
         Tooltip::reset();
         BackKeyStack::clear();
         Config::setDEBUG(false);
@@ -557,8 +556,7 @@ TEST_F(GameViewPhasesTest, TheQuitButtonRunsTheBackActionAndItsTooltipFollowsThe
     EXPECT_EQ(Tooltip::textIdOf(button), "");
     int backs = 0;
     BackKeyStack::add([&backs](const rt::Value&) { ++backs; }, true, "quitGame");
-    ASSERT_TRUE(HUDDisconnect::callBack);
-    HUDDisconnect::callBack();
+    click(button);
     EXPECT_EQ(backs, 1);
 
     struct Case {
@@ -581,7 +579,8 @@ TEST_F(GameViewPhasesTest, TheQuitButtonRunsTheBackActionAndItsTooltipFollowsThe
     }
     // A closed screen leaves the button to the next page.
     view->dispose();
-    EXPECT_FALSE(HUDDisconnect::callBack);
+    click(button);
+    EXPECT_EQ(backs, 1) << "a closed screen still answers the quit button";
     EXPECT_EQ(Tooltip::textIdOf(button), "");
     button->dispose();
 }

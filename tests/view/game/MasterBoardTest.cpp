@@ -9,6 +9,7 @@
 #include "support/FakeHttpService.h"
 #include "support/GoldenImage.h"
 #include "utils/Config.h"
+#include "view/game/IFriendsPicker.h"
 #include "view/game/MasterBoard.h"
 #include "view/game/SocialWorld.h"
 #include "view/popup/BasePopup.h"
@@ -31,17 +32,24 @@ class FakePicker : public BasePopup {
     std::vector<std::string> offered;
 };
 
+// Makes the fake picker over what it is offered, and keeps it for the test.
+struct Picking : IFriendsPicker {
+    std::shared_ptr<FakePicker>& made;
+    explicit Picking(std::shared_ptr<FakePicker>& made) : made(made) {}
+    std::shared_ptr<IPopup> create(const std::vector<std::string>& offered) override {
+        made = std::make_shared<FakePicker>(offered);
+        return made;
+    }
+};
+
 class MasterBoardTest : public test::SocialWorld {
   protected:
     void SetUp() override {
         SocialWorld::SetUp();
-        MasterBoard::setFriendsPicker([this](const std::vector<std::string>& ids) {
-            picker = std::make_shared<FakePicker>(ids);
-            return picker;
-        });
+        FriendsPicker::install(std::make_shared<Picking>(picker));
     }
     void TearDown() override {
-        MasterBoard::setFriendsPicker({});
+        FriendsPicker::reset();
         picker.reset();
         SocialWorld::TearDown();
     }

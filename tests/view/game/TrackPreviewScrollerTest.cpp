@@ -9,13 +9,13 @@
 #include "classes/StreamTrack.h"
 #include "platform/display/MouseEvent.h"
 #include "utils/Device.h"
-#include "utils/IApplication.h"
+#include "utils/IBrowser.h"
 #include "view/popup/WayInWorld.h"
 
 namespace velto {
 namespace {
 
-struct RecordingApplication : NullApplication {
+struct RecordingApplication : IBrowser {
     void openURL(const std::string& url, const rt::Value&, bool external) override {
         opened.push_back(url + (external ? " outside" : ""));
     }
@@ -29,7 +29,7 @@ class TrackPreviewScrollerTest : public test::WayInWorld {
         WayInWorld::SetUp();
         StreamPlayer::resetForTests();
         app = std::make_shared<RecordingApplication>();
-        Application::install(app);
+        Browser::install(app);
         holder = rt::Sprite::create();
         holder->setPosition(400, 255);
         stage->addChild(holder);
@@ -39,7 +39,7 @@ class TrackPreviewScrollerTest : public test::WayInWorld {
     void TearDown() override {
         strip->dispose();
         StreamPlayer::resetForTests();
-        Application::reset();
+        Browser::reset();
         WayInWorld::TearDown();
     }
     void setup(int n) {

@@ -9,7 +9,7 @@
 #include "classes/IHomePopups.h"
 #include "classes/RankingManager.h"
 #include "platform/display/BitmapData.h"
-#include "utils/IApplication.h"
+#include "utils/IBrowser.h"
 #include "view/DialogWorld.h"
 #include "view/home/NewsImage.h"
 #include "view/home/NewsText.h"
@@ -18,7 +18,7 @@
 namespace velto {
 namespace {
 
-class OpenedUrls : public NullApplication {
+class OpenedUrls : public IBrowser {
   public:
     void openURL(const std::string& url, const rt::Value&, bool) override { urls.push_back(url); }
     std::vector<std::string> urls;
@@ -55,7 +55,7 @@ class HomeScreenTest : public test::DialogWorld {
         DialogWorld::SetUp();
         std::filesystem::create_directories(folder);
         Tools::setDataFolder(folder.string());
-        Application::install(app);
+        Browser::install(app);
         HomePopups::install(popups);
         RankingManager::reset();
         screen = HomeScreen::create();
@@ -66,7 +66,7 @@ class HomeScreenTest : public test::DialogWorld {
         screen.reset();
         RankingManager::reset();
         HomePopups::install(std::make_shared<StandInHomePopups>());
-        Application::install(std::make_shared<NullApplication>());
+        Browser::reset();
         DialogWorld::TearDown();
     }
 

@@ -11,6 +11,7 @@
 #include "classes/IWayInPopups.h"
 #include "classes/Navigation.h"
 #include "classes/popup/PopupManager.h"
+#include "classes/tracker/ITrackerBackEnd.h"
 #include "classes/tracker/TrackerAPI.h"
 #include "platform/display/MouseEvent.h"
 #include "platform/display/Sprite.h"
@@ -554,14 +555,15 @@ TEST_F(HomeFirstConnectionTest, ALaunchCodeJoinsItsGameOnceAndALaterLinkJoinsIts
 }
 
 // An install referrer that carries a private-game code.
-class ReferrerTracker : public TrackerAPI {
+class ReferrerTracker : public NullTrackerBackEnd {
   protected:
-    std::optional<std::string> _getReferrer() override { return "utm_source=x&code=REF"; }
+    std::optional<std::string> getReferrer() override { return "utm_source=x&code=REF"; }
 };
 
 TEST_F(HomeFirstConnectionTest, TheReferrersCodeIsJoinedOnceAndNeverAfterALinkWithoutCode) {
     Player::me()->events->insert("E1");
-    TrackerAPI::setup(std::make_shared<ReferrerTracker>());
+    TrackerBackEnd::install(std::make_shared<ReferrerTracker>());
+    TrackerAPI::setup();
     arrive();
     EXPECT_EQ(chooser->joins, (std::vector<std::string>{"REF queued"}));
     HomePage::instance()->checkGameCode();
@@ -570,7 +572,8 @@ TEST_F(HomeFirstConnectionTest, TheReferrersCodeIsJoinedOnceAndNeverAfterALinkWi
 
 TEST_F(HomeFirstConnectionTest, ALinkWithoutCodeKeepsTheReferrerOut) {
     Player::me()->events->insert("E1");
-    TrackerAPI::setup(std::make_shared<ReferrerTracker>());
+    TrackerBackEnd::install(std::make_shared<ReferrerTracker>());
+    TrackerAPI::setup();
     services.lastInvoke = 1000;
     services.lastInvokeEvent = rt::Value::array({"velto://open?room=2"});
     arrive();

@@ -7,15 +7,16 @@
 #include <vector>
 
 #include "Main.h"
+#include "classes/tracker/ITrackerBackEnd.h"
 #include "classes/tracker/TrackerAPI.h"
 #include "view/DialogWorld.h"
 
 namespace velto {
 namespace {
 
-class PageViews : public TrackerAPI {
+class PageViews : public NullTrackerBackEnd {
   public:
-    void _trackPageview(const std::string& category, const std::string& page, double) override {
+    void trackPageview(const std::string& category, const std::string& page, double) override {
         pages.push_back(category + ":" + page);
     }
     std::vector<std::string> pages;
@@ -27,7 +28,8 @@ class PopupTutoTest : public test::DialogWorld {
         DialogWorld::SetUp();
         TrackerAPI::reset();
         Config::setValue("TRACKER_ID", "UA-TEST");
-        TrackerAPI::setup(tracker);
+        TrackerBackEnd::install(tracker);
+        TrackerAPI::setup();
     }
     void TearDown() override {
         TrackerAPI::reset();
