@@ -12,7 +12,7 @@
 #include "platform/display/BitmapData.h"
 #include "platform/display/Stage.h"
 #include "platform/net/Url.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/DrawToBitmap.h"
 #include "remoting/CallManager.h"
 #include "utils/AppInfo.h"
 #include "utils/Config.h"
@@ -133,7 +133,7 @@ void ErrorReport::takeScreenshot() {
             if (!shot || !app_.stagePtr()) {
                 throw std::runtime_error("no bitmap");
             }
-            rt::Renderer::drawToBitmap(*shot, *app_.stagePtr());
+            rt::drawToBitmap(*shot, *app_.stagePtr());
             screenshot_ = shot;
         } catch (const std::exception& e) {
             Log::error("[Main::takeAppScreenShot]", e.what());

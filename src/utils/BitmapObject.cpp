@@ -6,7 +6,7 @@
 #include "platform/core/WeakKeyMap.h"
 #include "platform/display/DisplayObjectContainer.h"
 #include "platform/display/Event.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/DrawToBitmap.h"
 
 namespace velto {
 
@@ -56,7 +56,7 @@ std::shared_ptr<rt::Bitmap> BitmapObject::toBitmap(const rt::DisplayObjectPtr& o
     rt::Rect b = object->getBounds(object.get());
     auto data =
         rt::BitmapData::create(static_cast<int>(b.width), static_cast<int>(b.height), true, 0);
-    rt::Renderer::drawToBitmap(*data, *object, rt::Matrix::translation(-b.x, -b.y));
+    rt::drawToBitmap(*data, *object, rt::Matrix::translation(-b.x, -b.y));
     auto bitmap = rt::Bitmap::create(data, true);
     parent->addChildAt(bitmap, parent->getChildIndex(object.get()));
     bitmap->setPosition(object->x(), object->y());

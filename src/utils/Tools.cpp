@@ -16,7 +16,7 @@
 #include "platform/display/MouseEvent.h"
 #include "platform/display/Sprite.h"
 #include "platform/net/HttpTransport.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/DrawToBitmap.h"
 #include "platform/sound/SoundManager.h"
 #include "platform/symbols/SymbolLibrary.h"
 #include "platform/text/Utf8.h"
@@ -574,7 +574,7 @@ rt::BitmapDataPtr Tools::takeScreenShot(const rt::DisplayObjectPtr& object,
                                   : rt::BitmapData::create(w, h, false, 0xFF000000 | background);
     rt::Matrix m{1, 0, 0, 1, object->x() - r.x, object->y() - r.y};
     m = m.then(rt::Matrix::scaling(scale, scale));
-    rt::Renderer::drawToBitmap(*bitmap, *object, m);
+    rt::drawToBitmap(*bitmap, *object, m);
     return bitmap;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/display/RenderContext.h"
 #include "platform/display/Sprite.h"
 #include "platform/display/Stage.h"
+#include "platform/render/CairoCanvas.h"
 #include "platform/symbols/SymbolClip.h"
 #include "platform/text/TextField.h"
 
@@ -179,7 +180,8 @@ class ScreenClutter {
         rt::Matrix a = m.toAffine();
         cairo_matrix_t cm{a.a, a.b, a.c, a.d, a.tx, a.ty};
         cairo_transform(cr, &cm);
-        o.drawContent(cr, rt::RenderContext{});
+        rt::CairoCanvas canvas(cr);
+        o.drawContent(canvas, rt::RenderContext{});
         cairo_destroy(cr);
         cairo_surface_flush(surface);
         const unsigned char* data = cairo_image_surface_get_data(surface);

@@ -16,7 +16,7 @@ class Bitmap : public DisplayObject {
     void setSmoothing(bool v);
 
     bool isInteractive() const override { return false; }
-    void drawContent(cairo_t* cr, const RenderContext& ctx) const override;
+    void drawContent(Canvas& canvas, const RenderContext& ctx) const override;
     Rect contentBounds() const override;
     bool hitTestContent(double x, double y) const override;
 

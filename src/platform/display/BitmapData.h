@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cairo.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +7,9 @@
 #include "platform/display/BlendMode.h"
 #include "platform/display/ColorTransform.h"
 #include "platform/display/Geometry.h"
+
+// The drawing library's surface, declared only: BitmapData.cpp and the renderer include it.
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace rt {
 
@@ -39,7 +40,7 @@ class BitmapData {
     std::uint32_t getPixel(int x, int y) const { return getPixel32(x, y) & 0xFFFFFF; }
     void setPixel32(int x, int y, std::uint32_t argb);
     // Draws another bitmap (or this one) through the matrix. A display object is drawn into a
-    // bitmap by Renderer::drawToBitmap.
+    // bitmap by rt::drawToBitmap.
     void draw(const BitmapData& source, const Matrix& matrix = {},
               const ColorTransform* ct = nullptr, BlendMode blend = BlendMode::NORMAL,
               const Rect* clip = nullptr, bool smoothing = true);

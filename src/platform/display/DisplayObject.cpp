@@ -349,7 +349,7 @@ bool DisplayObject::hitTestObject(const DisplayObject& other) const {
     return !a.intersected(b).isEmpty();
 }
 
-void DisplayObject::drawContent(cairo_t*, const RenderContext&) const {}
+void DisplayObject::drawContent(Canvas&, const RenderContext&) const {}
 
 bool DisplayObject::hitTestContent(double x, double y) const {
     return contentBounds().contains(x, y);

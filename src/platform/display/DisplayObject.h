@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cairo.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,6 +7,7 @@
 #include <string_view>
 
 #include "platform/display/BlendMode.h"
+#include "platform/display/Canvas.h"
 #include "platform/display/ColorTransform.h"
 #include "platform/display/EventDispatcher.h"
 #include "platform/display/Filters.h"
@@ -123,7 +122,7 @@ class DisplayObject : public EventDispatcher,
     bool hitTestObject(const DisplayObject& other) const;
 
     // The render contract (see above). The base draws and holds nothing.
-    virtual void drawContent(cairo_t* cr, const RenderContext& ctx) const;
+    virtual void drawContent(Canvas& canvas, const RenderContext& ctx) const;
     virtual Rect contentBounds() const { return {}; }
     virtual bool hitTestContent(double localX, double localY) const;
     // Bounds of the content and children in local coordinates.

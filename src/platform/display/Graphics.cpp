@@ -3,77 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/display/CoverageFill.h"
+#include "platform/display/GraphicsData.h"
 
-namespace rt {
-
-namespace {
-struct Cmd {
-    enum Op { MOVE, LINE, QUAD, CUBIC, CLOSE } op;
-    double v[6];
-};
-
-// A gradient pattern kept with its fill: building one costs more than filling a small shape.
-struct CachedPattern {
-    cairo_pattern_t* pattern = nullptr;
-    double alpha = 0;
-
-    CachedPattern() = default;
-    CachedPattern(const CachedPattern& o)
-        : pattern(o.pattern ? cairo_pattern_reference(o.pattern) : nullptr), alpha(o.alpha) {}
-    CachedPattern& operator=(const CachedPattern& o) {
-        if (this != &o) {
-            reset(o.pattern ? cairo_pattern_reference(o.pattern) : nullptr, o.alpha);
-        }
-        return *this;
-    }
-    ~CachedPattern() { reset(nullptr, 0); }
-    void reset(cairo_pattern_t* p, double a) {
-        if (pattern) {
-            cairo_pattern_destroy(pattern);
-        }
-        pattern = p;
-        alpha = a;
-    }
-};
-
-struct Fill {
-    int kind = 0;  // 0 none, 1 solid, 2 gradient
-    std::uint32_t color = 0;
-    double alpha = 1;
-    GradientType type = GradientType::LINEAR;
-    std::vector<std::uint32_t> colors;
-    std::vector<double> alphas, ratios;
-    Matrix matrix;
-    SpreadMethod spread = SpreadMethod::PAD;
-    double focal = 0;
-    mutable CachedPattern cached;
-};
-
-struct Line {
-    bool on = false;
-    double thickness = 0;
-    std::uint32_t color = 0;
-    double alpha = 1;
-    CapsStyle caps = CapsStyle::ROUND;
-    JointStyle joints = JointStyle::ROUND;
-};
-
-struct Stroke {
-    Line line;
-    std::vector<Cmd> cmds;
-};
-
-struct Group {
-    Fill fill;
-    std::vector<Cmd> cmds;
-    std::vector<Stroke> strokes;
-};
-
-void setRgb(cairo_t* cr, std::uint32_t rgb, double alpha) {
-    cairo_set_source_rgba(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
-                          (rgb & 0xFF) / 255.0, alpha);
-}
+namespace rt::graphics {
 
 void buildPath(cairo_t* cr, const std::vector<Cmd>& cmds) {
     cairo_new_path(cr);
@@ -112,37 +44,6 @@ void buildPath(cairo_t* cr, const std::vector<Cmd>& cmds) {
     }
 }
 
-cairo_pattern_t* makeGradient(const Fill& f, double alpha) {
-    cairo_pattern_t* p = f.type == GradientType::LINEAR
-                             ? cairo_pattern_create_linear(-819.2, 0, 819.2, 0)
-                             : cairo_pattern_create_radial(f.focal * 819.2, 0, 0, 0, 0, 819.2);
-    for (size_t i = 0; i < f.colors.size(); ++i) {
-        std::uint32_t c = f.colors[i];
-        double a = i < f.alphas.size() ? f.alphas[i] : 1;
-        double r = i < f.ratios.size() ? f.ratios[i] / 255.0 : double(i) / (f.colors.size() - 1);
-        cairo_pattern_add_color_stop_rgba(p, std::clamp(r, 0.0, 1.0), ((c >> 16) & 0xFF) / 255.0,
-                                          ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, a * alpha);
-    }
-    Matrix inv = f.matrix.inverted();
-    cairo_matrix_t cm{inv.a, inv.b, inv.c, inv.d, inv.tx, inv.ty};
-    cairo_pattern_set_matrix(p, &cm);
-    cairo_pattern_set_extend(p, f.spread == SpreadMethod::PAD       ? CAIRO_EXTEND_PAD
-                                : f.spread == SpreadMethod::REFLECT ? CAIRO_EXTEND_REFLECT
-                                                                    : CAIRO_EXTEND_REPEAT);
-    return p;
-}
-
-void setFill(cairo_t* cr, const Fill& f, double alpha) {
-    if (f.kind == 1) {
-        setRgb(cr, f.color, f.alpha * alpha);
-        return;
-    }
-    if (!f.cached.pattern || f.cached.alpha != alpha) {
-        f.cached.reset(makeGradient(f, alpha), alpha);
-    }
-    cairo_set_source(cr, f.cached.pattern);
-}
-
 void setLine(cairo_t* cr, const Line& l) {
     double w = l.thickness;
     if (w <= 0) {
@@ -159,6 +60,8 @@ void setLine(cairo_t* cr, const Line& l) {
                             : l.joints == JointStyle::MITER ? CAIRO_LINE_JOIN_MITER
                                                             : CAIRO_LINE_JOIN_BEVEL);
 }
+
+namespace {
 
 void extend(Rect& r, bool& any, double x, double y) {
     if (!any) {
@@ -229,11 +132,7 @@ void pathBounds(const std::vector<Cmd>& cmds, Rect& r, bool& any) {
     }
 }
 
-cairo_t* scratch() {
-    static cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    static cairo_t* cr = cairo_create(s);
-    return cr;
-}
+}  // namespace
 
 Rect boundsOf(const std::vector<Cmd>& cmds) {
     Rect r;
@@ -242,108 +141,21 @@ Rect boundsOf(const std::vector<Cmd>& cmds) {
     return r;
 }
 
-// Whether the path has only horizontal and vertical edges.
-bool rectilinear(const std::vector<Cmd>& cmds) {
-    double cx = 0, cy = 0, sx = 0, sy = 0;
-    for (auto& c : cmds) {
-        switch (c.op) {
-            case Cmd::MOVE:
-                cx = sx = c.v[0];
-                cy = sy = c.v[1];
-                break;
-            case Cmd::LINE:
-                if (c.v[0] != cx && c.v[1] != cy) {
-                    return false;
-                }
-                cx = c.v[0];
-                cy = c.v[1];
-                break;
-            case Cmd::CLOSE:
-                if (sx != cx && sy != cy) {
-                    return false;
-                }
-                cx = sx;
-                cy = sy;
-                break;
-            default:
-                return false;
-        }
-    }
-    return true;
-}
+}  // namespace rt::graphics
 
-// Boxes that stay boxes on screen go straight to cairo, which fills them fast and the same
-// whatever the clip; anything else through a coverage mask of the whole shape.
-void fillPath(cairo_t* cr, const std::vector<Cmd>& cmds, bool, cairo_fill_rule_t rule) {
-    if (!(CoverageFill::axisAligned(cr) && rectilinear(cmds))) {
-        CoverageFill fill(cr, boundsOf(cmds));
-        if (fill.empty()) {
-            return;
-        }
-        if (cairo_t* m = fill.context()) {
-            buildPath(m, cmds);
-            cairo_set_fill_rule(m, rule);
-            cairo_fill(m);
-            fill.composite();
-            return;
-        }
-    }
-    buildPath(cr, cmds);
-    cairo_set_fill_rule(cr, rule);
-    cairo_fill(cr);
-}
+namespace rt {
 
-void strokePath(cairo_t* cr, const Stroke& s, bool) {
-    {
-        // Miters reach up to five widths out (cairo's limit of 10), square caps 0.71.
-        double w = std::max(s.line.thickness, 1.0);
-        double half = (s.line.joints == JointStyle::MITER ? 5 * w : w) + 1;
-        CoverageFill fill(cr, boundsOf(s.cmds).inflated(half, half));
-        if (fill.empty()) {
-            return;
-        }
-        if (cairo_t* m = fill.context()) {
-            buildPath(m, s.cmds);
-            setLine(m, s.line);
-            cairo_stroke(m);
-            fill.composite();
-            return;
-        }
-    }
-    buildPath(cr, s.cmds);
-    setLine(cr, s.line);
-    cairo_stroke(cr);
+using namespace graphics;
+
+namespace {
+
+cairo_t* scratch() {
+    static cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    static cairo_t* cr = cairo_create(s);
+    return cr;
 }
 
 }  // namespace
-
-struct Graphics::Data {
-    std::vector<Group> groups;
-    Line line;
-    bool fillOpen = false;
-    double penX = 0, penY = 0;
-    mutable bool boundsValid = false;
-    mutable Rect bounds;
-
-    Group& group() {
-        if (groups.empty()) {
-            groups.emplace_back();
-        }
-        return groups.back();
-    }
-    void add(Cmd c) {
-        Group& g = group();
-        if (g.fill.kind) {
-            g.cmds.push_back(c);
-        }
-        if (line.on) {
-            if (g.strokes.empty()) {
-                g.strokes.push_back({line, {{Cmd::MOVE, {penX, penY}}}});
-            }
-            g.strokes.back().cmds.push_back(c);
-        }
-    }
-};
 
 Graphics::Graphics() : data_(std::make_shared<Data>()) {}
 Graphics::~Graphics() = default;
@@ -565,23 +377,6 @@ bool Graphics::hitTest(double x, double y) const {
         }
     }
     return false;
-}
-
-void Graphics::draw(cairo_t* cr, double alpha) const {
-    for (auto& g : data_->groups) {
-        if (g.fill.kind && g.cmds.size() > 1) {
-            setFill(cr, g.fill, alpha);
-            bool opaque = g.fill.kind == 1 && g.fill.alpha * alpha >= 1;
-            fillPath(cr, g.cmds, opaque, CAIRO_FILL_RULE_EVEN_ODD);
-        }
-        for (auto& s : g.strokes) {
-            if (s.cmds.size() < 2) {
-                continue;
-            }
-            setRgb(cr, s.line.color, s.line.alpha * alpha);
-            strokePath(cr, s, s.line.alpha * alpha >= 1);
-        }
-    }
 }
 
 }  // namespace rt

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cairo.h>
-
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -55,11 +53,12 @@ class Graphics {
     Rect bounds() const;
     // Whether a point is inside a fill or on a line.
     bool hitTest(double x, double y) const;
-    void draw(cairo_t* cr, double alpha) const;
     // Changes since creation, for caches.
     std::uint64_t version() const { return version_; }
 
+    // What is drawn, for the painting code (platform/display/GraphicsData.h).
     struct Data;
+    const Data& data() const { return *data_; }
 
   private:
     void touch();

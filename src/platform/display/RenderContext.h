@@ -4,9 +4,7 @@ namespace rt {
 
 class Renderer;
 
-// What the renderer tells an object's drawContent. The cairo context already carries the
-// object's full transform, its clip and, when needed, a group for its alpha, blend mode,
-// filters and mask.
+// What the renderer tells an object's drawContent besides the canvas.
 struct RenderContext {
     // Multiply your paints' alpha by this (1 when the renderer already grouped the object).
     double alpha = 1;

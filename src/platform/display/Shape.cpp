@@ -6,8 +6,8 @@ std::shared_ptr<Shape> Shape::create() {
     return std::shared_ptr<Shape>(new Shape());
 }
 
-void Shape::drawContent(cairo_t* cr, const RenderContext& ctx) const {
-    graphics_.draw(cr, ctx.alpha);
+void Shape::drawContent(Canvas& canvas, const RenderContext& ctx) const {
+    canvas.drawGraphics(graphics_, ctx.alpha);
 }
 
 }  // namespace rt

@@ -18,7 +18,7 @@ class Shape : public DisplayObject {
     const Graphics& graphics() const { return graphics_; }
 
     bool isInteractive() const override { return false; }
-    void drawContent(cairo_t* cr, const RenderContext& ctx) const override;
+    void drawContent(Canvas& canvas, const RenderContext& ctx) const override;
     Rect contentBounds() const override { return graphics_.bounds(); }
     bool hitTestContent(double x, double y) const override { return graphics_.hitTest(x, y); }
 

@@ -10,8 +10,8 @@ Cursor Sprite::cursor() const {
     return buttonMode_ && useHandCursor_ ? Cursor::HAND : Cursor::AUTO;
 }
 
-void Sprite::drawContent(cairo_t* cr, const RenderContext& ctx) const {
-    graphics_.draw(cr, ctx.alpha);
+void Sprite::drawContent(Canvas& canvas, const RenderContext& ctx) const {
+    canvas.drawGraphics(graphics_, ctx.alpha);
 }
 
 std::string Sprite::describe() const {

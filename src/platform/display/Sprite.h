@@ -25,7 +25,7 @@ class Sprite : public DisplayObjectContainer {
     void setHitArea(const DisplayObjectPtr& area) { hitArea_ = area; }
 
     Cursor cursor() const override;
-    void drawContent(cairo_t* cr, const RenderContext& ctx) const override;
+    void drawContent(Canvas& canvas, const RenderContext& ctx) const override;
     Rect contentBounds() const override { return graphics_.bounds(); }
     bool hitTestContent(double x, double y) const override { return graphics_.hitTest(x, y); }
 

@@ -13,6 +13,7 @@
 #include "platform/display/DisplayObjectContainer.h"
 #include "platform/display/RenderCache.h"
 #include "platform/display/Stage.h"
+#include "platform/render/CairoCanvas.h"
 #include "platform/render/FilterEffects.h"
 #include "platform/render/RenderBounds.h"
 #include "platform/render/SpriteCache.h"
@@ -288,24 +289,6 @@ void Renderer::renderObject(cairo_t* cr, const DisplayObject& object, const Matr
     clipRects_ = savedRects;
 }
 
-void Renderer::drawToBitmap(BitmapData& target, const DisplayObject& source, const Matrix& matrix,
-                            const ColorTransform* ct, BlendMode blend, const Rect* clip,
-                            bool smoothing) {
-    if (target.width() == 0 || target.height() == 0) {
-        return;
-    }
-    cairo_t* cr = cairo_create(target.surface());
-    if (clip) {
-        cairo_rectangle(cr, clip->x, clip->y, clip->width, clip->height);
-        cairo_clip(cr);
-    }
-    Renderer renderer;
-    renderer.setSmoothing(smoothing);
-    renderer.renderObject(cr, source, matrix, ct, blend);
-    cairo_destroy(cr);
-    target.markChanged();
-}
-
 void Renderer::drawChild(cairo_t* cr, const DisplayObject& o, const Matrix& parentDevice,
                          double alpha) {
     if (!o.visible() || o.isMask()) {
@@ -545,7 +528,8 @@ void Renderer::drawOwn(cairo_t* cr, const DisplayObject& o, const Matrix& device
         ctx.pixelScale = std::sqrt(std::fabs(device.determinant()));
         ctx.smoothing = smoothing_;
         ctx.renderer = this;
-        o.drawContent(cr, ctx);
+        CairoCanvas canvas(cr);
+        o.drawContent(canvas, ctx);
         cairo_restore(cr);
         ++stats_.objects;
     }

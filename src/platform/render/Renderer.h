@@ -36,16 +36,9 @@ class Renderer {
     void renderStage(const Stage& stage, cairo_surface_t* target, const Matrix& base = {},
                      const std::vector<Rect>* clip = nullptr, std::uint64_t seenBy = 0);
     // Draws one object through `matrix`, ignoring its own position, alpha and blend mode but
-    // not its children's (what drawToBitmap does).
+    // not its children's (what drawToBitmap does, platform/render/DrawToBitmap.h).
     void renderObject(cairo_t* cr, const DisplayObject& object, const Matrix& matrix,
                       const ColorTransform* ct = nullptr, BlendMode blend = BlendMode::NORMAL);
-
-    // Draws a display object (and its children) through the matrix, on top of the bitmap's
-    // pixels.
-    static void drawToBitmap(BitmapData& target, const DisplayObject& source,
-                             const Matrix& matrix = {}, const ColorTransform* ct = nullptr,
-                             BlendMode blend = BlendMode::NORMAL, const Rect* clip = nullptr,
-                             bool smoothing = true);
 
     void setSmoothing(bool v) { smoothing_ = v; }
     // Whether unchanged subtrees become layers (on by default).

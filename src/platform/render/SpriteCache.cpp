@@ -1,5 +1,7 @@
 #include "platform/render/SpriteCache.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -11,6 +11,7 @@
 #include "platform/display/TextEvent.h"
 #include "platform/input/Clipboard.h"
 #include "platform/input/Keyboard.h"
+#include "platform/render/CairoCanvas.h"
 #include "platform/symbols/SymbolLibrary.h"
 #include "platform/text/HtmlText.h"
 #include "platform/text/Utf8.h"
@@ -776,7 +777,11 @@ void TextField::setTweenProperty(std::string_view name, double value) {
     }
 }
 
-void TextField::drawContent(cairo_t* cr, const RenderContext& ctx) const {
+void TextField::drawContent(Canvas& canvas, const RenderContext& ctx) const {
+    cairo_t* cr = CairoCanvas::contextOf(canvas);
+    if (!cr) {
+        return;
+    }
     const TextLayout& l = layout();
     bool group = ctx.alpha < 1;
     if (group) {
@@ -847,7 +852,7 @@ void TextField::drawContent(cairo_t* cr, const RenderContext& ctx) const {
             cairo_fill(cr);
         }
         setSource(cr, defaultFormat_.color);
-        l.draw(cr, ox, oy, first, last);
+        l.draw(canvas, ox, oy, first, last);
         if (hasFocus && isInput() && sb == se) {
             int cl = l.lineOfCaret(caret_);
             if (cl >= 0) {

@@ -141,7 +141,7 @@ class TextField : public DisplayObject {
 
     bool acceptsFocus() const override { return isInput() || selectable_; }
     Cursor cursor() const override;
-    void drawContent(cairo_t* cr, const RenderContext& ctx) const override;
+    void drawContent(Canvas& canvas, const RenderContext& ctx) const override;
     Rect contentBounds() const override { return {0, 0, boxWidth_, boxHeight_}; }
     bool hitTestContent(double x, double y) const override;
     // "width" and "height" tween the box.

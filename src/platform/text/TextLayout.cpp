@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/CairoCanvas.h"
 #include "platform/text/Fonts.h"
 #include "platform/text/Utf8.h"
 
@@ -49,21 +50,50 @@ void addRunAttributes(PangoAttrList* list, const CharFormat& f, guint start, gui
     }
 }
 
+struct Paragraph {
+    PangoLayout* layout = nullptr;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::vector<int> byteOf;  // byte offset of each character, and of the end
+};
+
+struct LineRef {
+    int paragraph = 0;
+    PangoLayoutLine* line = nullptr;
+};
+
+int byteIndex(const Paragraph& p, std::size_t i) {
+    std::size_t k = std::clamp(i, p.start, p.end) - p.start;
+    return p.byteOf[k];
+}
+
+std::size_t charIndex(const Paragraph& p, int byte) {
+    auto it = std::lower_bound(p.byteOf.begin(), p.byteOf.end(), byte);
+    return p.start + static_cast<std::size_t>(it - p.byteOf.begin());
+}
+
 }  // namespace
+
+struct TextLayout::Pango {
+    std::vector<Paragraph> paragraphs;
+    std::vector<LineRef> refs;
+};
+
+TextLayout::TextLayout() : pango_(std::make_unique<Pango>()) {}
 
 TextLayout::~TextLayout() {
     clear();
 }
 
 void TextLayout::clear() {
-    for (auto& p : paragraphs_) {
+    for (auto& p : pango_->paragraphs) {
         if (p.layout) {
             g_object_unref(p.layout);
         }
     }
-    paragraphs_.clear();
+    pango_->paragraphs.clear();
     lines_.clear();
-    refs_.clear();
+    pango_->refs.clear();
     textWidth_ = textHeight_ = 0;
 }
 
@@ -117,9 +147,9 @@ void TextLayout::build(const StyledText& text, const CharFormat& emptyFormat, do
             pango_layout_set_justify(para.layout, paraFormat.align == TextAlign::JUSTIFY);
         }
 
-        int paraIndex = static_cast<int>(paragraphs_.size());
-        paragraphs_.push_back(std::move(para));
-        const Paragraph& p = paragraphs_.back();
+        int paraIndex = static_cast<int>(pango_->paragraphs.size());
+        pango_->paragraphs.push_back(std::move(para));
+        const Paragraph& p = pango_->paragraphs.back();
         PangoLayoutIter* it = pango_layout_get_iter(p.layout);
         do {
             PangoLayoutLine* pl = pango_layout_iter_get_line_readonly(it);
@@ -141,7 +171,7 @@ void TextLayout::build(const StyledText& text, const CharFormat& emptyFormat, do
             y += line.height + line.leading;
             textWidth_ = std::max(textWidth_, line.width);
             lines_.push_back(line);
-            refs_.push_back({paraIndex, pl});
+            pango_->refs.push_back({paraIndex, pl});
         } while (pango_layout_iter_next_line(it));
         pango_layout_iter_free(it);
         lines_.back().breaksParagraph = end < n;
@@ -169,16 +199,6 @@ void TextLayout::setAlignWidth(double width) {
     }
 }
 
-int TextLayout::byteIndex(const Paragraph& p, std::size_t i) const {
-    std::size_t k = std::clamp(i, p.start, p.end) - p.start;
-    return p.byteOf[k];
-}
-
-std::size_t TextLayout::charIndex(const Paragraph& p, int byte) const {
-    auto it = std::lower_bound(p.byteOf.begin(), p.byteOf.end(), byte);
-    return p.start + static_cast<std::size_t>(it - p.byteOf.begin());
-}
-
 int TextLayout::lineOfChar(std::size_t i) const {
     for (std::size_t l = 0; l < lines_.size(); ++l) {
         const TextLine& line = lines_[l];
@@ -202,10 +222,10 @@ int TextLayout::lineOfCaret(std::size_t i) const {
 }
 
 double TextLayout::xOnLine(int l, std::size_t i) const {
-    const Paragraph& p = paragraphs_[refs_[l].paragraph];
+    const Paragraph& p = pango_->paragraphs[pango_->refs[l].paragraph];
     int x = 0;
     i = std::clamp(i, lines_[l].start, lines_[l].end);
-    pango_layout_line_index_to_x(refs_[l].line, byteIndex(p, i), FALSE, &x);
+    pango_layout_line_index_to_x(pango_->refs[l].line, byteIndex(p, i), FALSE, &x);
     return lines_[l].x + px(x);
 }
 
@@ -223,9 +243,9 @@ std::size_t TextLayout::caretAt(double x, double y) const {
         ++l;
     }
     const TextLine& line = lines_[l];
-    const Paragraph& p = paragraphs_[refs_[l].paragraph];
+    const Paragraph& p = pango_->paragraphs[pango_->refs[l].paragraph];
     int index = 0, trailing = 0;
-    pango_layout_line_x_to_index(refs_[l].line, pu(x - line.x), &index, &trailing);
+    pango_layout_line_x_to_index(pango_->refs[l].line, pu(x - line.x), &index, &trailing);
     std::size_t c = charIndex(p, index) + static_cast<std::size_t>(trailing);
     return std::clamp(c, line.start, line.end);
 }
@@ -239,9 +259,9 @@ long TextLayout::charAt(double x, double y) const {
         if (x < line.x || x >= line.x + line.width || line.start == line.end) {
             return -1;
         }
-        const Paragraph& p = paragraphs_[refs_[l].paragraph];
+        const Paragraph& p = pango_->paragraphs[pango_->refs[l].paragraph];
         int index = 0, trailing = 0;
-        pango_layout_line_x_to_index(refs_[l].line, pu(x - line.x), &index, &trailing);
+        pango_layout_line_x_to_index(pango_->refs[l].line, pu(x - line.x), &index, &trailing);
         std::size_t c = charIndex(p, index);
         return c < line.end ? static_cast<long>(c) : -1;
     }
@@ -261,13 +281,17 @@ Rect TextLayout::charBounds(std::size_t i) const {
     return {std::min(a, b), line.y, std::abs(b - a), line.height};
 }
 
-void TextLayout::draw(cairo_t* cr, double ox, double oy, int first, int last) const {
+void TextLayout::draw(Canvas& canvas, double ox, double oy, int first, int last) const {
+    cairo_t* cr = CairoCanvas::contextOf(canvas);
+    if (!cr) {
+        return;
+    }
     first = std::max(first, 0);
     last = std::min(last, numLines() - 1);
     for (int l = first; l <= last; ++l) {
         const TextLine& line = lines_[l];
         cairo_move_to(cr, ox + line.x, oy + line.y + line.ascent);
-        pango_cairo_show_layout_line(cr, refs_[l].line);
+        pango_cairo_show_layout_line(cr, pango_->refs[l].line);
     }
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <cairo.h>
-#include <pango/pango.h>
-
 #include <cstddef>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "platform/display/Canvas.h"
 #include "platform/display/Geometry.h"
 #include "platform/text/StyledText.h"
 
@@ -27,7 +26,7 @@ struct TextLine {
 // runtime's line stacking (each line's height plus its paragraph's leading).
 class TextLayout {
   public:
-    TextLayout() = default;
+    TextLayout();
     ~TextLayout();
     TextLayout(const TextLayout&) = delete;
     TextLayout& operator=(const TextLayout&) = delete;
@@ -59,27 +58,17 @@ class TextLayout {
     // The box of one character; empty past the text.
     Rect charBounds(std::size_t i) const;
 
-    // Draws lines [first, last] with (0, 0) of the layout at (ox, oy).
-    void draw(cairo_t* cr, double ox, double oy, int first, int last) const;
+    // Draws lines [first, last] with (0, 0) of the layout at (ox, oy), in the canvas's current
+    // colour (a cairo canvas only).
+    void draw(Canvas& canvas, double ox, double oy, int first, int last) const;
 
   private:
-    struct Paragraph {
-        PangoLayout* layout = nullptr;
-        std::size_t start = 0;
-        std::size_t end = 0;
-        std::vector<int> byteOf;  // byte offset of each character, and of the end
-    };
-    struct LineRef {
-        int paragraph = 0;
-        PangoLayoutLine* line = nullptr;
-    };
+    // The pango side: one layout a paragraph, and the pango line of each TextLine.
+    struct Pango;
     void clear();
-    int byteIndex(const Paragraph& p, std::size_t charIndex) const;
-    std::size_t charIndex(const Paragraph& p, int byte) const;
 
-    std::vector<Paragraph> paragraphs_;
+    std::unique_ptr<Pango> pango_;
     std::vector<TextLine> lines_;
-    std::vector<LineRef> refs_;
     double textWidth_ = 0;
     double textHeight_ = 0;
     double alignWidth_ = 0;

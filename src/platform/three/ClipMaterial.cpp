@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/display/MovieClip.h"
-#include "platform/render/Renderer.h"
+#include "platform/render/DrawToBitmap.h"
 #include "platform/three/PropertyText.h"
 
 namespace rt {
@@ -38,8 +38,7 @@ void ClipMaterial::drawBitmap() {
         bd->fillRect(bd->rect(), transparent_ ? 0 : 0xFFFFFFFF);
     }
     // The clip's own colour transform is its tint.
-    Renderer::drawToBitmap(*bd, *clip_, {}, &clip_->colorTransform(), BlendMode::NORMAL, nullptr,
-                           !precise_);
+    drawToBitmap(*bd, *clip_, {}, &clip_->colorTransform(), BlendMode::NORMAL, nullptr, !precise_);
     setBitmap(bd);
     auto* mc = dynamic_cast<MovieClip*>(clip_.get());
     drawnFrame_ = mc ? mc->currentFrame() : 0;

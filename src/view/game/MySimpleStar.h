@@ -12,7 +12,7 @@ class MySimpleStar : public rt::Bitmap {
   public:
     static std::shared_ptr<MySimpleStar> create();
 
-    void drawContent(cairo_t* cr, const rt::RenderContext& ctx) const override;
+    void drawContent(rt::Canvas& canvas, const rt::RenderContext& ctx) const override;
     rt::Rect contentBounds() const override;
     bool hitTestContent(double x, double y) const override;
 

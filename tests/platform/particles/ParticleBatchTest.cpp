@@ -24,6 +24,7 @@
 #include "platform/particles/ScaleInitializer.h"
 #include "platform/particles/TimePeriodCounter.h"
 #include "platform/particles/VelocityInitializer.h"
+#include "platform/render/CairoCanvas.h"
 #include "platform/render/HeadlessHost.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/SpriteCache.h"
@@ -59,7 +60,8 @@ class RingPicture : public rt::Bitmap {
         return p;
     }
     rt::Rect contentBounds() const override { return {-8, -8, 16, 16}; }
-    void drawContent(cairo_t* cr, const rt::RenderContext& ctx) const override {
+    void drawContent(rt::Canvas& canvas, const rt::RenderContext& ctx) const override {
+        cairo_t* cr = rt::CairoCanvas::contextOf(canvas);
         cairo_matrix_t m;
         cairo_get_matrix(cr, &m);
         const bool uniform = std::abs(m.xx - m.yy) < 1e-6 && std::abs(m.xy + m.yx) < 1e-6;
@@ -69,7 +71,7 @@ class RingPicture : public rt::Bitmap {
                     : nullptr;
         if (!s) {
             cairo_translate(cr, -8, -8);
-            Bitmap::drawContent(cr, ctx);
+            Bitmap::drawContent(canvas, ctx);
             return;
         }
         cairo_save(cr);

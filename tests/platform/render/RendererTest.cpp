@@ -1,3 +1,4 @@
+#include "platform/render/DrawToBitmap.h"
 #include "platform/render/Renderer.h"
 
 #include <gtest/gtest.h>
@@ -254,7 +255,7 @@ TEST(BitmapData, PixelsFillsCopiesAndTransforms) {
     EXPECT_EQ(dst->getPixel32(3, 1), dst->getPixel32(1, 1));
     auto shape = rect(0x00FF00, 0, 0, 5, 5);
     shape->setX(100);  // the object's own position is ignored
-    Renderer::drawToBitmap(*dst, *shape, Matrix::translation(5, 5));
+    drawToBitmap(*dst, *shape, Matrix::translation(5, 5));
     EXPECT_EQ(dst->getPixel32(7, 7), 0xFF00FF00u);
     EXPECT_EQ(dst->getPixel32(4, 4) & 0xFF00FF00, dst->getPixel32(4, 4) & 0xFF00FF00);
     auto big = BitmapData::create(100000, 3);

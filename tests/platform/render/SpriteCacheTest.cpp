@@ -1,5 +1,6 @@
 #include "platform/render/SpriteCache.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/display/CoverageFill.h"
+#include "platform/render/CoverageFill.h"
 
 #include <algorithm>
 #include <cmath>
