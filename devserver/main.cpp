@@ -1,3 +1,5 @@
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +42,15 @@ bool portArg(const char* text, int& port) {
     return true;
 }
 
+// Every connection the server holds is a descriptor: the soft limit goes up to the hard one.
+void raiseFileLimit() {
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +90,8 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
+
+    raiseFileLimit();
 
     // Signals are taken by sigwait below, not by whichever server thread they land on.
     sigset_t signals;

@@ -65,9 +65,15 @@ std::optional<std::string> readFile(const std::string& path, std::size_t maxByte
     if (!in) {
         return std::nullopt;
     }
-    std::string text(maxBytes, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(maxBytes));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    // Read in pieces: a buffer of the largest size allowed would be written whole, tens of
+    // megabytes resident for a file of a few kilobytes.
+    std::string text;
+    char piece[65536];
+    while (text.size() < maxBytes && in) {
+        in.read(piece,
+                static_cast<std::streamsize>(std::min(sizeof piece, maxBytes - text.size())));
+        text.append(piece, static_cast<std::size_t>(in.gcount()));
+    }
     return text;
 }
 
