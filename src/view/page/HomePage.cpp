@@ -29,6 +29,8 @@
 #include "utils/Texts.h"
 #include "utils/Tools.h"
 #include "utils/Updater.h"
+#include "view/AvatarPicture.h"
+#include "view/AvatarPictureUrl.h"
 #include "view/HUD/HUDDisconnect.h"
 #include "view/Interface.h"
 #include "view/home/HomeScreen.h"
@@ -363,7 +365,49 @@ void HomePage::onFirstConnection() {
             rt::Value::object({{"AMFUserId", me->AMFUserId}, {"pseudo", me->pseudo()}}));
     }
     checkGameCode();
-    loadMyAvatar();
+    checkStoredPictures();
+}
+
+void HomePage::checkStoredPictures() {
+    std::weak_ptr<HomePage> weak = std::static_pointer_cast<HomePage>(shared_from_this());
+    int userId = Player::me()->AMFUserId;
+    AvatarPicture::load(userId, AvatarPictureUrl::WAIT, [weak](const AvatarPicture::Picture& p) {
+        auto self = weak.lock();
+        const auto& me = Player::me();
+        if (!self || !me) {
+            return;
+        }
+        if (p) {
+            me->savePics.reset();
+        } else {
+            me->savePics =
+                std::vector<std::string>{AvatarPictureUrl::WAIT, AvatarPictureUrl::EMOTION_HAPPY,
+                                         AvatarPictureUrl::EMOTION_ANGRY};
+        }
+        self->loadMyAvatar();
+    });
+}
+
+void HomePage::onAvatarLoadingComplete() {
+    const auto& me = Player::me();
+    if (!me || !me->savePics) {
+        onPictureSaved(true);
+        return;
+    }
+    auto list = std::move(*me->savePics);
+    me->savePics.reset();
+    std::weak_ptr<HomePage> weak = std::static_pointer_cast<HomePage>(shared_from_this());
+    AvatarPicture::save(list, [weak](bool uploaded) {
+        if (auto self = weak.lock()) {
+            self->onPictureSaved(uploaded);
+        }
+    });
+}
+
+void HomePage::onPictureSaved(bool uploaded) {
+    if (!uploaded) {
+        Log::warning("[HomePage::onPictureSaved] the avatar pictures were not all stored");
+    }
 }
 
 void HomePage::showIntroTutorial() {
@@ -489,6 +533,7 @@ void HomePage::loadMyAvatar() {
         address, 90, 90, [this](const std::shared_ptr<rt::Bitmap>&) { shadow_->setVisible(true); });
     myAvatar_->setY(-110);
     containerAvatar_->addChild(myAvatar_);
+    onAvatarLoadingComplete();
 }
 
 void HomePage::onPlayClicked() {

@@ -79,6 +79,11 @@ class HomePage : public rt::SymbolClip, public IPage {
     bool checkVersion(const GetInfoReply& reply);
     void showDeactivated(double secondsLeft);
     void onFirstConnection();
+    // Loads the player's stored idle picture; a missing one has all three rendered and
+    // uploaded after the home render. Then renders the avatar.
+    void checkStoredPictures();
+    void onAvatarLoadingComplete();
+    void onPictureSaved(bool uploaded);
     void armFirstConnection();
     void showIntroTutorial();
     void onIntroClosed();
