@@ -5,6 +5,7 @@
 #include "platform/codec/PngCodec.h"
 #include "platform/display/Bitmap.h"
 #include "platform/render/HeadlessHost.h"
+#include "support/GoldenImage.h"
 #include "view/DialogWorld.h"
 
 namespace velto {
@@ -146,9 +147,10 @@ TEST_F(ProfilePictureTest, EverySizeShowsItsFigureOrItsPicture) {
     }
     layer->setPosition(0, 0);
     advance(400);
+    rt::HeadlessHost host(stage);
+    host.step();
+    EXPECT_TRUE(test::matchesGolden(host.surface(), "profilePictures"));
     if (const char* out = std::getenv("VELTO_SCREENSHOTS")) {
-        rt::HeadlessHost host(stage);
-        host.step();
         host.writePng(std::string(out) + "/profile-pictures.png");
     }
 }

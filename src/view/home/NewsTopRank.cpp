@@ -23,6 +23,7 @@ NewsTopRank::NewsTopRank() : NewsClip("mcNewsTopRank") {
     txtTip_ = bind<rt::TextField>("clip.txtTip");
     txtSubTitle_ = bind<rt::TextField>("clip.txtSubTitle");
     containerAvatar_ = bind<rt::MovieClip>("clip.container_avatar");
+    defaultAvatar_ = bind<rt::MovieClip>("clip.defaultAvatar");
     for (int i = 0; i < ROWS; ++i) {
         txtPseudo_[i] = bind<rt::TextField>("clip.txtPseudo" + std::to_string(i));
         txtXP_[i] = bind<rt::TextField>("clip.txtXP" + std::to_string(i));
@@ -83,6 +84,7 @@ void NewsTopRank::showLeader(int userId) {
         containerAvatar_->addChild(leaderPicture_);
     }
     leaderPicture_->setBitmapData(nullptr);
+    defaultAvatar_->setVisible(true);
     std::weak_ptr<NewsTopRank> weak = std::static_pointer_cast<NewsTopRank>(shared_from_this());
     AvatarPicture::load(userId, AvatarPictureUrl::EMOTION_HAPPY,
                         [weak, userId](const AvatarPicture::Picture& picture) {
@@ -93,6 +95,7 @@ void NewsTopRank::showLeader(int userId) {
                             }
                             const auto& bitmap = self->leaderPicture_;
                             bitmap->setBitmapData(picture);
+                            self->defaultAvatar_->setVisible(false);
                             bitmap->setX(-picture->width() / 2.0);
                             bitmap->setY(-picture->height() / 2.0);
                         });

@@ -41,6 +41,8 @@ class NewsTopRank : public NewsClip {
     std::shared_ptr<rt::TextField> txtTip_;
     std::shared_ptr<rt::TextField> txtSubTitle_;
     std::shared_ptr<rt::MovieClip> containerAvatar_;
+    // The figure shown until the leader's picture arrives.
+    std::shared_ptr<rt::MovieClip> defaultAvatar_;
     std::array<std::shared_ptr<rt::TextField>, ROWS> txtPseudo_;
     std::array<std::shared_ptr<rt::TextField>, ROWS> txtXP_;
     int leaderId_ = 0;

@@ -33,6 +33,7 @@
 #include "view/AvatarPictureUrl.h"
 #include "view/HUD/HUDDisconnect.h"
 #include "view/Interface.h"
+#include "view/editor/Editor.h"
 #include "view/home/HomeScreen.h"
 #include "view/popup/PopupError.h"
 #include "view/popup/PopupMessage.h"
@@ -131,7 +132,8 @@ void HomePage::init(const PageData&) {
     Tools::setAsButton(btnEditor2_, "EDIT_AVATAR_LABEL");
     shadow_->setVisible(false);
     btnEditor2_->setVisible(false);
-    // The editor arrives with the avatars; until then its buttons stay out of sight.
+    // Shown once the player's avatar and pictures are ready, and only with an avatar scene to
+    // edit in.
     btnEditor_->setVisible(false);
     double cover = std::max(AppInfo::appWidth() / BG_WIDTH, AppInfo::appHeight() / BG_HEIGHT);
     bg_->setScaleX(cover);
@@ -336,6 +338,12 @@ void HomePage::onFirstConnection() {
         return;
     }
     txtUserName_->setVisible(true);
+    editorClicks_.clear();
+    for (const auto& button : {btnEditor_, btnEditor2_}) {
+        editorClicks_.push_back(button->on<rt::MouseEvent>(
+            rt::MouseEvent::CLICK, [this](rt::MouseEvent& e) { onBtnEditorClicked(e.ctrlKey); },
+            false, 0, this));
+    }
     if (me->AMFUserId != 0) {
         TrackerAPI::customParams().set("userId", me->AMFUserId);
     }
@@ -366,6 +374,10 @@ void HomePage::onFirstConnection() {
     }
     checkGameCode();
     checkStoredPictures();
+}
+
+std::shared_ptr<IEditorScene> HomePage::editorScene() {
+    return nullptr;
 }
 
 void HomePage::checkStoredPictures() {
@@ -408,6 +420,50 @@ void HomePage::onPictureSaved(bool uploaded) {
     if (!uploaded) {
         Log::warning("[HomePage::onPictureSaved] the avatar pictures were not all stored");
     }
+    if (!editorScene()) {
+        return;
+    }
+    for (const auto& button : {btnEditor_, btnEditor2_}) {
+        rt::Tweener::killTweensOf(button.get());
+        button->setVisible(true);
+        button->setAlpha(0);
+        rt::Tweener::to(button, 1, "alpha", 1.0).delay(1);
+    }
+}
+
+void HomePage::showEditorButtons(bool visible) {
+    btnEditor_->setVisible(visible);
+    btnEditor2_->setVisible(visible);
+}
+
+void HomePage::onBtnEditorClicked(bool ctrlKey) {
+    if (!myAvatar_) {
+        return;
+    }
+    if (Config::DEBUG() && ctrlKey) {
+        getPlayerInfos();
+        return;
+    }
+    if (!editor_) {
+        auto scene = editorScene();
+        auto* ui = Interface::instance();
+        if (!scene || !ui) {
+            return;
+        }
+        Editor::Home home;
+        home.showButtons = [this](bool visible) { showEditorButtons(visible); };
+        home.showAvatar = [this](bool visible) {
+            if (myAvatar_) {
+                myAvatar_->setVisible(visible);
+            }
+        };
+        home.loadMyAvatar = [this] { loadMyAvatar(); };
+        editor_ = Editor::create(scene, std::move(home));
+        editor_->setPosition(AppInfo::appWidth() / AppInfo::globalScale() / 2,
+                             AppInfo::appHeight() / AppInfo::globalScale() / 2);
+        ui->container_editor()->addChild(editor_);
+    }
+    editor_->show();
 }
 
 void HomePage::showIntroTutorial() {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "avatar3D/A3DAnimationController.h"
+#include "avatar3D/A3DAnimationPlay.h"
 #include "avatar3D/A3DArt.h"
 #include "avatar3D/A3DFeature.h"
 #include "avatar3D/A3DStyle.h"
@@ -9,12 +11,15 @@
 #include "avatar3D/ItemsManager.h"
 #include "classes/Player.h"
 #include "platform/display/Shape.h"
+#include "platform/display/TextEvent.h"
 #include "platform/net/WallTimers.h"
 #include "platform/render/HeadlessHost.h"
 #include "remoting/ServiceManager.h"
+#include "support/GoldenImage.h"
 #include "utils/Asset.h"
 #include "utils/BackKeyStack.h"
 #include "view/DialogWorld.h"
+#include "view/IPictureUpload.h"
 #include "view/popup/PopupMessage.h"
 #include "view/popup/PopupYesNo.h"
 
@@ -322,12 +327,70 @@ TEST_F(EditorTest, LeavingWithChangesAsksAndNoDressesTheSavedAvatarAgain) {
     EXPECT_EQ(homeRenders, 0);
 }
 
+// In debug mode the link panel steps arts, plays animations, turns and zooms the view and
+// uploads a preview as "avatardebug".
+TEST_F(EditorTest, TheDebugPanelDrivesTheModelAndUploadsAPreview) {
+    Config::setDEBUG(true);
+    Config::setValue("ENABLE_EDITOR_DANSE", false);
+    struct Sent : IPictureUpload {
+        void send(const std::shared_ptr<rt::BitmapData>& b, const std::string& t,
+                  const std::string& n, std::optional<int> q, double, Callback cb) override {
+            types.push_back(t + "/" + n + "/" + std::to_string(q.value_or(0)) +
+                            (b ? "" : " without picture"));
+            cb(true);
+        }
+        std::vector<std::string> types;
+    };
+    auto sent = std::make_shared<Sent>();
+    PictureUpload::install(sent);
+    Editor::Home home;
+    auto debug = Editor::create(scene, home);
+    layer->addChild(debug);
+    EXPECT_TRUE(debug->btnDanse()->visible()) << "debug mode shows the dance on desktop";
+    debug->show();
+    advance(1000);
+    EXPECT_TRUE(debug->txtDebug()->visible());
+    auto linkTo = [&](const std::string& event) {
+        rt::TextEvent e(rt::TextEvent::LINK, event);
+        debug->txtDebug()->dispatchEvent(e);
+    };
+    EXPECT_NE(debug->txtDebug()->htmlText().find("event:show"), std::string::npos);
+    linkTo("show");
+    EXPECT_TRUE(debug->debugExpanded());
+    EXPECT_NE(debug->txtDebug()->htmlText().find("event:next-body_tops"), std::string::npos);
+    EXPECT_NE(debug->txtDebug()->htmlText().find("event:emot-ANGRY"), std::string::npos);
+
+    auto tops = scene->avatar()->style()->getFeatureByName("body_tops");
+    ASSERT_TRUE(tops);
+    std::string before = tops->currentArt()->id();
+    linkTo("next-body_tops");
+    EXPECT_NE(tops->currentArt()->id(), before);
+    linkTo("prev-body_tops");
+    EXPECT_EQ(tops->currentArt()->id(), before);
+    linkTo("rotate-left");
+    EXPECT_DOUBLE_EQ(scene->rotation, 10);
+    linkTo("zoom-more");
+    EXPECT_DOUBLE_EQ(scene->zoomed, 10);
+    linkTo("anim-wait");
+    ASSERT_FALSE(scene->avatar()->animController()->currentPlays().empty());
+    EXPECT_EQ(scene->avatar()->animController()->currentPlays().front()->name(), "wait");
+    linkTo("save");
+    EXPECT_EQ(sent->types, (std::vector<std::string>{"avatardebug/image1/100"}));
+    EXPECT_TRUE(PopupManager::isOpened("popup_preview"));
+    linkTo("hide");
+    EXPECT_FALSE(debug->debugExpanded());
+    debug->dispose();
+    PictureUpload::reset();
+    Config::setDEBUG(false);
+}
+
 // The editor as a player sees it. With VELTO_SCREENSHOTS set, it is written there.
 TEST_F(EditorTest, TheEditorsLayout) {
     open();
     rt::HeadlessHost host(stage);
     layer->setPosition(400, 240);
     host.step();
+    EXPECT_TRUE(test::matchesGolden(host.surface(), "editor"));
     if (const char* out = std::getenv("VELTO_SCREENSHOTS")) {
         host.writePng(std::string(out) + "/editor-unit.png");
     }
