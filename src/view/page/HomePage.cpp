@@ -427,7 +427,7 @@ void HomePage::onPictureSaved(bool uploaded) {
         rt::Tweener::killTweensOf(button.get());
         button->setVisible(true);
         button->setAlpha(0);
-        rt::Tweener::to(button, 1, "alpha", 1.0).delay(1);
+        rt::Tweener::to(shown_, button, 1, rt::prop::ALPHA, 1.0).delay(1);
     }
 }
 
