@@ -61,7 +61,7 @@ class ApplicationTest : public DevServerTest {
         o.shell = shell;
         o.dataDir = dataDir;
         o.devUrl = server.baseUrl();
-        o.device = &device;
+        o.device = launchDevice ? launchDevice : &device;
         o.quit = [this] { ++quits; };
         o.beforeStart = std::move(beforeStart);
         // Avatars dressed at random look the same on every run, so screens can be compared.
@@ -284,6 +284,8 @@ class ApplicationTest : public DevServerTest {
 
     rt::HeadlessHost host;
     rt::SimulatedDevice device;
+    // The device the next launch runs on, when not `device` (one that keeps its id in a folder).
+    rt::SimulatedDevice* launchDevice = nullptr;
     std::shared_ptr<Main> app;
     int quits = 0;
     // The data folder the client reads (symbols, sounds); the server keeps its own.

@@ -7,6 +7,7 @@
 
 #include "avatar3D/Avatar2D.h"
 #include "classes/Player.h"
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 #include "platform/symbols/SymbolClip.h"
 
@@ -88,6 +89,8 @@ class PlayerView : public rt::SymbolClip {
     std::mt19937 random_;
     // Advances the full render on every display frame while one is held.
     rt::Connection frameListener_;
+    // What the view runs in time: its dispose ends it.
+    rt::Lifetime time_;
 };
 
 }  // namespace velto
