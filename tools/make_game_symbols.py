@@ -561,8 +561,8 @@ announce = {
 box_children = [
     announce,
     {"name": "container_answer", "y": 48, "children": []},
-    {"name": "btnBuzz", "symbol": "mcBuzzButton", "y": 95},
-    {"name": "tuto", "x": 60, "y": 85, "visible": False, "children": [
+    {"name": "btnBuzz", "symbol": "mcBuzzButton", "y": 120},
+    {"name": "tuto", "x": 60, "y": 110, "visible": False, "children": [
         {"name": "art", "shape": rect(0, 0, 200, 60, "#ffffff", {"width": 2, "color": "#1a1238"},
                                       12)},
         text("tf", [6, 6, 188, 48], 14, "#1a1238", multiline=True, wordWrap=True, html=True)]},
