@@ -593,7 +593,7 @@ void HomePage::loadMyAvatar() {
     containerAvatar_->addChild(myAvatar_);
     shadow_->setVisible(true);
     myAvatar_->setAlpha(0);
-    rt::Tweener::to(myAvatar_, 1, "alpha", 1);
+    rt::Tweener::to(myAvatar_, 1.0, rt::prop::ALPHA, 1.0);
     btnEditor2_->setVisible(false);
     // The first frame exists already when the queue was idle.
     myAvatar_->play("wait", true);
