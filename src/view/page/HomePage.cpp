@@ -37,6 +37,7 @@
 #include "view/HUD/HUDDisconnect.h"
 #include "view/Interface.h"
 #include "view/editor/Editor.h"
+#include "view/editor/View3DEditorScene.h"
 #include "view/home/HomeScreen.h"
 #include "view/popup/PopupError.h"
 #include "view/popup/PopupMessage.h"
@@ -341,7 +342,8 @@ void HomePage::onFirstConnection() {
 }
 
 std::shared_ptr<IEditorScene> HomePage::editorScene() {
-    return nullptr;
+    View3D* view = View3D::instance();
+    return view && view->avatar() ? std::make_shared<View3DEditorScene>(*view) : nullptr;
 }
 
 void HomePage::checkStoredPictures() {
@@ -423,8 +425,6 @@ void HomePage::onBtnEditorClicked(bool ctrlKey) {
         };
         home.loadMyAvatar = [this] { loadMyAvatar(); };
         editor_ = Editor::create(scene, std::move(home));
-        editor_->setPosition(AppInfo::appWidth() / AppInfo::globalScale() / 2,
-                             AppInfo::appHeight() / AppInfo::globalScale() / 2);
         ui->container_editor()->addChild(editor_);
     }
     editor_->show();
