@@ -50,45 +50,8 @@ ClassState& cls() {
     return s;
 }
 
-std::optional<std::string> attr(const pugi::xml_node& node, const char* name) {
-    pugi::xml_attribute a = node.attribute(name);
-    if (!a) {
-        return std::nullopt;
-    }
-    return std::string(a.value());
-}
-
-// A decimal attribute; `absent` when missing, 0 when it is not a number.
-double number(const pugi::xml_node& node, const char* name, double absent) {
-    auto a = attr(node, name);
-    if (!a) {
-        return absent;
-    }
-    double n = rt::Value::stringToNumber(*a);
-    return std::isfinite(n) ? n : 0;
-}
-
 rt::Value textOrNull(const std::optional<std::string>& s) {
     return s ? rt::Value(*s) : rt::Value::null();
-}
-
-bool isFlagY(const pugi::xml_node& node, const char* name) {
-    auto a = attr(node, name);
-    return a && *a == "Y";
-}
-
-std::vector<std::string> split(const std::string& text, char sep) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t pos = text.find(sep, start);
-        out.push_back(text.substr(start, pos - start));
-        if (pos == std::string::npos) {
-            break;
-        }
-        start = pos + 1;
-    }
-    return out;
 }
 
 const std::vector<double>& xpSteps() {
@@ -97,7 +60,8 @@ const std::vector<double>& xpSteps() {
         steps.emplace();
         // A missing or damaged list gives fewer levels rather than a failure.
         if (auto text = Config::getStr("XP_STEPS")) {
-            for (const auto& part : split(*text, ',')) {
+            std::istringstream list(*text);
+            for (std::string part; std::getline(list, part, ',');) {
                 double n = rt::Value::stringToNumber(part);
                 if (!part.empty() && std::isfinite(n)) {
                     steps->push_back(n);
@@ -144,24 +108,6 @@ std::string defaultSexe(const std::string& avatarProps) {
     static std::mt19937 engine{std::random_device{}()};
     return std::uniform_int_distribution<int>(0, 1)(engine) ? "F" : "M";
 }
-
-const char* const STAT_ATTRIBUTES[][2] = {
-    {"NB_GAMES", "nbGames"},
-    {"NB_GAMES_WON", "nbGamesWon"},
-    {"NB_BEATEN_PLAYERS", "nbBeatenPlayers"},
-    {"NB_KO_RECEIVED", "nbKoReceived"},
-    {"NB_KO_GIVEN", "nbKoGiven"},
-    {"NB_DOUBLE_KO", "nbDoubleKo"},
-    {"NB_PERFECT_KO", "nbPerfectKo"},
-    {"NB_QUICK_KO", "nbQuickKo"},
-    {"NB_KO_MASTERS", "nbKoMasters"},
-    {"NB_KO_ALLSTARS", "nbKoAllStars"},
-    {"NB_KO_GIVEN_LAST_QUEST", "nbKoGivenLastQuestion"},
-    {"NB_QUEST", "nbQuestions"},
-    {"NB_CORRECT_ANSWER", "nbCorrectAnswers"},
-    {"NB_PRIVATE_GAMES", "nbPrivateGames"},
-    {"NB_PRIVATE_GAMES_CREATED", "nbPrivateGamesCreated"},
-};
 
 }  // namespace
 
@@ -358,69 +304,55 @@ void Player::updateProps(const rt::Value& values, bool notify) {
 }
 
 void Player::updateFromXML(const pugi::xml_document& reply, bool notify) {
-    pugi::xml_node root = reply.child("GET_INFO");
-    pugi::xml_node info = root.child("PLAYER_INFO");
-    pugi::xml_node statsNode = root.child("PLAYER_INFO_STATS");
-    rt::Value o = rt::Value::object();
-    bool offers = false;
+    updateFromReply(GetInfoReply::read(reply), notify);
+}
 
-    if (info) {
-        if (isMe()) {
-            if (auto canPlay = attr(info, "CAN_PLAY_FLG")) {
-                Config::setValue("CAN_PLAY", *canPlay);
-                Log::info("[Player::updateFromXML] CAN_PLAY", *canPlay,
-                          Config::getBoolean("CAN_PLAY"));
-            }
+void Player::updateFromReply(const GetInfoReply& r, bool notify) {
+    rt::Value o = rt::Value::object();
+
+    if (r.hasPlayerInfo) {
+        if (isMe() && r.canPlay) {
+            Config::setValue("CAN_PLAY", *r.canPlay);
+            Log::info("[Player::updateFromXML] CAN_PLAY", *r.canPlay,
+                      Config::getBoolean("CAN_PLAY"));
         }
-        o.set("pseudo", attr(info, "PSEUDO").value_or(""));
-        o.set("fullName", attr(info, "FULLNAME").value_or(""));
-        o.set("geoLang", textOrNull(attr(info, "GEO_LANGUAGE")));
-        o.set("xp", number(info, "XP", 0));
-        o.set("level", number(info, "XP_LVL", 1));
-        o.set("avatarProps", attr(info, "AVATAR").value_or(""));
-        o.set("surveyUrl", textOrNull(attr(info, "SURVEY_URL")));
-        o.set("surveyId", number(info, "SURVEY_ID", 0));
-        o.set("email", textOrNull(attr(info, "EMAIL")));
-        o.set("gender", textOrNull(attr(info, "GENDER")));
-        o.set("country", textOrNull(attr(info, "COUNTRY")));
-        auto fuidAttr = attr(info, "FUID");
-        o.set("fuid", fuidAttr && !fuidAttr->empty() ? rt::Value(*fuidAttr) : rt::Value::null());
-        o.set("status", number(info, "STATUS", 1));
-        o.set("hasRatedVersion", isFlagY(info, "HAS_RATED"));
-        if (auto pics = attr(info, "SAVE_PICS")) {
+        o.set("pseudo", r.pseudo);
+        o.set("fullName", r.fullName);
+        o.set("geoLang", textOrNull(r.geoLang));
+        o.set("xp", r.xp);
+        o.set("level", r.level);
+        o.set("avatarProps", r.avatar);
+        o.set("surveyUrl", textOrNull(r.surveyUrl));
+        o.set("surveyId", r.surveyId);
+        o.set("email", textOrNull(r.email));
+        o.set("gender", textOrNull(r.gender));
+        o.set("country", textOrNull(r.country));
+        o.set("fuid", textOrNull(r.fuid));
+        o.set("hasRatedVersion", r.hasRated);
+        if (r.savePics) {
             rt::Value list = rt::Value::array();
-            for (const auto& p : split(*pics, ',')) {
+            for (const auto& p : *r.savePics) {
                 list.push(p);
             }
             o.set("savePics", list);
         } else {
             o.set("savePics", rt::Value::null());
         }
-        o.set("rating", number(info, "RATING", 0));
-        o.set("cgsEditorUrl", textOrNull(attr(info, "CGS_EDITOR_URL")));
-        o.set("cgsCorrectorUrl", textOrNull(attr(info, "CGS_CORRECTOR_URL")));
-        offers = isFlagY(info, "OFFERS_ENABLED");
-        o.set("offersEnabled", offers);
-        o.set("nbPrivateGameTokens", number(info, "PRIVATE_GAME_TOKENS", 0));
-        o.set("VIPLevel", number(info, "VIP_LEVEL", 0));
-        if (attr(info, "NB_CREDITS")) {
-            o.set("tokens", number(info, "NB_CREDITS", 0));
-        }
-        auto skip = attr(statsNode, "SKIP_LOGIN_PAGE");
-        LocalStorage::setGlobalOption("skipLoginPage", !(statsNode && skip && *skip == "N"));
+        o.set("rating", r.rating);
+        o.set("offersEnabled", r.offersEnabled);
+        o.set("nbPrivateGameTokens", r.privateGameTokens);
+        o.set("VIPLevel", r.vipLevel);
+        LocalStorage::setGlobalOption("skipLoginPage", r.skipLoginPage);
     }
 
-    if (statsNode) {
+    if (r.stats) {
         rt::Value s = rt::Value::object();
-        for (const auto& [attribute, counter] : STAT_ATTRIBUTES) {
-            s.set(counter, number(statsNode, attribute, 0));
+        for (const auto& [counter, n] : r.stats->counters) {
+            s.set(counter, n);
         }
         rt::Value topics = rt::Value::array();
-        if (auto list = attr(statsNode, "TOPICS"); list && !list->empty()) {
-            for (const auto& t : split(*list, ',')) {
-                double n = rt::Value::stringToNumber(t);
-                topics.push(std::isfinite(n) ? n : 0);
-            }
+        for (double t : r.stats->topics) {
+            topics.push(t);
         }
         s.set("topics", topics);
         o.set("stats", s);
@@ -428,48 +360,29 @@ void Player::updateFromXML(const pugi::xml_document& reply, bool notify) {
         Watchdog::get().setGlobalValue("userId", AMFUserId);
     }
 
-    Xml weekly;
-    if (pugi::xml_node w = root.child("WEEKLY_RANKING")) {
-        auto doc = std::make_shared<pugi::xml_document>();
-        doc->append_copy(w);
-        weekly = doc;
-    }
-
-    for (pugi::xml_node set : root.child("CONFIG").children("SET")) {
-        std::string key = set.attribute("KEY").value();
-        if (!key.empty()) {
-            Config::setValue(key, std::string(set.attribute("VALUE").value()));
-        }
+    for (const auto& [key, value] : r.settings) {
+        Config::setValue(key, value);
     }
 
     PushAPI::cancelLocalNotifications();
-    for (pugi::xml_node n : root.child("LOCAL_NOTIFS").children("NOTIF")) {
-        std::string message = n.attribute("MESSAGE").value();
-        if (!Texts::exists(message)) {
+    for (const auto& n : r.localNotifications) {
+        if (!Texts::exists(n.message)) {
             continue;
         }
-        auto button = attr(n, "BUTTON");
         rt::Value extra = rt::Value::null();
         // Extra data that does not parse is dropped, not the notification.
-        if (auto e = attr(n, "EXTRA")) {
-            if (auto parsed = rt::Value::parseJson(*e)) {
+        if (n.extra) {
+            if (auto parsed = rt::Value::parseJson(*n.extra)) {
                 extra = *parsed;
             }
         }
-        PushAPI::sendLocalNotification(
-            number(n, "SECONDS", 0), Texts::get(n.attribute("TITLE").value()), Texts::get(message),
-            static_cast<int>(number(n, "ID", 0)), button, extra);
+        PushAPI::sendLocalNotification(n.seconds, Texts::get(n.title), Texts::get(n.message), n.id,
+                                       n.button, extra);
     }
 
-    if (info) {
-        AdsAPI::setOfferwallEnabled(offers && isFlagY(info, "OFFERWALL_ENABLED"));
-        AdsAPI::setVideosEnabled(offers && isFlagY(info, "VIDEOS_ENABLED"));
-        AdsAPI::setAdsEnabled(isFlagY(info, "ADS_ENABLED"));
-    } else {
-        AdsAPI::setOfferwallEnabled(false);
-        AdsAPI::setVideosEnabled(false);
-        AdsAPI::setAdsEnabled(false);
-    }
+    AdsAPI::setOfferwallEnabled(r.offersEnabled && r.offerwallEnabled);
+    AdsAPI::setVideosEnabled(r.offersEnabled && r.videosEnabled);
+    AdsAPI::setAdsEnabled(r.adsEnabled);
 
     if (Config::exists("GET_INFO_REPORT")) {
         std::string type = Config::getValue("GET_INFO_REPORT").toString();
@@ -478,10 +391,10 @@ void Player::updateFromXML(const pugi::xml_document& reply, bool notify) {
         Updater::timer().addEventFromNow(3000, [type] { Reports::get().send(type); });
     }
 
-    if (weekly) {
-        weeklyResult = weekly;
+    if (r.weeklyRanking) {
+        weeklyResult = r.weeklyRanking;
     }
-    infoLoaded = infoLoaded || bool(info);
+    infoLoaded = infoLoaded || r.hasPlayerInfo;
     updateProps(o, notify);
 }
 
@@ -577,17 +490,17 @@ void Player::getInfos(XmlCallback callback, ErrorCallback errorCallback, bool op
             std::string text = replyText(e.data());
             Log::info("[Player::getInfos]", text);
             Xml doc = parseXml(text);
-            if (!doc || !doc->child("GET_INFO")) {
+            GetInfoReply reply = doc ? GetInfoReply::read(*doc) : GetInfoReply{};
+            if (!reply.profile) {
                 Log::error("[Player::getInfos]", "the profile reply is not a profile");
                 if (errorCallback) {
                     errorCallback(rt::Value::object({{"code", "INVALID_REPLY"}}));
                 }
                 return;
             }
-            pugi::xml_node root = doc->child("GET_INFO");
             const bool me = self->isMe();
             if (me) {
-                if (isFlagY(root.child("PLAYER_INFO"), "ADMIN_FLG")) {
+                if (reply.admin) {
                     self->isAdmin = true;
                 }
                 if (Config::DEBUG() && !self->isAdmin && Config::getBoolean("CHECK_ADMIN_FLAG")) {
@@ -596,12 +509,9 @@ void Player::getInfos(XmlCallback callback, ErrorCallback errorCallback, bool op
                     RootLayer::get().lock();
                 }
             }
-            self->updateFromXML(*doc, false);
-            if (me) {
-                auto ok = attr(root, "OK");
-                if (!(ok && *ok == "N")) {
-                    FriendsManager::loadFriendsFromAMF();
-                }
+            self->updateFromReply(reply, false);
+            if (me && !reply.refused) {
+                FriendsManager::loadFriendsFromAMF();
             }
             if (me && !self->events) {
                 self->getInfosPlus(
@@ -862,12 +772,13 @@ void Player::fetchRanking(std::function<void()> callback, std::function<void()> 
                     break;
                 }
                 pugi::xml_node f = row.node();
-                auto oldRank = attr(f, "OLD_RANK");
+                pugi::xml_attribute oldRank = f.attribute("OLD_RANK");
                 if (std::string(f.attribute("USER_ID").value()) != myId || !oldRank) {
                     continue;
                 }
-                int o = rt::Value(rt::Value::stringToNumber(*oldRank)).toInt();
-                int r = rt::Value(number(f, "RANK", 0)).toInt();
+                int o = rt::Value(rt::Value::stringToNumber(oldRank.value())).toInt();
+                int r = rt::Value(rt::Value::stringToNumber(f.attribute("RANK").as_string("0")))
+                            .toInt();
                 if (o != r) {
                     self->rankDiff = o - r;
                     updated().dispatch();

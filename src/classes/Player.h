@@ -9,6 +9,7 @@
 
 #include <pugixml.hpp>
 
+#include "classes/GetInfoReply.h"
 #include "platform/core/Signal.h"
 #include "platform/core/Value.h"
 
@@ -57,6 +58,7 @@ class Player : public std::enable_shared_from_this<Player> {
     // are skipped. The local player then announces the change when `notify`.
     void updateProps(const rt::Value& values, bool notify = true);
     // Applies a profile reply.
+    void updateFromReply(const GetInfoReply& reply, bool notify = true);
     void updateFromXML(const pugi::xml_document& reply, bool notify = true);
 
     static XPData getXPData(std::optional<double> xp = std::nullopt);

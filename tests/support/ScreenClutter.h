@@ -15,6 +15,7 @@
 #include "platform/render/CairoCanvas.h"
 #include "platform/symbols/SymbolClip.h"
 #include "platform/text/TextField.h"
+#include "support/PaintedArea.h"
 
 namespace velto::test {
 
@@ -117,11 +118,7 @@ class ScreenClutter {
         }
         return p;
     }
-    static std::string describe(const Item& i) {
-        auto n = [](double v) { return std::to_string(int(v)); };
-        return i.what + " (" + n(i.area.left()) + "," + n(i.area.top()) + " to " +
-               n(i.area.right()) + "," + n(i.area.bottom()) + ")";
-    }
+    static std::string describe(const Item& i) { return describeArea(i.what, i.area); }
     static bool related(const rt::DisplayObject* a, const rt::DisplayObject* b) {
         for (const rt::DisplayObject* p = a; p; p = p->parent()) {
             if (p == b) {
@@ -200,21 +197,6 @@ class ScreenClutter {
         auto* s = dynamic_cast<const rt::Sprite*>(&o);
         return s && s->buttonMode() && o.mouseEnabled();
     }
-    static rt::Rect painted(const rt::DisplayObject& o) {
-        rt::Rect r;
-        if (!o.visible() || o.alpha() <= 0.05 || o.isMask()) {
-            return r;
-        }
-        if (rt::Rect own = o.contentBounds(); !own.isEmpty()) {
-            r = o.concatenatedTransform().transformRect(own);
-        }
-        if (auto* c = dynamic_cast<const rt::DisplayObjectContainer*>(&o)) {
-            for (const auto& child : c->children()) {
-                r = r.united(painted(*child));
-            }
-        }
-        return r;
-    }
     // The text as drawn, in stage pixels, and whether it stays inside its box.
     static rt::Rect ink(const rt::TextField& t, bool& fits) {
         rt::Rect local;
@@ -253,7 +235,7 @@ class ScreenClutter {
         if (auto* t = dynamic_cast<const rt::TextField*>(&o)) {
             if (t->text().find_first_not_of(" \n\t\r") != std::string::npos || t->isInput()) {
                 bool fits = true;
-                rt::Rect area = t->isInput() ? painted(o) : ink(*t, fits);
+                rt::Rect area = t->isInput() ? paintedArea(o) : ink(*t, fits);
                 add({&o, area, true, fits, "text \"" + t->text().substr(0, 24) + "\" " + path(&o)},
                     masks);
             }
@@ -261,7 +243,7 @@ class ScreenClutter {
         }
         if (isButton(o)) {
             // A button with no art of its own to see (a hit area over a picture) hides nothing.
-            if (rt::Rect area = painted(o); showsArt(o, area)) {
+            if (rt::Rect area = paintedArea(o); showsArt(o, area)) {
                 add({&o, area, true, true, "button " + path(&o)}, masks);
             }
         } else if (rt::Rect own = o.contentBounds(); !own.isEmpty() && alpha >= 0.5) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/PaintedArea.h"
 #include "utils/AppInfo.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
@@ -42,22 +43,6 @@ class GameScreenLayoutTest : public test::GameScreenWorld {
         Device::type = Device::TYPE_DESKTOP;
     }
 
-    // The stage area an object paints: its shown parts only.
-    static rt::Rect painted(const rt::DisplayObject& o) {
-        rt::Rect r;
-        if (!o.visible() || o.alpha() <= 0 || o.isMask()) {
-            return r;
-        }
-        if (rt::Rect own = o.contentBounds(); !own.isEmpty()) {
-            r = o.concatenatedTransform().transformRect(own);
-        }
-        if (auto* c = dynamic_cast<const rt::DisplayObjectContainer*>(&o)) {
-            for (const auto& child : c->children()) {
-                r = r.united(painted(*child));
-            }
-        }
-        return r;
-    }
     static bool shown(const rt::DisplayObjectPtr& o) {
         for (const rt::DisplayObject* p = o.get(); p; p = p->parent()) {
             if (!p->visible() || p->alpha() <= 0) {
@@ -76,7 +61,7 @@ class GameScreenLayoutTest : public test::GameScreenWorld {
         std::vector<Piece> out;
         auto add = [&out](const std::string& name, const rt::DisplayObjectPtr& o, bool header) {
             if (shown(o)) {
-                if (rt::Rect r = painted(*o); !r.isEmpty()) {
+                if (rt::Rect r = test::paintedArea(*o, 0); !r.isEmpty()) {
                     out.push_back({name, r, header});
                 }
             }
@@ -93,11 +78,7 @@ class GameScreenLayoutTest : public test::GameScreenWorld {
         }
         return out;
     }
-    static std::string describe(const Piece& p) {
-        return p.name + " (" + std::to_string(int(p.area.left())) + "," +
-               std::to_string(int(p.area.top())) + " to " + std::to_string(int(p.area.right())) +
-               "," + std::to_string(int(p.area.bottom())) + ")";
-    }
+    static std::string describe(const Piece& p) { return test::describeArea(p.name, p.area); }
     void expectClear(const std::string& state) {
         host->step();
         std::vector<Piece> all = pieces();
@@ -293,7 +274,7 @@ TEST_F(GameScreenLayoutTest, TheDebugPhaseButtonsSitInTheCornerWithTheirNames) {
     nameThePlaylist();
     auto debug = view->findPath("clipDebug");
     ASSERT_TRUE(shown(debug));
-    rt::Rect area = painted(*debug);
+    rt::Rect area = test::paintedArea(*debug, 0);
     EXPECT_NEAR(area.right(), 790, 1);
     EXPECT_NEAR(area.bottom(), 470, 1);
     for (int phase = 1; phase <= 3; ++phase) {
