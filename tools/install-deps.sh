@@ -13,7 +13,7 @@ libzip-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev libmpg123-dev
 libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
 lame ffmpeg python3-numpy
 libassimp-dev libglm-dev
-xvfb xauth
+xvfb xauth xdotool
 "
 
 missing=""

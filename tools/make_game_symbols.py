@@ -515,6 +515,11 @@ cash_children = [
                                   "align": "left", "input": True, "maxChars": 45}},
     {"name": "btnSend", "symbol": "mcGameButton", "x": 124, "y": 4, "scaleY": 0.9},
     {"name": "btnShare", "symbol": "mcGameButton", "x": 240, "y": 4, "visible": False},
+    # The time left to answer: a bar along the box's foot that shrinks from its left end, and
+    # under the box what happens when it runs out.
+    {"name": "timeGauge", "x": -222, "y": 40, "mouseEnabled": False,
+     "children": [{"name": "bar", "shape": rect(0, 0, 444, 3, "#ffd24a")}]},
+    text("txtTime", [-230, 47, 460, 20], 14, "#ffffff", bold=True),
 ]
 cash = {"labels": {l: i for i, (l, _) in enumerate(cash_frames, 1)},
         "stops": [1, 2, 3, 4], "frames": 4, "children": cash_children}

@@ -147,10 +147,15 @@ def price_icon(labels, text_colour="#ffffff"):
     art = {
         "FREE": [{"circle": [10, 10, 10], "fill": "#3d8f3d"},
                  {"polygon": [7, 5, 15, 10, 7, 15], "fill": "#ffffff"}],
-        "TOKEN": [{"circle": [10, 10, 10], "fill": "#ffd54a",
-                   "line": {"width": 2, "color": "#a07010"}}],
-        "COIN": [{"circle": [10, 10, 10], "fill": "#e8e8e8",
-                  "line": {"width": 2, "color": "#808080"}}],
+        # The header's token and coin, so that a price reads as the currency it takes.
+        "TOKEN": [{"circle": [10, 10, 10], "fill": "#3d8fe0",
+                   "line": {"width": 2, "color": "#ffffff"}},
+                  {"path": "M 5 6 L 15 6 M 10 6 L 10 16",
+                   "line": {"width": 2.5, "color": "#ffffff"}}],
+        "COIN": [{"circle": [10, 10, 10], "fill": "#e0b020",
+                  "line": {"width": 2, "color": "#fff2b0"}},
+                 {"circle": [10, 10, 6], "fill": "#f2cf4a"},
+                 {"path": "M 10 6 L 10 14", "line": {"width": 2, "color": "#a07810"}}],
         "MASTER": [{"polygon": [10, 0, 20, 10, 10, 20, 0, 10], "fill": "#c070ff"}],
     }
     children = [{"from": i, "to": i, "shape": art[l]} for i, l in enumerate(labels, 1)]

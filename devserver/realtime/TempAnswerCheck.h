@@ -12,10 +12,8 @@ namespace devserver {
 // open for another check, false has the client send what is typed now.
 class TempAnswerCheck {
   public:
-    // An empty field is kept open this long (and this many checks) after the buzz.
-    static constexpr double EMPTY_GRACE_MS = 4000;
-    static constexpr int EMPTY_GRACE_CHECKS = 4;
-    // A typed answer is sent at the latest this long before the director's own deadline.
+    // The box's text is sent, typed or empty, at the latest this long before the director's
+    // own deadline.
     static constexpr double SEND_MARGIN_MS = 2500;
 
     // `floor` is the caller's floor in the game they play in (empty when they are not

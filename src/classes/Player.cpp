@@ -481,6 +481,7 @@ void Player::updateFromXML(const pugi::xml_document& reply, bool notify) {
     if (weekly) {
         weeklyResult = weekly;
     }
+    infoLoaded = infoLoaded || bool(info);
     updateProps(o, notify);
 }
 

@@ -125,6 +125,8 @@ class Player : public std::enable_shared_from_this<Player> {
     // Last week's final standing: a document whose root is the WEEKLY_RANKING element.
     Xml weeklyResult;
     double dtNextToken = 0;
+    // A profile reply has filled this player in: until then its figures are only defaults.
+    bool infoLoaded = false;
     std::optional<std::vector<std::string>> savePics;
     bool offersEnabled = false;
     int nbPrivateGameTokens = 0;

@@ -132,10 +132,26 @@ TEST_F(PublicGameE2ETest, AGuestPlaysToTheDuelAndTheResultsByTapsAndKeys) {
             }
             tap(box.answerBox()->txtInput());
             if (first("checked")) {
+                // The player sees the time left and what ends it: a bar that shrinks, and what
+                // goes when it runs out.
+                auto cash = box.answerBox();
+                const std::string emptyText = cash->txtTime()->text();
+                EXPECT_TRUE(cash->txtTime()->visible());
+                EXPECT_NE(emptyText.find(Texts::get("CASH_ANSWER_EMPTY_IN", 8).substr(0, 10)),
+                          std::string::npos)
+                    << emptyText;
+                const double fullBar = cash->timeGauge()->scaleX();
+                rest(20);
+                EXPECT_LT(cash->timeGauge()->scaleX(), fullBar - 0.05) << "the bar stands still";
                 // A person types slowly: the server's automatic check keeps the box open for
                 // what is typed so far, and the whole answer goes once typed.
                 const std::string half = answer.substr(0, answer.size() / 2);
                 typeText(half);
+                frame();
+                EXPECT_NE(cash->txtTime()->text().find(
+                              Texts::get("CASH_ANSWER_SENT_IN", 8).substr(0, 10)),
+                          std::string::npos)
+                    << cash->txtTime()->text();
                 auto keptOpen = [] {
                     std::string log = Log::bufferToString();
                     std::size_t n = 0;
@@ -159,9 +175,15 @@ TEST_F(PublicGameE2ETest, AGuestPlaysToTheDuelAndTheResultsByTapsAndKeys) {
                 pointerAside();
                 screenshot("answer");
             }
-            pressKey(13);
+            if (first("sent by its button")) {
+                // One tap on Send sends, the on-screen keyboard up or not.
+                tap(box.answerBox()->btnSend());
+            } else {
+                pressKey(13);
+            }
             frame();
             EXPECT_EQ(box.answerBox()->clip()->currentLabel(), "ANSWERED");
+            EXPECT_FALSE(box.answerBox()->txtTime()->visible());
             ++typed;
             continue;
         }

@@ -135,6 +135,14 @@ TEST_F(WayInPopupsE2ETest, ALockedPlaylistBoughtWithCoinsLowersTheBalanceAndPlay
     }
     ASSERT_TRUE(locked) << "the chooser offers no locked playlist";
     const std::string playlistId = locked->data()->playlist->id;
+    // The card asks what the unlock asks: the first option's coins, not a flag of 1.
+    const auto& options = PlaylistManager::pricing()->at(locked->data()->playlist->pricingProfile);
+    auto icon = locked->btnAction()->findChild<rt::MovieClip>("icon");
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(icon->visible());
+    EXPECT_EQ(icon->currentLabel(), options.front().cur);
+    EXPECT_EQ(icon->findChild<rt::TextField>("tf")->text(),
+              rt::Value::numberToString(options.front().amount));
     tap(locked->btnAction());
     ASSERT_TRUE(runUntil([] { return hasPopup(PopupUnlockPlaylist::ID); })) << logTail();
     rest();
@@ -148,6 +156,12 @@ TEST_F(WayInPopupsE2ETest, ALockedPlaylistBoughtWithCoinsLowersTheBalanceAndPlay
     const std::string left = std::to_string(55 - static_cast<int>(coins->amount));
     ASSERT_TRUE(runUntil([&left] { return hud<HUDCoins>("coins")->tf()->text() == left; }))
         << hud<HUDCoins>("coins")->tf()->text() << logTail();
+    // Before the game starts the popup says what was spent.
+    const std::string spent = Texts::get("POPUP_UNLOCK_DONE_COIN", coins->amount);
+    ASSERT_TRUE(runUntil([&] {
+        return !hasPopup(PopupUnlockPlaylist::ID) || unlock->txtTitle()->text() == spent;
+    })) << logTail();
+    EXPECT_EQ(unlock->txtTitle()->text(), spent);
     EXPECT_EQ(hud<HUDCredits>("credits")->tf()->text(), "7");
     ASSERT_TRUE(runUntil([] { return !hasPopup(PopupUnlockPlaylist::ID); })) << logTail();
     auto entry = PlaylistManager::findBestPlaylistData(playlistId);

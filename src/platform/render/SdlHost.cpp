@@ -61,6 +61,7 @@ void SdlHost::close() {
     if (!window_) {
         return;
     }
+    fullScreen_ = false;
     Clipboard::setBackend(nullptr, nullptr);
     stage().setDisplayStateSwitch(nullptr);
     SDL_StopTextInput();
@@ -87,10 +88,31 @@ bool SdlHost::setFullScreen(bool on) {
     if (!window_) {
         return false;
     }
-    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-        Diagnostics::warning(std::string("[SdlHost::setFullScreen] ") + SDL_GetError());
-        return false;
+    if (on == fullScreen_) {
+        return true;
     }
+    if (on) {
+        SDL_Rect screen;
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) != 0) {
+            Diagnostics::warning(std::string("[SdlHost::setFullScreen] ") + SDL_GetError());
+            return false;
+        }
+        SDL_GetWindowPosition(window_, &windowX_, &windowY_);
+        SDL_GetWindowSize(window_, &windowW_, &windowH_);
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, screen.x, screen.y);
+        SDL_SetWindowSize(window_, screen.w, screen.h);
+        // A window manager, when there is one, makes it its own full screen too.
+        if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            Diagnostics::warning(std::string("[SdlHost::setFullScreen] ") + SDL_GetError());
+        }
+    } else {
+        SDL_SetWindowFullscreen(window_, 0);
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, windowW_, windowH_);
+        SDL_SetWindowPosition(window_, windowX_, windowY_);
+    }
+    fullScreen_ = on;
     layout();
     stage().displayStateChanged(on ? StageDisplayState::FULL_SCREEN_INTERACTIVE
                                    : StageDisplayState::NORMAL);
@@ -105,7 +127,9 @@ void SdlHost::layout() {
         return;
     }
     Stage& s = stage();
-    if (s.scaleMode() == StageScaleMode::NO_SCALE) {
+    // In full screen the stage keeps the window's size and is scaled up: a stage grown to the
+    // screen would lay the client out for a size a player never chose.
+    if (s.scaleMode() == StageScaleMode::NO_SCALE && !fullScreen_) {
         s.setSize(w, h);
     }
     SdlInput::Viewport v = SdlInput::Viewport::fit(ww, wh, w, h, s.stageWidth(), s.stageHeight());
@@ -123,13 +147,10 @@ void SdlHost::pollEvents() {
             case SdlInput::Action::RESIZED:
                 layout();
                 break;
-            case SdlInput::Action::TOGGLE_FULL_SCREEN: {
-                Stage& s = stage();
-                bool full = s.displayState() != StageDisplayState::NORMAL;
-                s.setDisplayState(full ? StageDisplayState::NORMAL
-                                       : StageDisplayState::FULL_SCREEN_INTERACTIVE);
+            case SdlInput::Action::TOGGLE_FULL_SCREEN:
+                stage().setDisplayState(fullScreen_ ? StageDisplayState::NORMAL
+                                                    : StageDisplayState::FULL_SCREEN_INTERACTIVE);
                 break;
-            }
             case SdlInput::Action::NONE:
                 break;
         }

@@ -20,13 +20,18 @@ class SdlHost : public FrameHost {
     // Opens the window; false (reported) when SDL cannot.
     bool open(int width, int height, bool hidden = false);
     bool isOpen() const { return window_ != nullptr; }
+    SDL_Window* window() const { return window_; }
     // Frames until the window is closed or quit() is called.
     void run();
     void quit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
     void close();
-    // False when the window system refuses; the stage learns of each switch.
+    // The window covers the screen, borderless, and the stage keeps its size, scaled to fit
+    // with bars; switching back restores the window's size and place. Done by hand as well as
+    // asked of the window system, so that it holds without a window manager too. False when
+    // the window system refuses; the stage learns of each switch.
     bool setFullScreen(bool on);
+    bool isFullScreen() const { return fullScreen_; }
     // Escape and F10 as the phone's back and menu keys (on by default).
     void setDeviceKeys(bool on) { input_.setDeviceKeys(on); }
 
@@ -47,6 +52,9 @@ class SdlHost : public FrameHost {
     SDL_Cursor* cursors_[3] = {nullptr, nullptr, nullptr};
     Cursor shownCursor_ = Cursor::AUTO;
     bool quit_ = false;
+    bool fullScreen_ = false;
+    // The window to come back to from full screen.
+    int windowX_ = 0, windowY_ = 0, windowW_ = 0, windowH_ = 0;
 };
 
 }  // namespace rt

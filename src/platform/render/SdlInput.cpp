@@ -87,8 +87,8 @@ SdlInput::Action SdlInput::handle(const SDL_Event& e, Stage& s) {
             mods_ = e.key.keysym.mod;
             applyModifiers(s);
             SDL_Keycode k = e.key.keysym.sym;
-            if (k == SDLK_RETURN && (mods_ & KMOD_ALT)) {
-                // A held Alt+Enter switches once.
+            if (k == SDLK_F11 || (k == SDLK_RETURN && (mods_ & KMOD_ALT))) {
+                // F11 or Alt+Enter, as desktop games take them; held, they switch once.
                 return e.type == SDL_KEYDOWN && !e.key.repeat ? Action::TOGGLE_FULL_SCREEN
                                                               : Action::NONE;
             }

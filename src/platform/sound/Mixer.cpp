@@ -1,9 +1,17 @@
 #include "platform/sound/Mixer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace rt {
+
+namespace {
+// The gain falls to a peak's need along at most this many frames before it (1.5 ms)...
+constexpr float ATTACK_FRAMES = 64;
+// ... and climbs back with a time constant of 100 ms.
+const float RELEASE = 1.0f - std::exp(-1.0f / (0.1f * SoundData::RATE));
+}  // namespace
 
 Mixer::VoicePtr Mixer::start(std::string name, std::shared_ptr<const SoundData> data, float volume,
                              std::size_t startFrame, int loops) {
@@ -64,9 +72,42 @@ void Mixer::mix(float* out, std::size_t frames) {
         return;
     }
     run(out, frames, muted_ ? 0.0f : master_);
-    for (std::size_t i = 0; i < frames * 2; ++i) {
-        out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    limit(out, frames);
+}
+
+void Mixer::limit(float* out, std::size_t frames) {
+    limiterNeed_.resize(frames);
+    bool over = false;
+    for (std::size_t i = 0; i < frames; ++i) {
+        float peak = std::max(std::fabs(out[2 * i]), std::fabs(out[2 * i + 1]));
+        // A sample that is not a number is silenced rather than passed to the device.
+        if (!(peak <= CEILING)) {
+            over = true;
+            limiterNeed_[i] = std::isfinite(peak) ? CEILING / peak : 0.0f;
+        } else {
+            limiterNeed_[i] = 1;
+        }
     }
+    if (!over && limiterGain_ >= 1) {
+        return;
+    }
+    // Backwards, each frame's need reaches the frames before it as a ramp, so the gain is
+    // already down when a peak comes; forwards, the gain never rises faster than the release.
+    for (std::size_t i = frames; i-- > 1;) {
+        limiterNeed_[i - 1] = std::min(limiterNeed_[i - 1], limiterNeed_[i] + 1.0f / ATTACK_FRAMES);
+    }
+    float g = limiterGain_;
+    for (std::size_t i = 0; i < frames; ++i) {
+        g = std::min(limiterNeed_[i], g + (1.0f - g) * RELEASE);
+        if (g > 0.9999f && limiterNeed_[i] >= 1) {
+            g = 1;
+        }
+        // The clamp only takes the rounding of `CEILING / peak` back under the ceiling.
+        for (float* s : {&out[2 * i], &out[2 * i + 1]}) {
+            *s = std::isfinite(*s) ? std::clamp(*s * g, -CEILING, CEILING) : 0.0f;
+        }
+    }
+    limiterGain_ = g;
 }
 
 void Mixer::advance(std::size_t frames) {

@@ -41,8 +41,12 @@ class Mixer {
 
     VoicePtr start(std::string name, std::shared_ptr<const SoundData> data, float volume,
                    std::size_t startFrame, int loops);
+    // Peaks of the sum are held at or under full scale.
+    static constexpr float CEILING = 1.0f;
+
     // Writes `frames` stereo frames: every voice scaled by its volume and the master volume,
-    // clipped to -1..1. Silence while paused; voices move on while muted.
+    // then limited so that no sample passes CEILING. A sum under it passes untouched. Silence
+    // while paused; voices move on while muted.
     void mix(float* out, std::size_t frames);
     // Moves the voices on as if `frames` had been played, without making any sound.
     void advance(std::size_t frames);
@@ -74,6 +78,9 @@ class Mixer {
 
   private:
     void run(float* out, std::size_t frames, float gain);
+    // Turns the gain down ahead of each peak over it and back up slowly after, so loud sums
+    // are neither clipped nor left with an audible click.
+    void limit(float* out, std::size_t frames);
 
     mutable std::mutex m_;
     std::vector<VoicePtr> voices_;
@@ -81,6 +88,9 @@ class Mixer {
     bool muted_ = false;
     bool paused_ = false;
     double time_ = 0;
+    // The limiter's gain at the end of the last block, and its per-frame needs.
+    float limiterGain_ = 1;
+    std::vector<float> limiterNeed_;
 };
 
 }  // namespace rt

@@ -1,5 +1,7 @@
 #include "utils/keyboard/VKeyboard.h"
 
+#include <utility>
+
 #include "platform/core/StaticResets.h"
 #include "platform/display/Event.h"
 #include "platform/display/KeyboardEvent.h"
@@ -72,14 +74,29 @@ void VKeyboard::onAddedToStage() {
     rt::Stage* st = stage();
     stageWidth_ = st->stageWidth();
     stageHeight_ = st->stageHeight();
-    // The background takes every press outside the board, whatever the stage's shape: the
-    // board lies above it, so it may cover the whole stage.
+    // A press anywhere off the board closes the keyboard and still reaches what it was aimed
+    // at, so that one press on a form's button both closes the keyboard and presses it. The
+    // background only marks the area; it takes no press itself.
     bg_ = rt::Sprite::create();
     bg_->graphics().beginFill(0, 0);
     bg_->graphics().drawRect(0, 0, stageWidth_, stageHeight_);
     bg_->graphics().endFill();
+    bg_->setMouseEnabled(false);
     addChild(bg_);
-    bg_->addEventListener(rt::MouseEvent::MOUSE_DOWN, [](rt::Event&) { VKeyboard::close(); });
+    for (bool capture : {true, false}) {
+        pressOutside_.emplace_back(st->addEventListener(
+            rt::MouseEvent::MOUSE_DOWN, [this](rt::Event& e) { onStagePress(e); }, capture));
+        // Closed once the press is let go: a form that moves back when the keyboard goes must
+        // not move between the press and the release of its own button.
+        pressOutside_.emplace_back(st->addEventListener(
+            rt::MouseEvent::MOUSE_UP,
+            [this](rt::Event&) {
+                if (std::exchange(closeOnRelease_, false)) {
+                    close();
+                }
+            },
+            capture));
+    }
     board_ = VBoard::create();
     board_->setScale(stageWidth_ / VBoard::WIDTH);
     board_->setPosition(0, stageHeight_);
@@ -110,6 +127,21 @@ void VKeyboard::onHostText(rt::Event& e) {
             onKeyPressed(rt::Utf8::encode(std::u32string(1, c)));
         }
     }
+}
+
+void VKeyboard::onStagePress(rt::Event& e) {
+    if (!isActive_) {
+        return;
+    }
+    auto target = shared().target.lock();
+    for (const rt::DisplayObject* o = dynamic_cast<const rt::DisplayObject*>(e.target()); o;
+         o = o->parent()) {
+        // The board's own keys, and the field typed into, keep the keyboard open.
+        if (o == board_.get() || o == target.get()) {
+            return;
+        }
+    }
+    closeOnRelease_ = true;
 }
 
 void VKeyboard::onHostKeyDown(rt::Event& e) {
@@ -188,11 +220,17 @@ void VKeyboard::onKeyPressed(const std::string& key) {
     if (!tf) {
         return;
     }
+    // The field's listeners learn of each change as they do of typing on a hardware keyboard.
+    auto changed = [&tf] {
+        rt::Event e(rt::Event::CHANGE, true);
+        tf->dispatchEvent(e);
+    };
     if (key == "#BACK") {
         std::u32string text = rt::Utf8::decode(tf->text());
         if (!text.empty()) {
             text.pop_back();
             tf->setText(rt::Utf8::encode(text));
+            changed();
         }
         return;
     }
@@ -205,6 +243,7 @@ void VKeyboard::onKeyPressed(const std::string& key) {
         return;
     }
     tf->appendText(key == "#SPACE" ? std::string(" ") : key);
+    changed();
 }
 
 bool VKeyboard::isActive() {

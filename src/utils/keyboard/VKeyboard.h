@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/Signal.h"
 #include "platform/display/Shape.h"
@@ -52,6 +53,7 @@ class VKeyboard : public rt::Sprite {
     void doClose();
     void onHostText(rt::Event& e);
     void onHostKeyDown(rt::Event& e);
+    void onStagePress(rt::Event& e);
 
     std::shared_ptr<rt::Sprite> bg_;
     std::shared_ptr<VBoard> board_;
@@ -61,6 +63,8 @@ class VKeyboard : public rt::Sprite {
     rt::Connection added_;
     rt::ScopedConnection hostText_;
     rt::ScopedConnection hostKeyDown_;
+    std::vector<rt::ScopedConnection> pressOutside_;
+    bool closeOnRelease_ = false;
 };
 
 }  // namespace velto

@@ -27,13 +27,14 @@ std::shared_ptr<HUDCoins> HUDCoins::create() {
 HUDCoins::HUDCoins() : HUDWidget("mcHUDCoins") {
     setName("hud_coins");
     tf_ = bind<rt::TextField>("tf");
-    tf_->setText("0");
+    tf_->setText("");
     scaleForMobile();
 }
 
 void HUDCoins::update() {
     const auto& me = Player::me();
-    tf_->setText(std::to_string(me ? me->nbCoins : 0));
+    // No count before the profile has given one: a default 0 would read as the player's.
+    tf_->setText(me && me->infoLoaded ? std::to_string(me->nbCoins) : "");
 }
 
 }  // namespace velto

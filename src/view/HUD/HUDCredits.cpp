@@ -37,7 +37,7 @@ HUDCredits::HUDCredits() : HUDWidget("mcHUDCredits") {
     tfM_ = bind<rt::TextField>("countDown.tfM");
     tfS_ = bind<rt::TextField>("countDown.tfS");
     setMouseChildren(false);
-    tf_->setText("0");
+    tf_->setText("");
     countDown_->setVisible(false);
     scaleForMobile();
 }
@@ -52,11 +52,13 @@ double HUDCredits::secondsLeft() const {
 
 void HUDCredits::update() {
     const auto& me = Player::me();
-    tf_->setText(std::to_string(me ? me->nbTokens : 0));
+    // No count before the profile has given one: a default 0 would read as the player's.
+    bool known = me && me->infoLoaded;
+    tf_->setText(known ? std::to_string(me->nbTokens) : "");
     EventTimer& timer = Updater::timer();
     timer.clearEvents(&ticks_);
     tick();
-    if (!me || me->dtNextToken <= 0 || !countdownOn_) {
+    if (!known || me->dtNextToken <= 0 || !countdownOn_) {
         // Switched off while it showed: the count takes the middle again.
         countDown_->setVisible(false);
         tf_->setY(COUNT_Y);

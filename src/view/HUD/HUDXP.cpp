@@ -53,7 +53,8 @@ HUDXP::HUDXP() : HUDWidget("mcHUDXP") {
 
 void HUDXP::update() {
     const auto& me = Player::me();
-    if (!me) {
+    // Transparent until the profile has given the player's own level.
+    if (!me || !me->infoLoaded) {
         return;
     }
     setAlpha(1);

@@ -172,14 +172,17 @@ void PlaylistSelector::carryHeaderWidgets() {
     Dock::attach(containerHud_.get(), Dock::LEFT, 6);
 }
 
-std::shared_ptr<HUDCredits> PlaylistSelector::carriedCredits() const {
+std::shared_ptr<HUDCredits> PlaylistSelector::headerCredits() {
     Interface* ui = Interface::instance();
     if (!ui) {
         return nullptr;
     }
     auto it = ui->hudItems().find("credits");
-    auto credits =
-        it == ui->hudItems().end() ? nullptr : std::dynamic_pointer_cast<HUDCredits>(it->second);
+    return it == ui->hudItems().end() ? nullptr : std::dynamic_pointer_cast<HUDCredits>(it->second);
+}
+
+std::shared_ptr<HUDCredits> PlaylistSelector::carriedCredits() const {
+    auto credits = headerCredits();
     return credits && credits->parent() == containerHud_.get() ? credits : nullptr;
 }
 
@@ -225,7 +228,9 @@ void PlaylistSelector::dispose() {
     // The header takes its widgets back.
     if (carried_) {
         carried_ = false;
-        if (auto credits = carriedCredits()) {
+        // Even when the header has taken the widget back already (a game joined from here lays
+        // it out anew), so that the countdown never stays switched off.
+        if (auto credits = headerCredits()) {
             credits->showCountdown();
         }
         containerHud_->removeChildren();

@@ -72,6 +72,7 @@ class PlaylistSelector : public rt::SymbolClip {
     void carryHeaderWidgets();
     // The header's credits widget while this bar carries it.
     std::shared_ptr<HUDCredits> carriedCredits() const;
+    static std::shared_ptr<HUDCredits> headerCredits();
 
     double stripWidth_ = 800;
     bool docked_ = false;

@@ -1,5 +1,6 @@
 #include "view/carousel/PlaylistView2.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <string>
@@ -193,16 +194,38 @@ void PlaylistView2::setup(const PlaylistEntryPtr& entry) {
     xpBadge_->setVisible(true);
 
     bool priced = entry->price != 0 && !entry->priceType.empty() && nbFree == 0;
+    std::string priceType = entry->priceType;
+    double amount = entry->price;
+    // A card that leads to the unlock shows what the unlock asks (its first option), not the
+    // entry's price flag of 1; with no known pricing it shows no price at all.
+    if (priced && (entry->type == PlaylistEntry::LOCKED || entry->type == PlaylistEntry::NEXT)) {
+        const PricingOption* unlock = nullptr;
+        const auto& pricing = PlaylistManager::pricing();
+        if (pricing && entry->playlist) {
+            auto it = pricing->find(entry->playlist->pricingProfile);
+            if (it != pricing->end() && !it->second.empty()) {
+                unlock = &it->second.front();
+            }
+        }
+        priced = unlock && unlock->amount > 0 && Tools::hasLabel(priceIcon_, unlock->cur);
+        if (priced) {
+            priceType = unlock->cur;
+            amount = unlock->amount;
+        }
+    } else if (priceType == "TOKEN" && Player::me() && Player::me()->nbTokens == 0) {
+        priceType = "COIN";
+    }
     priceIcon_->setVisible(priced);
     if (priced) {
-        std::string priceType = entry->priceType;
-        if (priceType == "TOKEN" && Player::me() && Player::me()->nbTokens == 0) {
-            priceType = "COIN";
-        }
         priceIcon_->gotoAndStop(priceType);
-        priceIcon_->findChild<rt::TextField>("tf")->setText(std::to_string(entry->price));
-        txtLabel_->setX(44);
-        txtLabel_->setWidth(90);
+        auto price = priceIcon_->findChild<rt::TextField>("tf");
+        price->setText(rt::Value::numberToString(amount));
+        // The label starts after the price, however many digits it has.
+        rt::Rect at = price->getBounds(btnAction_.get());
+        double left = std::max(44.0, at.x + price->textWidth() * priceIcon_->scaleX() + 6);
+        txtLabel_->setX(left);
+        txtLabel_->setWidth(std::max(40.0, 134 - left));
+        Tools::autoSizeText(txtLabel_, false, false, false);
     }
     StreamPlayer::stop();
 }

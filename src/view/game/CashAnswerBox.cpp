@@ -1,5 +1,8 @@
 #include "view/game/CashAnswerBox.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "classes/LiveGame.h"
 #include "classes/Player.h"
 #include "platform/display/KeyboardEvent.h"
@@ -52,6 +55,8 @@ CashAnswerBox::CashAnswerBox() {
     focusShape_ = find("focusShape");
     btnSend_ = std::dynamic_pointer_cast<rt::MovieClip>(find("btnSend"));
     btnShare_ = std::dynamic_pointer_cast<rt::MovieClip>(find("btnShare"));
+    timeGauge_ = find("timeGauge");
+    txtTime_ = std::dynamic_pointer_cast<rt::TextField>(find("txtTime"));
     Tools::setAsButton(btnSend_, "SEND_ANSWER", false);
     btnSend_->setButtonMode(true);
     listeners_.emplace_back(btnSend_->on<rt::MouseEvent>(
@@ -114,6 +119,7 @@ void CashAnswerBox::reset() {
     checkTempAnswerTOID_ = 0;
     Updater::timer().clearEvent(inputTOID_);
     inputTOID_ = 0;
+    stopTimeLeft();
 }
 
 void CashAnswerBox::startAnswer() {
@@ -121,6 +127,15 @@ void CashAnswerBox::startAnswer() {
     setVisible(true);
     checkCount_ = 0;
     scheduleCheck();
+    // The automatic sending goes at the latest at the last check: the player sees that moment
+    // coming, and what it will send, rather than lose the turn without warning.
+    answerTime_ =
+        std::max(1.0, Config::getNum("MAX_CHECK_ANSWER")) * Config::getNum("CHECK_ANSWER_INTERVAL");
+    if (answerTime_ > 0) {
+        deadline_ = Updater::totalTime() + answerTime_;
+        timeFrame_ = Updater::addListener([this] { showTimeLeft(); }, this);
+        showTimeLeft();
+    }
     if (Device::plateform == Device::PLATEFORM_IOS) {
         inputTOID_ = Updater::timer().addEventFromNow(
             100,
@@ -237,7 +252,31 @@ void CashAnswerBox::sendAnswer(const std::string& requestType) {
     }
 }
 
+void CashAnswerBox::showTimeLeft() {
+    double left = std::max(0.0, deadline_ - Updater::totalTime());
+    timeGauge_->setVisible(true);
+    timeGauge_->setScaleX(left / answerTime_);
+    txtTime_->setVisible(true);
+    std::string text =
+        Texts::get(getCurrentAnswer().empty() ? "CASH_ANSWER_EMPTY_IN" : "CASH_ANSWER_SENT_IN",
+                   static_cast<int>(std::ceil(left / 1000)));
+    if (text != shownTime_) {
+        shownTime_ = text;
+        txtTime_->setText(text);
+    }
+}
+
+void CashAnswerBox::stopTimeLeft() {
+    timeFrame_ = rt::ScopedConnection();
+    deadline_ = 0;
+    shownTime_.clear();
+    timeGauge_->setVisible(false);
+    txtTime_->setVisible(false);
+    txtTime_->setText("");
+}
+
 void CashAnswerBox::waitResult() {
+    stopTimeLeft();
     ++generation_;
     Updater::timer().clearEvent(checkTempAnswerTOID_);
     checkTempAnswerTOID_ = 0;
@@ -316,6 +355,7 @@ void CashAnswerBox::dispose() {
     KeyboardManager::stop(txtInput_);
     KeyboardManager::remove(txtInput_);
     suspense_.stop();
+    timeFrame_ = rt::ScopedConnection();
     life_.reset();
 }
 

@@ -38,6 +38,12 @@ class CashAnswerBox : public rt::Sprite {
     const std::shared_ptr<rt::MovieClip>& btnSend() const { return btnSend_; }
     const std::string& defaultText() const { return defaultText_; }
     int checkCount() const { return checkCount_; }
+    // The time left before the automatic send, shown as a shrinking bar and a line saying what
+    // happens then; hidden while the input is closed.
+    const std::shared_ptr<rt::DisplayObject>& timeGauge() const { return timeGauge_; }
+    const std::shared_ptr<rt::TextField>& txtTime() const { return txtTime_; }
+    // The automatic send's latest moment on the Updater's clock, 0 while none runs.
+    double deadline() const { return deadline_; }
 
   private:
     CashAnswerBox();
@@ -48,12 +54,20 @@ class CashAnswerBox : public rt::Sprite {
     void scheduleCheck();
     void enableInput();
     void disableInput();
+    void showTimeLeft();
+    void stopTimeLeft();
 
     std::shared_ptr<rt::MovieClip> clip_;
     std::shared_ptr<rt::TextField> txtInput_;
     std::shared_ptr<rt::DisplayObject> focusShape_;
     std::shared_ptr<rt::MovieClip> btnSend_;
     std::shared_ptr<rt::MovieClip> btnShare_;
+    std::shared_ptr<rt::DisplayObject> timeGauge_;
+    std::shared_ptr<rt::TextField> txtTime_;
+    rt::ScopedConnection timeFrame_;
+    double deadline_ = 0;
+    double answerTime_ = 0;
+    std::string shownTime_;
     std::vector<rt::ScopedConnection> listeners_;
     // The suspense loop that plays while the field takes input.
     rt::SoundInstance suspense_;

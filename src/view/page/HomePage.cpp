@@ -530,8 +530,14 @@ void HomePage::showPlayer() {
     }
     txtUserName_->setText(me->pseudo());
     Tools::autoSizeText(txtUserName_);
-    Tools::setText(txtLevel_, "HOME_LEVEL", false, false, me->level);
-    Tools::setText(txtTokens_, "HOME_TOKENS", false, false, me->nbTokens);
+    // Before the profile's reply the figures are defaults, not the player's: the card shows
+    // none while the page waits for it.
+    txtLevel_->setVisible(me->infoLoaded);
+    txtTokens_->setVisible(me->infoLoaded);
+    if (me->infoLoaded) {
+        Tools::setText(txtLevel_, "HOME_LEVEL", false, false, me->level);
+        Tools::setText(txtTokens_, "HOME_TOKENS", false, false, me->nbTokens);
+    }
 }
 
 void HomePage::confirmDisconnect() {

@@ -1,5 +1,6 @@
 #include "view/popup/PopupSavePseudo.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "classes/Player.h"
@@ -10,10 +11,14 @@
 #include "utils/Texts.h"
 #include "utils/Tools.h"
 #include "utils/keyboard/KeyboardManager.h"
+#include "utils/keyboard/VKeyboard.h"
 
 namespace velto {
 
 namespace {
+
+// Space kept between the popup and the screen's top or the keyboard's.
+constexpr double KEYBOARD_MARGIN = 6;
 
 int codePoints(const std::string& text) {
     int n = 0;
@@ -68,7 +73,43 @@ void PopupSavePseudo::onOpening() {
     // The on-screen keyboard's Enter completes the field.
     complete_ = txtPseudo_->addEventListener(
         rt::Event::COMPLETE, [this](rt::Event&) { validate(); }, false, 0, this);
+    // A refusal speaks of the text it was given: once the player types on, it no longer holds.
+    changed_ = txtPseudo_->addEventListener(
+        rt::Event::CHANGE,
+        [this](rt::Event&) {
+            if (!checking_) {
+                txtError_->setText("");
+            }
+        },
+        false, 0, this);
     KeyboardManager::setup(txtPseudo_, rt::Value::object({{"delay", 0}}));
+    keyboardOpened_ = VKeyboard::opened().add([this] { fitAboveKeyboard(); });
+    keyboardClosed_ = VKeyboard::closed().add([this] { fitAboveKeyboard(); });
+}
+
+void PopupSavePseudo::fitAboveKeyboard() {
+    setScale(1);
+    setY(0);
+    auto* st = stage();
+    if (!st || !parent() || !VKeyboard::isActive() || VKeyboard::target() != txtPseudo_) {
+        return;
+    }
+    double top = KEYBOARD_MARGIN;
+    double bottom = st->stageHeight() - VKeyboard::height() - KEYBOARD_MARGIN;
+    rt::Rect r = getBounds(st);
+    if (r.y >= top && r.y + r.height <= bottom) {
+        return;
+    }
+    double scale = std::min(1.0, (bottom - top) / r.height);
+    setScale(scale);
+    r = getBounds(st);
+    // The move is in the parent's units, which may be scaled on the stage.
+    rt::Point origin = parent()->localToGlobal({0, 0});
+    rt::Point unit = parent()->localToGlobal({0, 1});
+    double stagePerUnit = unit.y - origin.y;
+    if (stagePerUnit > 0) {
+        setY((top + (bottom - top - r.height) / 2 - r.y) / stagePerUnit);
+    }
 }
 
 std::string PopupSavePseudo::check(const std::string& pseudo, int& argument) {
@@ -155,6 +196,9 @@ void PopupSavePseudo::onClosing() {
     BasePopup::onClosing();
     enter_.disconnect();
     complete_.disconnect();
+    changed_.disconnect();
+    keyboardOpened_ = rt::ScopedConnection();
+    keyboardClosed_ = rt::ScopedConnection();
 }
 
 void PopupSavePseudo::onClosed() {

@@ -38,6 +38,9 @@ class PopupSavePseudo : public BasePopup {
     void showError(const std::string& text);
     void onReply(const rt::Value& reply);
     void enableOk(bool enabled);
+    // With the on-screen keyboard up, the popup moves (and shrinks if it must) into the screen
+    // above it, so that the field and OK stay in sight and reachable; back in place after.
+    void fitAboveKeyboard();
 
     std::shared_ptr<rt::TextField> txtTitle_;
     std::shared_ptr<rt::TextField> txtPseudo_;
@@ -46,6 +49,9 @@ class PopupSavePseudo : public BasePopup {
     std::shared_ptr<rt::MovieClip> btnClose_;
     rt::Connection enter_;
     rt::Connection complete_;
+    rt::Connection changed_;
+    rt::ScopedConnection keyboardOpened_;
+    rt::ScopedConnection keyboardClosed_;
     bool checking_ = false;
 };
 

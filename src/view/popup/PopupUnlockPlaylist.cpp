@@ -6,6 +6,7 @@
 #include "platform/display/MouseEvent.h"
 #include "utils/Log.h"
 #include "utils/Tools.h"
+#include "utils/Updater.h"
 #include "view/Interface.h"
 #include "view/Tooltip.h"
 
@@ -48,6 +49,7 @@ PopupUnlockPlaylist::PopupUnlockPlaylist(std::string playlistId, bool isPrivate)
 PopupUnlockPlaylist::~PopupUnlockPlaylist() {
     catalogue_.disconnect();
     profile_.disconnect();
+    Updater::timer().clearEvents(this);
 }
 
 const PricingOption* PopupUnlockPlaylist::option(int index) const {
@@ -113,6 +115,7 @@ void PopupUnlockPlaylist::onPriceClicked(int index) {
     if (buttons_[index]->currentLabel() == "INACTIVE") {
         return;
     }
+    paid_ = *o;
     PlaylistManager::unlock(playlistId_, *o);
     TrackerAPI::trackEvent("playlist", "clickUnlock", playlistId_, o->id.toNumber());
 }
@@ -122,9 +125,25 @@ void PopupUnlockPlaylist::onCatalogue() {
     if (!entry || entry->type != PlaylistEntry::UNLOCKED) {
         return;
     }
-    Interface::wait("PLEASE_WAIT");
-    PlaylistManager::action(entry, isPrivate_);
-    close();
+    catalogue_.disconnect();
+    auto start = [this, entry] {
+        Interface::wait("PLEASE_WAIT");
+        PlaylistManager::action(entry, isPrivate_);
+        close();
+    };
+    if (!paid_) {
+        start();
+        return;
+    }
+    // The player sees what the unlock took before the game's way in goes on.
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+        clicks_[i].disconnect();
+        buttons_[i]->setVisible(false);
+    }
+    bool tokens = paid_->cur == "TOKEN";
+    Tools::setHtmlText(txtTitle_, tokens ? "POPUP_UNLOCK_DONE_TOKEN" : "POPUP_UNLOCK_DONE_COIN",
+                       false, true, {rt::Value(paid_->amount)});
+    Updater::timer().addEventFromNow(CONFIRM_MS, start, this);
 }
 
 void PopupUnlockPlaylist::closeByPlayer() {
@@ -144,6 +163,7 @@ void PopupUnlockPlaylist::onClosing() {
     }
     catalogue_.disconnect();
     profile_.disconnect();
+    Updater::timer().clearEvents(this);
 }
 
 }  // namespace velto

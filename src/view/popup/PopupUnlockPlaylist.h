@@ -16,6 +16,8 @@ namespace velto {
 // the back key give null.
 class PopupUnlockPlaylist : public BasePopup {
   public:
+    // How long the popup shows what was spent before the game request goes.
+    static constexpr double CONFIRM_MS = 1500;
     static constexpr const char* ID = "popup_unlock_playlist";
     static constexpr std::uint32_t PRICE_COLOR = 0x000000;
     static constexpr std::uint32_t MISSING_COLOR = 0xD90000;
@@ -52,6 +54,8 @@ class PopupUnlockPlaylist : public BasePopup {
     std::array<std::optional<PricingOption>, 2> options_;
     std::array<rt::Connection, 2> clicks_;
     rt::Connection catalogue_, profile_;
+    // The option the player paid with, told back to them before the game starts.
+    std::optional<PricingOption> paid_;
 };
 
 }  // namespace velto

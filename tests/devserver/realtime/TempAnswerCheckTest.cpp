@@ -26,10 +26,11 @@ TEST(TempAnswerCheckTest, KeepsTheBoxOpenWhileThePersonCanStillTypeInTime) {
         {"typing, mid-time", GameDirector::Floor{501, 6000}, 501, "Madonna", 6, true},
         {"typing, answer time nearly over", GameDirector::Floor{501, 7600}, 501, "Madonna", 7,
          false},
+        // A person who has not started typing keeps the same time as one who has.
         {"empty, just buzzed", GameDirector::Floor{501, 900}, 501, "", 1, true},
-        {"empty, a few checks late", GameDirector::Floor{501, 1200}, 501, "", 4, false},
-        {"empty after a few seconds", GameDirector::Floor{501, 4100}, 501, "", 2, false},
-        {"only spaces", GameDirector::Floor{501, 4100}, 501, "  ", 2, false},
+        {"empty after a few seconds", GameDirector::Floor{501, 4100}, 501, "", 4, true},
+        {"only spaces, mid-time", GameDirector::Floor{501, 6000}, 501, "  ", 6, true},
+        {"empty, answer time nearly over", GameDirector::Floor{501, 7600}, 501, "", 7, false},
         {"another question", GameDirector::Floor{502, 1000}, 501, "Mado", 1, false},
         {"not answering", std::nullopt, 501, "Mado", 1, false},
     };
@@ -119,7 +120,8 @@ TEST(TempAnswerCheckTest, TheGatewayAnswersFromTheCallersGame) {
     ASSERT_EQ(bob.waitFor("onBuzz")["buzzType"].toString(), "strong");
     EXPECT_EQ(check("KEY-BOB", 1234, questionId, "Mado", 1).toJson(), "true");
     EXPECT_EQ(check("KEY-BOB", 1234, questionId, "", 1).toJson(), "true");
-    EXPECT_EQ(check("KEY-BOB", 1234, questionId, "", 4).toJson(), "false");
+    EXPECT_EQ(check("KEY-BOB", 1234, questionId, "", 4).toJson(), "true")
+        << "an empty box keeps the answer time a typed one has";
     EXPECT_EQ(check("KEY-BOB", 1234, questionId + 1, "Mado", 1).toJson(), "false");
     EXPECT_EQ(check("KEY-ANN", 1235, questionId, "Mado", 1).toJson(), "false");
     EXPECT_EQ(check("KEY-ANN", 1234, questionId, "Mado", 1).toJson(), "false")

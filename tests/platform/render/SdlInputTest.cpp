@@ -119,14 +119,16 @@ TEST_F(SdlInputKeys, TextComesFromTextEventsOnlyAndBuzzKeysStayKeys) {
     EXPECT_EQ(downs[0].ch, std::uint32_t(' '));
 }
 
-TEST_F(SdlInputKeys, HeldAltEnterSwitchesTheScreenOnceAndReachesNoListener) {
-    EXPECT_EQ(input.handle(key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT), *stage),
-              SdlInput::Action::TOGGLE_FULL_SCREEN);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(input.handle(key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT, true), *stage),
-                  SdlInput::Action::NONE);
+TEST_F(SdlInputKeys, HeldF11OrAltEnterSwitchesTheScreenOnceAndReachesNoListener) {
+    for (auto [k, mods] : {std::pair{SDLK_RETURN, KMOD_LALT}, std::pair{SDLK_F11, KMOD_NONE}}) {
+        EXPECT_EQ(input.handle(key(SDL_KEYDOWN, k, mods), *stage),
+                  SdlInput::Action::TOGGLE_FULL_SCREEN);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(input.handle(key(SDL_KEYDOWN, k, mods, true), *stage),
+                      SdlInput::Action::NONE);
+        }
+        EXPECT_EQ(input.handle(key(SDL_KEYUP, k, mods), *stage), SdlInput::Action::NONE);
     }
-    EXPECT_EQ(input.handle(key(SDL_KEYUP, SDLK_RETURN, KMOD_LALT), *stage), SdlInput::Action::NONE);
     EXPECT_TRUE(downs.empty());
 }
 

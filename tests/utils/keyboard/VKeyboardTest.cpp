@@ -161,6 +161,8 @@ TEST_F(VKeyboardTest, PressOutsideTheBoardAndBackKeyCloseOnce) {
     VKeyboard::open(field_);
     slide();
     host_.stage().pointerDown(400, 190);  // just above the board, below the stage's half
+    EXPECT_TRUE(VKeyboard::isActive()) << "closed when the press is let go";
+    host_.stage().pointerUp(400, 190);
     EXPECT_FALSE(VKeyboard::isActive());
     EXPECT_EQ(closes, 1);
     EXPECT_TRUE(BackKeyStack::ids().empty());

@@ -120,6 +120,7 @@ TEST_F(HUDSymbolsTest, EverySymbolHasWhatItsViewDrives) {
 TEST_F(HUDSymbolsTest, TheHeaderInEnglishAndInFrench) {
     ui->setPosition(400, 240);
     auto& me = *Player::me();
+    me.infoLoaded = true;
     me.nbTokens = 12;
     me.nbCoins = 340;
     me.xp = 175;

@@ -38,7 +38,9 @@ class HUDWidgetsTest : public test::WayInWorld {
     bool inHeader(const std::string& key) {
         return ui->hudItems().at(key)->parent() == ui->container_header().get();
     }
+    // A profile reply: the player's figures, from then on the header's.
     void profile(const std::function<void(Player&)>& change) {
+        Player::me()->infoLoaded = true;
         change(*Player::me());
         Player::updated().dispatch();
     }
@@ -162,6 +164,8 @@ TEST_F(HUDWidgetsTest, CountdownShowsThreeDigitHoursAndNothingWithoutAPendingTok
 TEST_F(HUDWidgetsTest, SwitchedOffCountdownStopsTickingUntilSwitchedOnAgain) {
     profile([](Player& p) { p.dtNextToken = Updater::totalTime() + 3500; });
     credits()->hideCountdown();
+    // A countdown that stands still is not shown: it would read a time already gone.
+    EXPECT_FALSE(credits()->countDown()->visible());
     advance(5000);
     EXPECT_FALSE(http.hasCall("getTokens"));
     profile([](Player& p) { p.dtNextToken = Updater::totalTime() + 2500; });

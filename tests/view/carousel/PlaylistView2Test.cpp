@@ -70,7 +70,8 @@ TEST_F(PlaylistView2Test, TheCardFollowsTheEntrysType) {
         {"featured free", entry("FEATURED", 2, 1, "TOKEN"), "FEATURED", "FREE!", true, ""},
         {"unlocked unlimited", entry("UNLOCKED", -1), "UNLOCKED", "PLAY_UNLIMITED", true, ""},
         {"unlocked counted", entry("UNLOCKED", 3), "UNLOCKED", "PLAY_FREE", true, ""},
-        {"locked", entry("LOCKED", {}, 50, "COIN"), "LOCKED", "GET_PLAYLIST", true, "COIN"},
+        // Its price is the unlock's, and no unlock pricing is known here: no price at all.
+        {"locked", entry("LOCKED", {}, 1, "COIN"), "LOCKED", "GET_PLAYLIST", true, ""},
         {"master off", entry("MASTER_OFF"), "MASTER_OFF", "MASTER_OFF", false, ""},
         {"master next", entry("MASTER_NEXT", 1), "MASTER_NEXT", "PLAY_FREE", false, ""},
         {"all", entry("ALL"), "ALL", "ALL_PLAYLISTS", true, ""},

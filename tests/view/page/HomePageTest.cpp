@@ -145,6 +145,10 @@ TEST_F(HomePageTest, EntryLoadsTheProfileUnderTheSpinnerThenTheRanking) {
 
 TEST_F(HomePageTest, TheTokensFieldFollowsTheProfile) {
     auto* home = enterHome();
+    // Before any profile reply the card shows no default figure.
+    EXPECT_FALSE(home->txtTokens()->visible());
+    EXPECT_FALSE(home->txtLevel()->visible());
+    Player::me()->infoLoaded = true;
     Player::me()->nbTokens = 7;
     Player::updated().dispatch();
     EXPECT_EQ(home->txtTokens()->text(), "7 tokens");

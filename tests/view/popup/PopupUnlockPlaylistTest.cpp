@@ -110,7 +110,10 @@ TEST_F(PopupUnlockPlaylistTest, TheUnlockStartsTheGameOnceTheCatalogueListsItUnl
     frame();
     http.replyHttp("getmusic/playlists", "");
     catalogue(true);
-    settle(500);
+    // The popup says what the unlock took before the game's way in goes on.
+    EXPECT_EQ(popup->txtTitle()->text(), Texts::get("POPUP_UNLOCK_DONE_COIN", 30));
+    EXPECT_TRUE(results.empty());
+    settle(PopupUnlockPlaylist::CONFIRM_MS + 500);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0], "[]");
     ASSERT_TRUE(GameMode::gameData());
