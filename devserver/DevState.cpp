@@ -294,6 +294,28 @@ double DevState::addExperience(double userId, double gain) {
     });
 }
 
+DevState::Record DevState::gameRecord(double userId) const {
+    return db_.transaction([&](Database& d) {
+        Statement row = d.prepare("SELECT games, wins FROM records WHERE user_id = ?");
+        if (!row.bind(userId).step()) {
+            return Record{};
+        }
+        return Record{static_cast<int>(row.integer(0)), static_cast<int>(row.integer(1))};
+    });
+}
+
+DevState::Record DevState::addGame(double userId, bool won) {
+    return db_.transaction([&](Database& d) {
+        Record before = gameRecord(userId);
+        d.prepare(
+             "INSERT INTO records VALUES (?, 1, ?) ON CONFLICT (user_id) DO UPDATE SET"
+             " games = games + 1, wins = wins + excluded.wins")
+            .bind(userId, won ? 1 : 0)
+            .run();
+        return before;
+    });
+}
+
 DevState::Wallet DevState::wallet(double userId) const {
     return db_.transaction([&](Database& d) {
         Statement row = d.prepare("SELECT tokens, coins, masters FROM wallets WHERE user_id = ?");

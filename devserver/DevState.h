@@ -128,6 +128,15 @@ class DevState {
     double experience(double userId) const;
     // Adds `gain` to the user's experience; returns the experience before it.
     double addExperience(double userId, double gain);
+    // The games each user has finished and won, kept like the experience: the game server
+    // counts a result as it sends it and the profile reports the counts.
+    struct Record {
+        int games = 0;
+        int wins = 0;
+    };
+    Record gameRecord(double userId) const;
+    // Counts one finished game; returns the record before it.
+    Record addGame(double userId, bool won);
 
     // Codes of private games, upper case, with the playlist each one plays.
     struct PrivateGame {

@@ -687,10 +687,8 @@ void GameDirector::gameResult() {
 
 void GameDirector::resultFor(Seat& seat, bool win) {
     seat.notified = true;
-    double won = seat.info["stats"]["nbGamesWon"].toNumber();
-    if (std::isnan(won)) {
-        won = 0;
-    }
+    // The victories are the server's own count, never what the player's login claims.
+    double won = options_.countGame ? options_.countGame(seat.userId, win) : 0;
     double xpGain = 50 + 25.0 * seat.correct + (win ? 100 : 0);
     // The experience is the server's own, never what the player's login claims.
     double xp = options_.gainExperience ? options_.gainExperience(seat.userId, xpGain)

@@ -32,6 +32,8 @@ class GameDirector {
     using Charge = std::function<bool(double userId, const std::string& currency, int amount)>;
     // Adds a game's experience to a player's; returns the experience before it.
     using GainExperience = std::function<double(double userId, double gain)>;
+    // Counts a finished game for a player; returns the games won before it.
+    using CountGame = std::function<double(double userId, bool won)>;
 
     struct Options {
         double gameId = 1;
@@ -48,6 +50,8 @@ class GameDirector {
         Charge charge;
         // Without it every player comes with the experience of a new account.
         GainExperience gainExperience;
+        // Without it every player comes with no game won.
+        CountGame countGame;
     };
     // What a human's game costs them, taken when the game starts; no currency: free.
     struct Price {

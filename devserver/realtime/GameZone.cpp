@@ -149,6 +149,9 @@ GameZone::Game& GameZone::createGame(ZoneHost& host, const std::string& privateI
     options.gainExperience = [this](double userId, double gain) {
         return state_.addExperience(userId, gain);
     };
+    options.countGame = [this](double userId, bool won) {
+        return static_cast<double>(state_.addGame(userId, won).wins);
+    };
     if (options.scripted) {
         // Scripted games are the same every run.
         options.seed = 1000 + static_cast<std::uint32_t>(id);

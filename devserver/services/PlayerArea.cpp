@@ -52,7 +52,8 @@ std::string storedPseudo(const Account& a) {
     return a.pseudo.empty() ? std::string() : std::to_string(a.userId) + a.pseudo;
 }
 
-std::string getInfoReply(const Account& a, const DevState::Wallet& wallet) {
+std::string getInfoReply(const Account& a, const DevState::Wallet& wallet,
+                         const DevState::Record& record) {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("GET_INFO");
     root.append_attribute("OK") = "Y";
@@ -82,8 +83,8 @@ std::string getInfoReply(const Account& a, const DevState::Wallet& wallet) {
     set(info, "DEL_FLG", "N");
     set(info, "DISPLAY_INVITE_POPUP", "N");
     pugi::xml_node stats = root.append_child("PLAYER_INFO_STATS");
-    set(stats, "NB_GAMES", "3");
-    set(stats, "NB_GAMES_WON", "1");
+    set(stats, "NB_GAMES", std::to_string(record.games));
+    set(stats, "NB_GAMES_WON", std::to_string(record.wins));
     set(stats, "NB_QUEST", "30");
     set(stats, "NB_CORRECT_ANSWER", "12");
     set(stats, "TOPICS", "0,4,8");
@@ -258,7 +259,8 @@ void PlayerArea::install(DevServer& server) {
 
     RemotingGateway& gw = server.gateway();
     gw.add("getInfo", guarded(players, [](const RemotingCall& call, const Account& a) {
-               return RemotingOutcome::result(getInfoReply(a, call.state.wallet(a.userId)));
+               return RemotingOutcome::result(
+                   getInfoReply(a, call.state.wallet(a.userId), call.state.gameRecord(a.userId)));
            }));
     gw.add("getEvent", guarded(players, [](const RemotingCall&, const Account& a) {
                rt::Value list = rt::Value::array();

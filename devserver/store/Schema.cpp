@@ -92,6 +92,14 @@ const char* const MIGRATIONS[] = {
         value TEXT NOT NULL
     );
     )sql",
+    // 2: the games each player finished and won.
+    R"sql(
+    CREATE TABLE records (
+        user_id REAL PRIMARY KEY,
+        games INTEGER NOT NULL,
+        wins INTEGER NOT NULL
+    );
+    )sql",
 };
 
 int storedVersion(Database& db) {

@@ -27,6 +27,9 @@ TEST(DevStateTest, WhatThePlayersHoldOutlivesARestartAndTheTestControlsDoNot) {
         state.setWallet(700001, {3, 40, 1});
         EXPECT_TRUE(state.spend(700001, "COIN", 15));
         state.addExperience(700001, 50);
+        EXPECT_EQ(state.addGame(700001, false).games, 0);
+        EXPECT_EQ(state.addGame(700001, true).wins, 0);
+        EXPECT_EQ(state.addGame(700001, true).wins, 1);
         state.markUnlocked(700001, "102");
         state.addPrivateGame("ABCD", "Rock");
         state.setCredits(7, std::nullopt);
@@ -53,6 +56,9 @@ TEST(DevStateTest, WhatThePlayersHoldOutlivesARestartAndTheTestControlsDoNot) {
     EXPECT_EQ(w.coins, 25);
     EXPECT_EQ(w.masters, 1);
     EXPECT_EQ(state.experience(700001), devserver::ExperienceSteps::START + 50);
+    EXPECT_EQ(state.gameRecord(700001).games, 3);
+    EXPECT_EQ(state.gameRecord(700001).wins, 2);
+    EXPECT_EQ(state.gameRecord(700002).games, 0) << "a player who never played";
     EXPECT_TRUE(state.isUnlocked(700001, "102"));
     ASSERT_TRUE(state.privateGame("ABCD"));
     EXPECT_EQ(state.privateGame("ABCD")->playlistLbl, "Rock");

@@ -72,6 +72,7 @@ class DamagedPopupE2ETest : public test::ApplicationTest,
     using ApplicationTest::frame;
     using ApplicationTest::host;
     using ApplicationTest::tap;
+    using ApplicationTest::tapPlay;
 
   protected:
     fs::path copy;
@@ -82,7 +83,7 @@ const DamagedPopup CASES[] = {
     {"chooser_symbol_missing", "lists.json", "\"mcPopupPlaylists\": {", "\"mcGone\": {",
      [](test::ApplicationTest& t, std::string&) {
          auto& self = static_cast<DamagedPopupE2ETest&>(t);
-         self.tap(HomePage::instance()->btnSelectMode());
+         self.tapPlay();
      },
      "popup_gamemodes", "", "no symbol mcPopupPlaylists"},
     // The question lacks its "yes" button: asked through the dialogs service, it answers no.

@@ -98,7 +98,7 @@ TEST_F(HomeE2ETest, TheHomePageAndTheChooserInEnglishAndInFrench) {
         if (out) {
             host.writePng(std::string(out) + "/home-" + lang + ".png");
         }
-        tap(home->btnSelectMode());
+        tapPlay();
         ASSERT_TRUE(runUntil([] {
             auto chooser = popupOf<PopupPlaylists>("popup_gamemodes");
             return chooser && !chooser->cards().empty();

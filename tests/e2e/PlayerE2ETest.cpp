@@ -101,7 +101,9 @@ TEST_F(PlayerE2ETest, FreshStoreLogsInAsGuestAndLoadsProfileTokensFriendsAndRank
     const auto& me = Player::me();
     EXPECT_EQ(me->xp, 120);
     EXPECT_EQ(me->level, 2);
-    EXPECT_EQ(me->stats["nbGames"].toNumber(), 3);
+    // A fresh account has played nothing yet.
+    EXPECT_EQ(me->stats["nbGames"].toNumber(), 0);
+    EXPECT_EQ(me->stats["nbGamesWon"].toNumber(), 0);
     EXPECT_TRUE(me->events.has_value());
     EXPECT_EQ(me->nbTokens, 20);
     EXPECT_GT(me->dtNextToken, 0);

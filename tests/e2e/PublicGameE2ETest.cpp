@@ -265,6 +265,11 @@ TEST_F(PublicGameE2ETest, AGuestPlaysToTheDuelAndTheResultsByTapsAndKeys) {
 
     // The results, then the panel's button: home, and the play chooser again.
     auto panel = view->endGamePanel();
+    // A first win reads one of ten, gained in this game: the server's count, not a claim.
+    auto victories =
+        std::dynamic_pointer_cast<rt::TextField>(panel->findPath("clipStat3.txtCounter"));
+    ASSERT_TRUE(victories);
+    EXPECT_EQ(victories->text(), "1/10 (+1)");
     pointerAside();
     screenshot("results");
     tap(panel->findChild<rt::DisplayObject>("btnReplay"));

@@ -7,12 +7,15 @@
 #include "classes/Navigation.h"
 #include "classes/Player.h"
 #include "classes/SFSGame.h"
-#include "support/ApplicationTest.h"
+#include "support/ScriptedGameTest.h"
 #include "utils/Texts.h"
 #include "utils/keyboard/VKeyboard.h"
 #include "view/HUD/HUDCoins.h"
 #include "view/HUD/HUDCredits.h"
 #include "view/Interface.h"
+#include "view/game/EndGamePanel.h"
+#include "view/game/GameView.h"
+#include "view/page/GamePage.h"
 #include "view/page/HomePage.h"
 #include "view/page/LoginPage.h"
 #include "view/popup/PopupSavePseudo.h"
@@ -23,10 +26,10 @@ namespace {
 
 // What the player reads of their account (tokens, coins, level) is the account's, from the
 // first frame it shows, against the development server and driven by taps and keys.
-class TrueFiguresE2ETest : public test::ApplicationTest {
+class TrueFiguresE2ETest : public test::ScriptedGameTest {
   protected:
     void SetUp() override {
-        ApplicationTest::SetUp();
+        ScriptedGameTest::SetUp();
         control(R"({"gameMode":"scripted"})");
     }
     template <class T>
@@ -130,6 +133,44 @@ TEST_F(TrueFiguresE2ETest, TheNicknameEntryKeepsOkReachableAndDropsAnOldRefusal)
     tap(entry->btnOK());
     ASSERT_TRUE(runUntil([] { return LiveGame::instance() && SFSGame::loggedIn(); })) << logTail();
     EXPECT_EQ(Player::me()->pseudo(), "abc");
+}
+
+// A new player who loses their first game reads no victory at the results, whatever the login
+// claims; the server counts the game, and the profile shows it played and not won.
+TEST_F(TrueFiguresE2ETest, AFirstGameLostCountsNoVictory) {
+    control(R"({"botSkill":1,"config":{"VIRTUAL_KEYBOARD":false}})");
+    guestToHome([] { return Player::me()->infoLoaded; });
+    EXPECT_EQ(Player::me()->stats["nbGames"].toNumber(), 0);
+    EXPECT_EQ(Player::me()->stats["nbGamesWon"].toNumber(), 0);
+    auto chooser = openPlayChooser();
+    ASSERT_TRUE(chooser);
+    tap(chooser->cards().front()->btnAction());
+    passTheWayIn();
+    ASSERT_TRUE(runUntil([] { return LiveGame::instance() && SFSGame::loggedIn(); })) << logTail();
+    auto page = std::dynamic_pointer_cast<GamePage>(Navigation::page(GamePage::NAME));
+    ASSERT_TRUE(page && page->gameView());
+    std::shared_ptr<GameView> view = page->gameView();
+    // The player never buzzes: the bots, who know every track, leave them out after round 1.
+    for (int turn = 0; turn < 600 && !view->endGamePanel(); ++turn) {
+        directorStep();
+        for (int i = 0; i < 7; ++i) {
+            frame();
+        }
+    }
+    ASSERT_TRUE(view->endGamePanel()) << logTail();
+    EXPECT_FALSE(LiveGame::instance()->hasWon());
+    auto victories = std::dynamic_pointer_cast<rt::TextField>(
+        view->endGamePanel()->findPath("clipStat3.txtCounter"));
+    ASSERT_TRUE(victories);
+    EXPECT_EQ(victories->text(), "0/10");
+    auto retry = view->endGamePanel()->findChild<rt::DisplayObject>("btnReplay");
+    ASSERT_TRUE(runUntil([&] { return retry->alpha() >= 1; }));
+    tap(retry);
+    ASSERT_TRUE(runUntil([] { return Navigation::currentPageName() == HomePage::NAME; }))
+        << logTail();
+    ASSERT_TRUE(runUntil([] { return Player::me()->stats["nbGames"].toNumber() == 1; }))
+        << logTail();
+    EXPECT_EQ(Player::me()->stats["nbGamesWon"].toNumber(), 0);
 }
 
 }  // namespace

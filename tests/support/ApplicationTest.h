@@ -95,12 +95,12 @@ class ApplicationTest : public DevServerTest {
         return done();
     }
 
-    // A press and release at the middle of an object, as a finger would; the object must be
-    // what the pointer reaches there.
-    void tap(const rt::DisplayObjectPtr& target) {
+    // A press and release at the middle of an object (or of `face`, a part of it), as a finger
+    // would; the object must be what the pointer reaches there.
+    void tap(const rt::DisplayObjectPtr& target, const rt::DisplayObjectPtr& face = nullptr) {
         ASSERT_TRUE(target);
         rt::Stage& stage = host.stage();
-        rt::Rect r = target->getBounds(&stage);
+        rt::Rect r = (face ? face : target)->getBounds(&stage);
         double x = r.x + r.width / 2, y = r.y + r.height / 2;
         rt::DisplayObjectPtr hit = rt::PointerInput::targetAt(stage, x, y);
         bool reaches = false;
@@ -184,9 +184,15 @@ class ApplicationTest : public DevServerTest {
             confirmEntry(entryPopup->btnOK());
         }
     }
-    // The home page's play button, then the play chooser once its cards are laid out.
+    // The home page's play button, tapped on its face: a first game's tutorial pointer hangs
+    // beside it.
+    void tapPlay() {
+        auto play = HomePage::instance()->btnSelectMode();
+        tap(play, play->findChild<rt::DisplayObject>("bg"));
+    }
+    // The play button, then the play chooser once its cards are laid out.
     std::shared_ptr<PopupPlaylists> openPlayChooser() {
-        tap(HomePage::instance()->btnSelectMode());
+        tapPlay();
         EXPECT_TRUE(runUntil([] {
             auto chooser = popupOf<PopupPlaylists>("popup_gamemodes");
             return chooser && !chooser->cards().empty();

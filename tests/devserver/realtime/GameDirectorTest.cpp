@@ -203,13 +203,16 @@ TEST_F(GameDirectorTest, APublicGameFromTheSeatToTheWinnersResult) {
     EXPECT_EQ(result->to, ME);
     EXPECT_TRUE(result->params["win"].toBoolean());
     EXPECT_EQ(result->params["answers"]["new"].toNumber(), 9);  // 3 + 3 + 3
-    EXPECT_EQ(result->params["victories"]["new"].toNumber(), 3);
+    // A director told of no count knows of no earlier win, whatever the login claims (2).
+    EXPECT_EQ(result->params["victories"]["old"].toNumber(), 0);
+    EXPECT_EQ(result->params["victories"]["new"].toNumber(), 1);
     EXPECT_EQ(names(log).back(), "gameResult");
     EXPECT_FALSE(director->step());
 }
 
-// The result's experience is the player's own on the server, whatever level the login claims;
-// the game's gain is added to it and every threshold crossed is a level gained.
+// The result's experience and victories are the player's own on the server, whatever level
+// and wins the login claims; the game's gain is added to them and every threshold crossed is a
+// level gained.
 TEST_F(GameDirectorTest, TheResultsExperienceIsTheServersOwnWithTheLevelsGained) {
     GameDirector::Options o;
     o.scripted = true;
@@ -218,6 +221,11 @@ TEST_F(GameDirectorTest, TheResultsExperienceIsTheServersOwnWithTheLevelsGained)
     o.gainExperience = [&gains](double userId, double gain) {
         gains.emplace_back(userId, gain);
         return 240.0;
+    };
+    std::vector<std::pair<double, bool>> counted;
+    o.countGame = [&counted](double userId, bool won) {
+        counted.emplace_back(userId, won);
+        return 0.0;
     };
     director = std::make_unique<GameDirector>(
         o, [this](double to, const std::string& command, const rt::Value& params) {
@@ -239,6 +247,13 @@ TEST_F(GameDirectorTest, TheResultsExperienceIsTheServersOwnWithTheLevelsGained)
     EXPECT_EQ(xp["floor"].toNumber(), 100);
     EXPECT_EQ(xp["step"].toNumber(), 250);
     EXPECT_EQ(xp["nbTokens"].toNumber(), 2) << "250 and 500 crossed";
+    // A first win reads 1 of 10, gained in this game.
+    EXPECT_EQ(counted, (std::vector<std::pair<double, bool>>{{ME, true}}));
+    const rt::Value& victories = result->params["victories"];
+    EXPECT_EQ(victories["old"].toNumber(), 0);
+    EXPECT_EQ(victories["new"].toNumber(), 1);
+    EXPECT_EQ(victories["delta"].toNumber(), 1);
+    EXPECT_EQ(victories["step"].toNumber(), 10);
 }
 
 TEST_F(GameDirectorTest, PlayingModeRunsEachStepWhenItsTimeComes) {

@@ -97,6 +97,8 @@ TEST_F(PlayerAreaTest, AGuestAccountOutlivesARestartOfTheServer) {
     ASSERT_TRUE(call("savePseudo", {uid, "alice"}, key)["result"].toBoolean());
     ASSERT_TRUE(running.server->state().spend(uid, "TOKEN", 3));
     running.server->state().addExperience(uid, 30);
+    running.server->state().addGame(uid, true);
+    running.server->state().addGame(uid, false);
     ASSERT_TRUE(running.restart());
 
     Value again = login("device-a");
@@ -111,6 +113,9 @@ TEST_F(PlayerAreaTest, AGuestAccountOutlivesARestartOfTheServer) {
     pugi::xml_node info = doc.child("GET_INFO").child("PLAYER_INFO");
     EXPECT_EQ(std::string(info.attribute("PSEUDO").value()), std::to_string(uid) + "alice");
     EXPECT_STREQ(info.attribute("XP").value(), "150");
+    pugi::xml_node stats = doc.child("GET_INFO").child("PLAYER_INFO_STATS");
+    EXPECT_STREQ(stats.attribute("NB_GAMES").value(), "2");
+    EXPECT_STREQ(stats.attribute("NB_GAMES_WON").value(), "1");
     Value b = login("device-b");
     EXPECT_EQ(b["userId"].toInt(), uid + 1);
     Value taken = call("savePseudo", {b["userId"], "alice"}, b["authKey"].toString());
