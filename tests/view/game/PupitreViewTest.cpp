@@ -669,16 +669,14 @@ TEST_F(PupitreViewTest, TheMasterIconFollowsTheMasterStatus) {
 // The master icon's tooltip names the master as typed: a pseudo is never read as markup.
 TEST_F(PupitreViewTest, TheMasterTooltipShowsThePseudoAsPlainText) {
     seatSix();
-    rt::Stage& stage = host->stage();
     Tooltip::init(host->stagePtr(), 0);
     game->onMasterStatus.dispatch(2002, 1);
     auto icon = desk(2002)->findChild<rt::DisplayObject>("clipMaster");
     ASSERT_TRUE(icon->visible());
-    rt::Rect r = icon->getBounds(&stage);
-    stage.pointerMove(r.x + r.width / 2, r.y + r.height / 2);
+    rt::MouseEvent over(rt::MouseEvent::MOUSE_OVER);
+    icon->dispatchEvent(over);
     ASSERT_EQ(Tooltip::current(), icon.get());
     EXPECT_EQ(Tooltip::shownText(), "<b>Cid</b> hosts this private game");
-    stage.pointerMove(0, 0);
     Tooltip::reset();
     PopupManager::reset();
 }
