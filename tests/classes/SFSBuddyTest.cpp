@@ -427,7 +427,8 @@ TEST_F(SFSBuddyTest, AServerThatClosesAfterEachLoginIsCalledLessAndLessOften) {
     SFSBuddy::connect();
     const double start = clock.now();
     std::vector<double> loginTimes;
-    while (clock.now() - start < 35000) {
+    // Bounded in number too: a storm takes no time on the manual clock.
+    while (clock.now() - start < 35000 && loginTimes.size() < 100) {
         std::size_t before = logins.size();
         int dropped = failures;
         ASSERT_TRUE(run([&] { return logins.size() > before && failures > dropped; }));

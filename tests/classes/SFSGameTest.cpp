@@ -460,7 +460,8 @@ TEST_F(SFSGameTest, RejoinsOfAGameDroppedAgainAndAgainWaitLongerEachTime) {
     SFSGame::join(g);
     const double start = clock.now();
     std::vector<double> seated;
-    while (clock.now() - start < 35000) {
+    // Bounded in number too: a storm takes no time on the manual clock.
+    while (clock.now() - start < 35000 && seated.size() < 100) {
         int before = joined;
         ASSERT_TRUE(run([&] { return joined > before; }));
         seated.push_back(clock.now() - start);
