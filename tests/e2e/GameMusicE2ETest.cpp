@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -88,6 +89,28 @@ class GameMusicE2ETest : public test::DevServerTest {
             frame(std::min(20.0, ms));
         }
     }
+    // As wait, but the clock moves on only once the extract playing is downloaded and decoded
+    // beyond the next frame (or to its end): what is heard then depends on no machine's speed.
+    void listenFor(double ms) {
+        for (; ms > 0; ms -= 20) {
+            // The deadline only guards against a hang.
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!decodedAhead(40) && std::chrono::steady_clock::now() < deadline) {
+                transport.pump(5);
+                frame(0);
+            }
+            transport.pump(1);
+            frame(std::min(20.0, ms));
+        }
+    }
+    static bool decodedAhead(double ms) {
+        StreamTrack* track = StreamPlayer::currentTrack();
+        if (!track || track->error()) {
+            return true;
+        }
+        auto sound = rt::SoundManager::shared().sound(track->soundName());
+        return sound && (sound->complete() || sound->durationMs() >= track->positionMs() + ms);
+    }
 
     std::unique_ptr<LiveGame> game;
 };
@@ -157,7 +180,7 @@ TEST_F(GameMusicE2ETest, EveryQuestionsExtractIsHeardAndItsSpectrumMoves) {
         std::vector<double> last;
         int moved = 0;
         for (int i = 0; i < 75; ++i) {
-            wait(20);
+            listenFor(20);
             if (auto& s = StreamPlayer::spectrum()) {
                 moved += !last.empty() && *s != last;
                 last = *s;
