@@ -49,6 +49,7 @@ class StreamTrack {
     double positionMs() const;
     // The name of its sound in the sound library.
     const std::string& soundName() const { return soundName_; }
+    const Spectrum& spectrum() const { return spectrum_; }
 
     // (track, event name, error text)
     rt::Signal<StreamTrack*, const std::string&, const std::string&> onEvent;

@@ -89,13 +89,12 @@ class GameMusicE2ETest : public test::DevServerTest {
             frame(std::min(20.0, ms));
         }
     }
-    // As wait, but the clock moves on only once the extract playing is downloaded and decoded
-    // beyond the next frame (or to its end): what is heard then depends on no machine's speed.
-    void listenFor(double ms) {
+    // As wait, but the clock moves on only once the extract playing has its spectrum and is
+    // downloaded and decoded beyond the next frame (or to its end): what is heard and seen then
+    // depends on no machine's speed. The deadline only guards against a hang.
+    void listenFor(double ms, std::chrono::steady_clock::time_point deadline) {
         for (; ms > 0; ms -= 20) {
-            // The deadline only guards against a hang.
-            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (!decodedAhead(40) && std::chrono::steady_clock::now() < deadline) {
+            while (!readyAhead(40) && std::chrono::steady_clock::now() < deadline) {
                 transport.pump(5);
                 frame(0);
             }
@@ -103,13 +102,15 @@ class GameMusicE2ETest : public test::DevServerTest {
             frame(std::min(20.0, ms));
         }
     }
-    static bool decodedAhead(double ms) {
+    static bool readyAhead(double ms) {
         StreamTrack* track = StreamPlayer::currentTrack();
         if (!track || track->error()) {
             return true;
         }
         auto sound = rt::SoundManager::shared().sound(track->soundName());
-        return sound && (sound->complete() || sound->durationMs() >= track->positionMs() + ms);
+        bool decoded =
+            sound && (sound->complete() || sound->durationMs() >= track->positionMs() + ms);
+        return decoded && track->spectrum().data().has_value();
     }
 
     std::unique_ptr<LiveGame> game;
@@ -179,8 +180,9 @@ TEST_F(GameMusicE2ETest, EveryQuestionsExtractIsHeardAndItsSpectrumMoves) {
         std::size_t before = sink.audibleFrames();
         std::vector<double> last;
         int moved = 0;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (int i = 0; i < 75; ++i) {
-            listenFor(20);
+            listenFor(20, deadline);
             if (auto& s = StreamPlayer::spectrum()) {
                 moved += !last.empty() && *s != last;
                 last = *s;
