@@ -12,8 +12,9 @@
 #include <sstream>
 #include <string>
 
+#include "platform/sound/LibAv.h"
 #include "platform/sound/SoundManager.h"
-#include "support/ApplicationTest.h"
+#include "support/ScriptedGameTest.h"
 #include "view/page/GamePage.h"
 
 namespace {
@@ -46,8 +47,10 @@ Rss rssNow() {
     return r;
 }
 
-// The end-to-end driver of the tests, run once outside a test.
-class Run : public test::ApplicationTest {
+// The end-to-end driver of the tests, run once outside a test. The server's games advance a
+// step at a time, as the end-to-end tests drive them, so that the way in does not hang on the
+// server's real delays while the client's clock runs by frames.
+class Run : public test::ScriptedGameTest {
   public:
     void TestBody() override {}
     bool begin() {
@@ -60,6 +63,7 @@ class Run : public test::ApplicationTest {
         rt::PersistentStore::setDataFolder(folder.string());
         test::resetAppStatics();
         rt::HttpTransport::install(&transport);
+        control(R"({"gameMode":"scripted","botSkill":1})");
         return true;
     }
     void end() { TearDown(); }
@@ -92,10 +96,15 @@ class Run : public test::ApplicationTest {
         passTheWayIn();
         bool in = runUntil([] { return LiveGame::instance() && SFSGame::loggedIn(); });
         // The screen seated and the first question's music playing.
-        in = in &&
-             runUntil([] { return LiveGame::instance()->state() == LiveGame::STATE_BUZZ_TIME; });
-        rest(60);
-        return in;
+        for (int step = 0; in && step < 200; ++step) {
+            if (LiveGame::instance()->state() == LiveGame::STATE_BUZZ_TIME) {
+                rest(60);
+                return true;
+            }
+            directorStep();
+            rest(7);
+        }
+        return false;
     }
     // Settles what start-up left decoding or loading, so that a figure is the steady one.
     void settle() { rest(90); }
@@ -106,10 +115,11 @@ void print(const char* where, double target) {
     struct mallinfo2 m = mallinfo2();
     std::printf(
         "RSS %-8s %6.1f MiB (target < %.0f MiB) %s   anonymous %.1f, files %.1f; heap in use "
-        "%.1f, heap held %.1f, decoded sounds %.1f MiB\n",
+        "%.1f, heap held %.1f, decoded sounds %.1f MiB; decoders %s\n",
         where, r.total, target, r.total < target ? "met" : "MISSED", r.anon, r.file,
         double(m.uordblks + m.hblkhd) / (1 << 20), double(m.arena + m.hblkhd) / (1 << 20),
-        double(rt::SoundManager::shared().bytes()) / (1 << 20));
+        double(rt::SoundManager::shared().bytes()) / (1 << 20),
+        rt::LibAv::decoderOpened() ? "opened" : "not opened");
     std::fflush(stdout);
 }
 

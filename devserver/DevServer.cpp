@@ -1,7 +1,5 @@
 #include "DevServer.h"
 
-#include <sys/socket.h>
-
 #include "ServiceAreas.h"
 #include "StaticFiles.h"
 
@@ -29,31 +27,9 @@ bool DevServer::start(int port) {
         gateway_.install(http_);
         StaticFiles::install(http_, state_);
     }
-    socket_t listening = INVALID_SOCKET;
-    http_.set_socket_options([&listening](socket_t sock) {
-        httplib::default_socket_options(sock);
-        listening = sock;
-    });
-    port_ = port == 0 ? http_.bind_to_any_port("127.0.0.1") : port;
-    bool bound = port_ > 0 && (port == 0 || http_.bind_to_port("127.0.0.1", port));
-    http_.set_socket_options(httplib::default_socket_options);
-    if (!bound) {
-        port_ = 0;
+    port_ = http_.serve(port);
+    if (port_ == 0) {
         return false;
-    }
-    // cpp-httplib listens with a backlog of 5, too few for a burst of concurrent clients (each
-    // one over it waits a second for a SYN retry); listening again raises it.
-    if (listening != INVALID_SOCKET) {
-        ::listen(listening, 128);
-    }
-    finished_ = false;
-    thread_ = std::thread([this] {
-        http_.listen_after_bind();
-        finished_ = true;
-    });
-    // stop() only takes effect once the accept loop runs.
-    while (!http_.is_running() && !finished_) {
-        std::this_thread::yield();
     }
     for (auto& c : components_) {
         if (!c->start(*this)) {
@@ -68,10 +44,7 @@ void DevServer::stop() {
     for (auto it = components_.rbegin(); it != components_.rend(); ++it) {
         (*it)->stop();
     }
-    if (thread_.joinable()) {
-        http_.stop();
-        thread_.join();
-    }
+    http_.halt();
 }
 
 std::string DevServer::baseUrl() const {

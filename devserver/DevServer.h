@@ -1,11 +1,9 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "DevComponent.h"
@@ -40,7 +38,7 @@ class DevServer {
     GuardedHttpServer& http() { return http_; }
     void addComponent(std::unique_ptr<DevComponent> component);
 
-    // Binds 127.0.0.1:port (0 picks a free port) and serves on a thread of its own.
+    // Binds 127.0.0.1:port (0 picks a free port) and serves on threads of its own.
     bool start(int port);
     void stop();
     int port() const { return port_; }
@@ -57,8 +55,6 @@ class DevServer {
     RemotingGateway gateway_;
     GuardedHttpServer http_;
     std::vector<std::unique_ptr<DevComponent>> components_;
-    std::thread thread_;
-    std::atomic<bool> finished_ = false;
     int port_ = 0;
     bool installed_ = false;
 };

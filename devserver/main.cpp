@@ -1,8 +1,11 @@
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -38,6 +41,22 @@ bool portArg(const char* text, int& port) {
     }
     port = static_cast<int>(p);
     return true;
+}
+
+// Every connection the server holds is a descriptor: the soft limit goes up to the hard one.
+void raiseFileLimit() {
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max) {
+        return;
+    }
+    files.rlim_cur = files.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &files) != 0) {
+        // An unlimited hard limit still has the kernel's ceiling.
+        rlim_t ceiling = 0;
+        std::ifstream("/proc/sys/fs/nr_open") >> ceiling;
+        files.rlim_cur = ceiling > 0 ? ceiling : 65536;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 }
 
 }  // namespace
@@ -79,6 +98,8 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
+
+    raiseFileLimit();
 
     // Signals are taken by sigwait below, not by whichever server thread they land on.
     sigset_t signals;

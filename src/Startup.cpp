@@ -65,18 +65,16 @@ std::optional<std::string> readFile(const std::string& path, std::size_t maxByte
     if (!in) {
         return std::nullopt;
     }
-    std::string text(maxBytes, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(maxBytes));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    // Read in pieces: a buffer of the largest size allowed would be written whole, tens of
+    // megabytes resident for a file of a few kilobytes.
+    std::string text;
+    char piece[65536];
+    while (text.size() < maxBytes && in) {
+        in.read(piece,
+                static_cast<std::streamsize>(std::min(sizeof piece, maxBytes - text.size())));
+        text.append(piece, static_cast<std::size_t>(in.gcount()));
+    }
     return text;
-}
-
-// What the target file's first four characters can be read from: a line of plain text.
-bool isTargetText(const std::string& text) {
-    bool printable = std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= 0x20 && c < 0x7F) || c == '\n' || c == '\r' || c == '\t';
-    });
-    return printable && text.find_first_not_of(" \t\r\n") != std::string::npos;
 }
 
 constexpr std::size_t MAX_TARGET_BYTES = 4096;
@@ -148,6 +146,13 @@ void Startup::onStage() {
     // fingerprint of it, which still tells devices apart.
     TrackerAPI::customParams().set(
         "deviceId", Device::deviceID.empty() ? "" : rt::Sha256::hex(Device::deviceID));
+}
+
+bool Startup::isTargetText(const std::string& text) {
+    bool printable = std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 0x20 && c < 0x7F) || c == '\n' || c == '\r' || c == '\t';
+    });
+    return printable && text.find_first_not_of(" \t\r\n") != std::string::npos;
 }
 
 void Startup::readTargetFile() {

@@ -28,6 +28,66 @@ bool known(const std::string& key) {
     return false;
 }
 
+// The whole numbers each value may take; anything else is refused, not clamped.
+struct Range {
+    const char* name;
+    double low;
+    double high;
+};
+
+constexpr double MAX_AMOUNT = 1e9;
+constexpr Range FAIL_GET_CONFIG{"failGetConfig", 0, 1000};
+constexpr Range SLOW_MS{"slowMs", 0, 60000};
+constexpr Range EXTRACT_DELAY_MS{"extractDelayMs", 0, 10000};
+constexpr Range GAME_STEPS{"gameSteps", 0, 10000};
+constexpr Range USER_ID{"userId", 0, 2147483647};
+
+// An error text when `value` is not a whole number within `range`.
+std::string outOfRange(const rt::Value& value, const Range& range) {
+    double n = value.isNumber() ? value.asNumber() : -1e300;
+    if (n >= range.low && n <= range.high && n == static_cast<double>(static_cast<long long>(n))) {
+        return {};
+    }
+    auto whole = [](double d) { return std::to_string(static_cast<long long>(d)); };
+    return std::string(range.name) + " needs a whole number from " + whole(range.low) + " to " +
+           whole(range.high);
+}
+
+// The first value of `command` out of its range, as an error text; none when all hold.
+std::string firstOutOfRange(const rt::Value& command) {
+    for (const Range* r : {&FAIL_GET_CONFIG, &SLOW_MS, &EXTRACT_DELAY_MS, &GAME_STEPS}) {
+        if (command.has(r->name)) {
+            if (std::string error = outOfRange(command[r->name], *r); !error.empty()) {
+                return error;
+            }
+        }
+    }
+    const rt::Value& wallet = command["wallet"];
+    if (command.has("wallet")) {
+        if (std::string error = outOfRange(wallet["userId"], USER_ID); !error.empty()) {
+            return "wallet " + error;
+        }
+        for (const char* name : {"tokens", "coins", "masters"}) {
+            if (wallet.has(name) && !wallet[name].isNull()) {
+                if (std::string e = outOfRange(wallet[name], {name, 0, MAX_AMOUNT}); !e.empty()) {
+                    return "wallet " + e;
+                }
+            }
+        }
+    }
+    const rt::Value& credits = command["credits"];
+    if (command.has("credits") && credits.isObject()) {
+        for (const char* name : {"tokens", "coins"}) {
+            if (credits.has(name)) {
+                if (std::string e = outOfRange(credits[name], {name, 0, MAX_AMOUNT}); !e.empty()) {
+                    return "credits " + e;
+                }
+            }
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string ControlArea::apply(const rt::Value& command, DevState& state) {
@@ -51,26 +111,21 @@ std::string ControlArea::apply(const rt::Value& command, DevState& state) {
     if (command.has("gameMode") && mode != "scripted" && mode != "playing") {
         return "gameMode is \"scripted\" or \"playing\"";
     }
-    if (command.has("gameSteps") && !command["gameSteps"].isNumber()) {
-        return "gameSteps needs a number";
-    }
     const rt::Value& skill = command["botSkill"];
     if (command.has("botSkill") && !skill.isNull() &&
         (!skill.isNumber() || !(skill.asNumber() >= 0 && skill.asNumber() <= 1))) {
         return "botSkill is a number from 0 to 1, or null";
     }
-    if (command.has("extractDelayMs") && !command["extractDelayMs"].isNumber()) {
-        return "extractDelayMs needs a number";
-    }
     const rt::Value& wallet = command["wallet"];
-    if (command.has("wallet") && !wallet["userId"].isNumber()) {
+    if (command.has("wallet") && !wallet.isObject()) {
         return "wallet needs {userId, tokens, coins, masters}";
     }
     const rt::Value& credits = command["credits"];
-    if (command.has("credits") &&
-        (!credits.isObject() || (credits.has("tokens") && !credits["tokens"].isNumber()) ||
-         (credits.has("coins") && !credits["coins"].isNumber()))) {
+    if (command.has("credits") && !credits.isObject()) {
         return "credits needs {tokens, coins}";
+    }
+    if (std::string error = firstOutOfRange(command); !error.empty()) {
+        return error;
     }
     const rt::Value& privateGame = command["privateGame"];
     if (command.has("privateGame") &&
@@ -118,7 +173,7 @@ std::string ControlArea::apply(const rt::Value& command, DevState& state) {
             for (auto [name, field] : {std::pair{"tokens", &w.tokens}, std::pair{"coins", &w.coins},
                                        std::pair{"masters", &w.masters}}) {
                 if (wallet[name].isNumber()) {
-                    *field = std::max(0, wallet[name].toInt());
+                    *field = wallet[name].toInt();
                 }
             }
             state.setWallet(wallet["userId"].asNumber(), w);
@@ -149,10 +204,11 @@ std::optional<int> ControlArea::refusal(const httplib::Request& req, const DevSe
     if (req.remote_addr != "127.0.0.1" && req.remote_addr != "::1") {
         return 403;
     }
-    if (req.has_header("Origin")) {
-        std::string origin = req.get_header_value("Origin");
-        std::string port = ":" + std::to_string(server.port());
-        if (origin != "http://127.0.0.1" + port && origin != "http://localhost" + port) {
+    // Every Origin the request names must be ours: a foreign one after ours is still foreign.
+    std::string port = ":" + std::to_string(server.port());
+    auto [first, last] = req.headers.equal_range("Origin");
+    for (auto it = first; it != last; ++it) {
+        if (it->second != "http://127.0.0.1" + port && it->second != "http://localhost" + port) {
             return 403;
         }
     }

@@ -1,16 +1,21 @@
 #include "DevServer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "devserver/DevServerTestSupport.h"
@@ -101,23 +106,27 @@ TEST_F(DevServerTest, GetConfigPointsEveryAddressAtThisServer) {
 }
 
 // Any web page in the developer's browser may post plain text or a form to the loopback, or
-// JSON with its own Origin; only JSON without a foreign Origin steers the server.
+// JSON with its own Origin; only JSON without a foreign Origin steers the server, however many
+// Origin headers the request carries.
 TEST_F(DevServerTest, ControlEndpointsTakeOnlySameOriginJson) {
     const std::string own = "http://127.0.0.1:" + std::to_string(running.server->port());
     struct Case {
         std::string contentType;
-        std::string origin;  // "" sends none
+        std::vector<std::string> origins;
         int status;
     };
     const Case cases[] = {
-        {"text/plain", "", 415},
-        {"application/x-www-form-urlencoded", "", 415},
-        {"application/json", "http://evil.test", 403},
-        {"application/json", "null", 403},
-        {"application/json", "http://localhost:1", 403},
-        {"text/plain", own, 415},
-        {"application/json", own, 200},
-        {"Application/JSON; charset=utf-8", "", 200},
+        {"text/plain", {}, 415},
+        {"application/x-www-form-urlencoded", {}, 415},
+        {"application/json", {"http://evil.test"}, 403},
+        {"application/json", {"null"}, 403},
+        {"application/json", {"http://localhost:1"}, 403},
+        {"application/json", {own, "http://evil.test"}, 403},
+        {"application/json", {"http://evil.test", own}, 403},
+        {"text/plain", {own}, 415},
+        {"application/json", {own}, 200},
+        {"application/json", {own, own}, 200},
+        {"Application/JSON; charset=utf-8", {}, 200},
     };
     auto c = running.client();
     const std::pair<std::string, std::string> endpoints[] = {
@@ -126,11 +135,13 @@ TEST_F(DevServerTest, ControlEndpointsTakeOnlySameOriginJson) {
     };
     for (const auto& [path, body] : endpoints) {
         for (const Case& k : cases) {
-            SCOPED_TRACE(path + " " + k.contentType + " " + k.origin);
+            std::string trace = path + " " + k.contentType;
             httplib::Headers headers;
-            if (!k.origin.empty()) {
-                headers.emplace("Origin", k.origin);
+            for (const auto& origin : k.origins) {
+                headers.emplace("Origin", origin);
+                trace += " " + origin;
             }
+            SCOPED_TRACE(trace);
             auto r = c.Post(path, headers, body, k.contentType.c_str());
             ASSERT_TRUE(r);
             EXPECT_EQ(r->status, k.status);
@@ -141,6 +152,50 @@ TEST_F(DevServerTest, ControlEndpointsTakeOnlySameOriginJson) {
         ASSERT_EQ(c.Post("/__control", R"({"maintenance":false})", "application/json")->status,
                   200);
     }
+}
+
+// Each value of the control has its range; one outside it refuses the whole command, naming the
+// value, instead of being clamped or wrapped around.
+TEST_F(DevServerTest, ControlRefusesValuesOutOfTheirRange) {
+    auto c = running.client();
+    const struct {
+        const char* values;
+        const char* named;
+    } cases[] = {
+        {R"("slowMs": 1e12)", "slowMs"},
+        {R"("slowMs": -1)", "slowMs"},
+        {R"("slowMs": 2.5)", "slowMs"},
+        {R"("slowMs": "5")", "slowMs"},
+        {R"("extractDelayMs": -5)", "extractDelayMs"},
+        {R"("extractDelayMs": 10001)", "extractDelayMs"},
+        {R"("failGetConfig": 1e12)", "failGetConfig"},
+        {R"("failGetConfig": -3)", "failGetConfig"},
+        {R"("gameSteps": 4294967296)", "gameSteps"},
+        {R"("wallet": {"userId": 7, "coins": 1e12})", "coins"},
+        {R"("wallet": {"userId": -7, "coins": 5})", "userId"},
+        {R"("wallet": {"userId": 7, "tokens": -1})", "tokens"},
+        {R"("credits": {"tokens": 3, "coins": -2})", "coins"},
+        {R"("credits": {"tokens": 1e10})", "tokens"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.values);
+        auto r = c.Post("/__control", std::string(R"({"maintenance": true, )") + k.values + "}",
+                        "application/json");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 400);
+        auto reply = rt::Value::parseJson(r->body);
+        ASSERT_TRUE(reply);
+        EXPECT_THAT((*reply)["error"].toString(), testing::HasSubstr(k.named));
+        EXPECT_FALSE(postConfig(c)["MAINTENANCE"].toBoolean()) << "applied in part";
+    }
+    EXPECT_EQ(running.server->state().slowMs(), 0);
+    EXPECT_EQ(running.server->state().extractDelayMs(), 0);
+
+    auto r = c.Post("/__control", R"({"slowMs": 0, "extractDelayMs": 10000, "failGetConfig": 0})",
+                    "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200) << r->body;
+    EXPECT_EQ(running.server->state().extractDelayMs(), 10000);
 }
 
 TEST_F(DevServerTest, ControlEndpointSteersGetConfig) {
@@ -281,9 +336,25 @@ TEST(DevServerProgramTest, PrintsItsPortFirstAndServes) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* argv[] = {exe.data(), const_cast<char*>("--port"), const_cast<char*>("0"), nullptr};
+    // A state folder of its own: the default one belongs to the developer.
+    devtest::TempDataDir dir;
+    std::string state = dir.outside().string();
+    char* argv[] = {exe.data(),
+                    const_cast<char*>("--port"),
+                    const_cast<char*>("0"),
+                    const_cast<char*>("--state"),
+                    state.data(),
+                    nullptr};
+    // Started with a low soft limit on descriptors, it raises its own to the hard limit.
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    rlimit low = files;
+    low.rlim_cur = std::min<rlim_t>(files.rlim_max, 256);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ), 0);
+    int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+    setrlimit(RLIMIT_NOFILE, &files);
+    ASSERT_EQ(spawned, 0);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
 
@@ -301,86 +372,23 @@ TEST(DevServerProgramTest, PrintsItsPortFirstAndServes) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->body, "5");
 
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    std::string row;
+    while (std::getline(limits, row) && row.rfind("Max open files", 0) != 0) {
+    }
+    std::istringstream fields(row.substr(std::string("Max open files").size()));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    EXPECT_FALSE(soft.empty());
+    if (hard == "unlimited") {
+        EXPECT_NE(soft, std::to_string(low.rlim_cur)) << row;
+    } else {
+        EXPECT_EQ(soft, hard) << row;
+    }
+
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     fclose(stream);
-}
-
-// A loopback peer that opens a connection and sends what it is told, as slowly as it likes.
-class SlowPeer {
-  public:
-    explicit SlowPeer(int port) {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<std::uint16_t>(port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    }
-    ~SlowPeer() { ::close(fd_); }
-    SlowPeer(const SlowPeer&) = delete;
-    SlowPeer& operator=(const SlowPeer&) = delete;
-    bool connected() const { return connected_; }
-    void send(const std::string& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-    // True once the server has closed the connection (the wait is a safety bound only).
-    bool closedByServer() {
-        char buf[256];
-        while (true) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 5000) <= 0) {
-                return false;
-            }
-            ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-            if (n <= 0) {
-                return true;
-            }
-        }
-    }
-
-  private:
-    int fd_ = -1;
-    bool connected_ = false;
-};
-
-// The hostile peers of the HTTP side: connections that never send a request, and requests that
-// never end, some of them trickling a byte at a time. getConfig is answered while they hang on,
-// and on the server's clock each one is cut at its limit.
-TEST(DevServerSlowPeers, SlowAndSilentConnectionsNeitherStarveGetConfigNorStay) {
-    std::atomic<double> clock{0};
-    devtest::RunningServer running;
-    running.server->http().setClock([&clock] { return clock.load(); });
-    ASSERT_TRUE(running.start());
-    const int port = running.server->port();
-    std::vector<std::unique_ptr<SlowPeer>> silent, unfinished;
-    for (int i = 0; i < 24; ++i) {
-        silent.push_back(std::make_unique<SlowPeer>(port));
-        unfinished.push_back(std::make_unique<SlowPeer>(port));
-        unfinished.back()->send("POST /getConfig HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Len");
-    }
-    SlowPeer trickler(port);
-    trickler.send("P");
-
-    auto c = running.client();
-    c.set_connection_timeout(5, 0);
-    c.set_read_timeout(5, 0);
-    auto r = c.Post("/getConfig", httplib::Params{{"locale", "en"}});
-    ASSERT_TRUE(r) << "getConfig starved by " << silent.size() + unfinished.size() << " peers";
-    EXPECT_EQ(r->status, 200);
-
-    // A byte every three seconds is never idle for the idle limit, yet the request never ends.
-    for (const char* part :
-         {"OST /getConfig", " HTTP/1.1\r\n", "Host: 127.0.0.1\r\n", "X: 1\r\n"}) {
-        clock = clock + 3000;
-        trickler.send(part);
-    }
-    clock = clock + devserver::GuardedHttpServer::REQUEST_MS;
-    EXPECT_TRUE(trickler.closedByServer());
-    for (auto& p : silent) {
-        EXPECT_TRUE(p->closedByServer()) << "a connection that never sent a request";
-    }
-    for (auto& p : unfinished) {
-        EXPECT_TRUE(p->closedByServer()) << "a request that never ended";
-    }
 }

@@ -16,6 +16,7 @@
 #include "classes/Navigation.h"
 #include "classes/popup/PopupManager.h"
 #include "classes/social/SocialAPI.h"
+#include "music/SoundLoader.h"
 #include "platform/core/Clock.h"
 #include "platform/device/SimulatedDevice.h"
 #include "platform/net/CurlTransport.h"
@@ -323,8 +324,11 @@ class DamagedDataE2ETest : public ::testing::TestWithParam<DamageCase> {
         o.quit = [this] { ++quits; };
         app = Launcher::launch(host, o);
     }
+    // One display frame. The frames run far faster than the shipped sounds decode beside
+    // them, so each waits for what is queued, as a frame of real time would leave it done.
     void frame() {
         transport.pump(5);
+        SoundLoader::settle();
         clock.advance(1000.0 / 30);
         host.step(1);
     }

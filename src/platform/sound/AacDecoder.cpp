@@ -1,16 +1,10 @@
 #include "platform/sound/AacDecoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/error.h>
-}
-
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "platform/sound/LibAv.h"
 #include "platform/sound/PcmResampler.h"
 #include "platform/sound/SoundData.h"
 
@@ -45,45 +39,48 @@ std::int64_t seekTo(void* opaque, std::int64_t offset, int whence) {
     return (*io->seek)(offset, false);
 }
 
-std::string describe(const char* what, int rc) {
+std::string describe(const LibAv& av, const char* what, int rc) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(rc, text, sizeof text);
+    av.av_strerror(rc, text, sizeof text);
     return std::string(what) + ": " + text;
 }
 
 struct Demuxer {
+    const LibAv& av;
     AVFormatContext* fmt = nullptr;
     AVIOContext* io = nullptr;
     AVCodecContext* codec = nullptr;
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av.av_packet_alloc();
+    AVFrame* frame = av.av_frame_alloc();
     ~Demuxer() {
-        avcodec_free_context(&codec);
-        avformat_close_input(&fmt);
+        av.avcodec_free_context(&codec);
+        av.avformat_close_input(&fmt);
         if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            av.av_freep(&io->buffer);
+            av.avio_context_free(&io);
         }
-        av_packet_free(&packet);
-        av_frame_free(&frame);
+        av.av_packet_free(&packet);
+        av.av_frame_free(&frame);
     }
 };
 
 }  // namespace
 
 std::string AacDecoder::run(const Read& read, const Seek& seek, const Sink& sink) {
-    // Failures come back to us as values; libav's own log lines would only be noise.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    const LibAv* lib = LibAv::decoder();
+    if (!lib) {
+        return "no M4A decoder: " + LibAv::error();
+    }
+    const LibAv& av = *lib;
     Io io{&read, &seek};
-    Demuxer d;
+    Demuxer d{av};
     constexpr int IO_BUFFER = 16384;
-    auto* buffer = static_cast<std::uint8_t*>(av_malloc(IO_BUFFER));
-    d.io = avio_alloc_context(buffer, IO_BUFFER, 0, &io, &readPacket, nullptr, &seekTo);
-    d.fmt = avformat_alloc_context();
+    auto* buffer = static_cast<std::uint8_t*>(av.av_malloc(IO_BUFFER));
+    d.io = av.avio_alloc_context(buffer, IO_BUFFER, 0, &io, &readPacket, nullptr, &seekTo);
+    d.fmt = av.avformat_alloc_context();
     if (!buffer || !d.io || !d.fmt || !d.packet || !d.frame) {
         if (!d.io) {
-            av_free(buffer);
+            av.av_free(buffer);
         }
         return "out of memory";
     }
@@ -93,22 +90,22 @@ std::string AacDecoder::run(const Read& read, const Seek& seek, const Sink& sink
     d.fmt->pb = d.io;
     d.fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
     // Only the MP4 family: other bytes are not what an M4A address promises.
-    const AVInputFormat* mp4 = av_find_input_format("mp4");
-    if (int rc = avformat_open_input(&d.fmt, nullptr, mp4, nullptr); rc < 0) {
-        return io.dropped ? "aborted" : describe("not an M4A file", rc);
+    const AVInputFormat* mp4 = av.av_find_input_format("mp4");
+    if (int rc = av.avformat_open_input(&d.fmt, nullptr, mp4, nullptr); rc < 0) {
+        return io.dropped ? "aborted" : describe(av, "not an M4A file", rc);
     }
-    int index = av_find_best_stream(d.fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    int index = av.av_find_best_stream(d.fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (index < 0) {
         return "no audio stream in the M4A file";
     }
     AVStream* stream = d.fmt->streams[index];
-    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* decoder = av.avcodec_find_decoder(stream->codecpar->codec_id);
     if (!decoder) {
         return "no decoder for the M4A audio";
     }
-    d.codec = avcodec_alloc_context3(decoder);
-    if (!d.codec || avcodec_parameters_to_context(d.codec, stream->codecpar) < 0 ||
-        avcodec_open2(d.codec, decoder, nullptr) < 0) {
+    d.codec = av.avcodec_alloc_context3(decoder);
+    if (!d.codec || av.avcodec_parameters_to_context(d.codec, stream->codecpar) < 0 ||
+        av.avcodec_open2(d.codec, decoder, nullptr) < 0) {
         return "the M4A audio decoder could not start";
     }
     double declared = 0;
@@ -132,12 +129,12 @@ std::string AacDecoder::run(const Read& read, const Seek& seek, const Sink& sink
     };
     auto drainFrames = [&]() -> std::string {
         for (;;) {
-            int rc = avcodec_receive_frame(d.codec, d.frame);
+            int rc = av.avcodec_receive_frame(d.codec, d.frame);
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) {
                 return {};
             }
             if (rc < 0) {
-                return describe("damaged AAC audio", rc);
+                return describe(av, "damaged AAC audio", rc);
             }
             if (!resampler.setInput(d.frame->sample_rate, d.frame->ch_layout.nb_channels,
                                     d.frame->format) ||
@@ -153,7 +150,7 @@ std::string AacDecoder::run(const Read& read, const Seek& seek, const Sink& sink
     // A damaged packet ends decoding; whether the file was cut short says which failure it is.
     std::string damage;
     for (;;) {
-        int rc = av_read_frame(d.fmt, d.packet);
+        int rc = av.av_read_frame(d.fmt, d.packet);
         if (rc == AVERROR_EOF) {
             break;
         }
@@ -161,14 +158,14 @@ std::string AacDecoder::run(const Read& read, const Seek& seek, const Sink& sink
             if (io.dropped) {
                 return "aborted";
             }
-            damage = describe("damaged M4A file", rc);
+            damage = describe(av, "damaged M4A file", rc);
             break;
         }
         if (d.packet->stream_index == index) {
-            rc = avcodec_send_packet(d.codec, d.packet);
-            av_packet_unref(d.packet);
+            rc = av.avcodec_send_packet(d.codec, d.packet);
+            av.av_packet_unref(d.packet);
             if (rc < 0 && rc != AVERROR(EAGAIN)) {
-                damage = describe("damaged AAC audio", rc);
+                damage = describe(av, "damaged AAC audio", rc);
                 break;
             }
             damage = drainFrames();
@@ -179,14 +176,14 @@ std::string AacDecoder::run(const Read& read, const Seek& seek, const Sink& sink
                 return "aborted";
             }
         } else {
-            av_packet_unref(d.packet);
+            av.av_packet_unref(d.packet);
         }
     }
     if (io.dropped) {
         return "aborted";
     }
     if (damage.empty()) {
-        avcodec_send_packet(d.codec, nullptr);
+        av.avcodec_send_packet(d.codec, nullptr);
         damage = drainFrames();
     }
     resampler.flush(out);

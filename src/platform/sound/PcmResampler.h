@@ -31,6 +31,8 @@ class PcmResampler {
     int rate_ = 0;
     int channels_ = 0;
     int format_ = -1;
+    // Already in the mixer's format but perhaps mono: no conversion context needed.
+    bool direct_ = false;
 };
 
 }  // namespace rt

@@ -16,6 +16,7 @@
 #include "classes/social/SocialAPI.h"
 #include "classes/tracker/TrackerAPI.h"
 #include "platform/display/MouseEvent.h"
+#include "platform/net/Url.h"
 #include "platform/tween/Tweener.h"
 #include "utils/AppInfo.h"
 #include "utils/Config.h"
@@ -28,8 +29,11 @@
 #include "utils/Texts.h"
 #include "utils/Tools.h"
 #include "utils/Updater.h"
+#include "view/AvatarPicture.h"
+#include "view/AvatarPictureUrl.h"
 #include "view/HUD/HUDDisconnect.h"
 #include "view/Interface.h"
+#include "view/editor/Editor.h"
 #include "view/home/HomeScreen.h"
 #include "view/popup/PopupError.h"
 #include "view/popup/PopupMessage.h"
@@ -41,58 +45,6 @@ namespace velto {
 namespace {
 
 HomePage* theInstance = nullptr;
-
-// URL-encoded text decoded; none when an escape is cut short or not hexadecimal.
-std::optional<std::string> urlDecode(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%') {
-            if (i + 2 >= text.size()) {
-                return std::nullopt;
-            }
-            int hi = Tools::hexDigit(text[i + 1]), lo = Tools::hexDigit(text[i + 2]);
-            if (hi < 0 || lo < 0) {
-                return std::nullopt;
-            }
-            out += static_cast<char>(hi * 16 + lo);
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-// The value of `key` in URL variables ("a=1&code=X"); none when absent or unreadable.
-std::optional<std::string> urlVariable(std::string_view query, std::string_view key) {
-    std::optional<std::string> found;
-    std::size_t start = 0;
-    while (start <= query.size()) {
-        std::size_t end = query.find('&', start);
-        std::string_view pair = query.substr(
-            start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (!pair.empty()) {
-            std::size_t eq = pair.find('=');
-            auto name = urlDecode(pair.substr(0, eq));
-            auto value =
-                urlDecode(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
-            if (!name || !value) {
-                return std::nullopt;
-            }
-            if (*name == key && !found) {
-                found = *value;
-            }
-        }
-        if (end == std::string_view::npos) {
-            break;
-        }
-        start = end + 1;
-    }
-    return found;
-}
 
 }  // namespace
 
@@ -130,7 +82,8 @@ void HomePage::init(const PageData&) {
     Tools::setAsButton(btnEditor2_, "EDIT_AVATAR_LABEL");
     shadow_->setVisible(false);
     btnEditor2_->setVisible(false);
-    // The editor arrives with the avatars; until then its buttons stay out of sight.
+    // Shown once the player's avatar and pictures are ready, and only with an avatar scene to
+    // edit in.
     btnEditor_->setVisible(false);
     double cover = std::max(AppInfo::appWidth() / BG_WIDTH, AppInfo::appHeight() / BG_HEIGHT);
     bg_->setScaleX(cover);
@@ -335,6 +288,12 @@ void HomePage::onFirstConnection() {
         return;
     }
     txtUserName_->setVisible(true);
+    editorClicks_.clear();
+    for (const auto& button : {btnEditor_, btnEditor2_}) {
+        editorClicks_.push_back(button->on<rt::MouseEvent>(
+            rt::MouseEvent::CLICK, [this](rt::MouseEvent& e) { onBtnEditorClicked(e.ctrlKey); },
+            false, 0, this));
+    }
     if (me->AMFUserId != 0) {
         TrackerAPI::customParams().set("userId", me->AMFUserId);
     }
@@ -364,7 +323,97 @@ void HomePage::onFirstConnection() {
             rt::Value::object({{"AMFUserId", me->AMFUserId}, {"pseudo", me->pseudo()}}));
     }
     checkGameCode();
-    loadMyAvatar();
+    checkStoredPictures();
+}
+
+std::shared_ptr<IEditorScene> HomePage::editorScene() {
+    return nullptr;
+}
+
+void HomePage::checkStoredPictures() {
+    std::weak_ptr<HomePage> weak = std::static_pointer_cast<HomePage>(shared_from_this());
+    int userId = Player::me()->AMFUserId;
+    AvatarPicture::load(userId, AvatarPictureUrl::WAIT, [weak](const AvatarPicture::Picture& p) {
+        auto self = weak.lock();
+        const auto& me = Player::me();
+        if (!self || !me) {
+            return;
+        }
+        if (p) {
+            me->savePics.reset();
+        } else {
+            me->savePics =
+                std::vector<std::string>{AvatarPictureUrl::WAIT, AvatarPictureUrl::EMOTION_HAPPY,
+                                         AvatarPictureUrl::EMOTION_ANGRY};
+        }
+        self->loadMyAvatar();
+    });
+}
+
+void HomePage::onAvatarLoadingComplete() {
+    const auto& me = Player::me();
+    if (!me || !me->savePics) {
+        onPictureSaved(true);
+        return;
+    }
+    auto list = std::move(*me->savePics);
+    me->savePics.reset();
+    std::weak_ptr<HomePage> weak = std::static_pointer_cast<HomePage>(shared_from_this());
+    AvatarPicture::save(list, [weak](bool uploaded) {
+        if (auto self = weak.lock()) {
+            self->onPictureSaved(uploaded);
+        }
+    });
+}
+
+void HomePage::onPictureSaved(bool uploaded) {
+    if (!uploaded) {
+        Log::warning("[HomePage::onPictureSaved] the avatar pictures were not all stored");
+    }
+    if (!editorScene()) {
+        return;
+    }
+    for (const auto& button : {btnEditor_, btnEditor2_}) {
+        rt::Tweener::killTweensOf(button.get());
+        button->setVisible(true);
+        button->setAlpha(0);
+        rt::Tweener::to(button, 1, "alpha", 1.0).delay(1);
+    }
+}
+
+void HomePage::showEditorButtons(bool visible) {
+    btnEditor_->setVisible(visible);
+    btnEditor2_->setVisible(visible);
+}
+
+void HomePage::onBtnEditorClicked(bool ctrlKey) {
+    if (!myAvatar_) {
+        return;
+    }
+    if (Config::DEBUG() && ctrlKey) {
+        getPlayerInfos();
+        return;
+    }
+    if (!editor_) {
+        auto scene = editorScene();
+        auto* ui = Interface::instance();
+        if (!scene || !ui) {
+            return;
+        }
+        Editor::Home home;
+        home.showButtons = [this](bool visible) { showEditorButtons(visible); };
+        home.showAvatar = [this](bool visible) {
+            if (myAvatar_) {
+                myAvatar_->setVisible(visible);
+            }
+        };
+        home.loadMyAvatar = [this] { loadMyAvatar(); };
+        editor_ = Editor::create(scene, std::move(home));
+        editor_->setPosition(AppInfo::appWidth() / AppInfo::globalScale() / 2,
+                             AppInfo::appHeight() / AppInfo::globalScale() / 2);
+        ui->container_editor()->addChild(editor_);
+    }
+    editor_->show();
 }
 
 void HomePage::showIntroTutorial() {
@@ -420,6 +469,20 @@ void HomePage::checkGameCode() {
     }
 }
 
+std::optional<std::string> HomePage::launchLinkCode(const std::string& address) {
+    std::size_t q = address.find('?');
+    if (q == std::string::npos) {
+        return std::nullopt;
+    }
+    std::string_view query = std::string_view(address).substr(q + 1);
+    query = query.substr(0, query.find('?'));
+    auto code = rt::Url::variable(query, "code");
+    if (!code || code->empty()) {
+        return std::nullopt;
+    }
+    return code;
+}
+
 std::optional<std::pair<std::string, std::string>> HomePage::takeGameCode() {
     auto& app = LaunchInfo::get();
     // Each source is spent once it gave its code, so that a later return home does not join
@@ -439,15 +502,7 @@ std::optional<std::pair<std::string, std::string>> HomePage::takeGameCode() {
             return std::nullopt;
         }
         invokeUsed_ = app.lastInvoke();
-        std::string address = event[0].toString();
-        std::size_t q = address.find('?');
-        if (q == std::string::npos) {
-            return std::nullopt;
-        }
-        std::string query = address.substr(q + 1);
-        query = query.substr(0, query.find('?'));
-        auto code = urlVariable(query, "code");
-        if (code && !code->empty()) {
+        if (auto code = launchLinkCode(event[0].toString())) {
             return std::make_pair(*code, std::string("code-invoke"));
         }
         return std::nullopt;
@@ -455,7 +510,7 @@ std::optional<std::pair<std::string, std::string>> HomePage::takeGameCode() {
     if (!referrerUsed_) {
         if (auto referrer = TrackerAPI::getReferrer()) {
             referrerUsed_ = true;
-            auto code = urlVariable(*referrer, "code");
+            auto code = rt::Url::variable(*referrer, "code");
             if (code && !code->empty()) {
                 return std::make_pair(*code, std::string("code-referrer"));
             }
@@ -490,6 +545,7 @@ void HomePage::loadMyAvatar() {
         address, 90, 90, [this](const std::shared_ptr<rt::Bitmap>&) { shadow_->setVisible(true); });
     myAvatar_->setY(-110);
     containerAvatar_->addChild(myAvatar_);
+    onAvatarLoadingComplete();
 }
 
 void HomePage::onPlayClicked() {
