@@ -3,6 +3,7 @@
 #include "PreviewPictureUpload.h"
 
 #include "MainAndroid.h"
+#include "avatar3D/AvatarRenderer.h"
 #include "classes/IDialogs.h"
 #include "classes/IHomePopups.h"
 #include "classes/IRootLayer.h"
@@ -46,6 +47,7 @@
 #include "view/popup/PopupError.h"
 #include "view/popup/PopupMessage.h"
 #include "view/popup/PopupYesNo.h"
+#include "view/threeD/View3D.h"
 
 namespace velto {
 
@@ -240,6 +242,11 @@ void installServices() {
     SessionRenewal::install(std::make_shared<SocialSessionRenewal>());
     RateBackEnd::install(std::make_shared<ServerRateBackEnd>());
     WayInPopups::install(std::make_shared<ViewWayInPopups>());
+    // The one 3D view: start-up loads its models, and every avatar shown is one of its renders.
+    AvatarRenderer::install(View3D::create([]() -> std::shared_ptr<rt::DisplayObjectContainer> {
+        auto* main = Main::instance();
+        return main ? main->root() : nullptr;
+    }));
     // The news screen is real; the feature popups are stand-ins still (docs/architecture.md).
     HomePopups::install(std::make_shared<ViewHomePopups>());
     PictureUpload::install(std::make_shared<PreviewPictureUpload>());

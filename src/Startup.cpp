@@ -110,7 +110,7 @@ std::shared_ptr<rt::SoundData> builtInSound(const std::string& name) {
 }
 
 AvatarLoading& avatar() {
-    static AvatarLoading a = AvatarLoading::standIn();
+    static AvatarLoading a = AvatarLoading::standard();
     return a;
 }
 
@@ -124,7 +124,7 @@ Startup::~Startup() {
 
 void Startup::setAvatarLoading(AvatarLoading loading) {
     auto& a = avatar();
-    AvatarLoading fallback = AvatarLoading::standIn();
+    AvatarLoading fallback = AvatarLoading::standard();
     a.loadItems = loading.loadItems ? std::move(loading.loadItems) : fallback.loadItems;
     a.makeView3D = loading.makeView3D ? std::move(loading.makeView3D) : fallback.makeView3D;
     a.loadCatalog = loading.loadCatalog ? std::move(loading.loadCatalog) : fallback.loadCatalog;
@@ -417,6 +417,9 @@ void Startup::loadView3D() {
                 app_.setLoadingProgress(0.6 + 0.4 * e.loadingProgress());
             } else if (e.type() == LoadingEvent::LOADING_COMPLETE) {
                 onView3DComplete();
+            } else if (e.type() == LoadingEvent::LOADING_ERROR) {
+                view3dConnection_.disconnect();
+                showDataProblem(DataProblem::STARTUP, e.error());
             }
         });
     }

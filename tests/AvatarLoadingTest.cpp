@@ -11,7 +11,7 @@ namespace {
 class AvatarLoadingTest : public test::AvatarWorld {};
 
 TEST_F(AvatarLoadingTest, StartUpLoadsTheItemLibrariesAndTheCatalogue) {
-    auto loading = AvatarLoading::standIn();
+    auto loading = AvatarLoading::standard();
     std::vector<double> progress;
     int done = 0;
     loading.loadItems(

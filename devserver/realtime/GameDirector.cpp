@@ -11,6 +11,18 @@ namespace {
 
 const char* const BOT_NAMES[] = {"Nova", "Rex", "Luz", "Ivo", "Tess", "Bram", "Kit", "Zoe"};
 const char* const BOT_COUNTRIES[] = {"FR", "GB", "DE", "ES", "IT", "BE"};
+// Each bot wears an avatar of its own (female for even numbers, as its gender), so that a
+// game shows different players.
+const char* const BOT_AVATARS[] = {
+    R"({"style":{"0":"0","1":"0","2":"0","4":"0","3":"8","5":"0","6":"0","7":"1","8":"2","9":"2","10":"0","14":"0","15":"0","11":"7","12":"2","13":"2"},"species":"human","skin":18,"version":0,"sexe":"F"})",
+    R"({"style":{"0":"0","1":"0","2":"3","4":"1","3":"4","5":"0","6":"0","7":"1","8":"1","9":"2","10":"2","14":"0","15":"0","11":"1","12":"1","13":"4"},"species":"human","skin":75,"version":0,"sexe":"M"})",
+    R"({"style":{"0":"0","1":"0","2":"5","4":"2","3":"2","5":"0","6":"0","7":"3","8":"0","9":"1","10":"1","14":"0","15":"0","11":"3","12":"7","13":"0"},"species":"cat","skin":43,"version":0,"sexe":"F"})",
+    R"({"style":{"0":"0","1":"0","2":"3","4":"4","3":"9","5":"0","6":"0","7":"0","8":"0","9":"0","10":"2","14":"0","15":"0","11":"0","12":"1","13":"1"},"species":"human","skin":83,"version":0,"sexe":"M"})",
+    R"({"style":{"0":"0","1":"0","2":"5","4":"0","3":"6","5":"0","6":"0","7":"0","8":"0","9":"1","10":"2","14":"0","15":"0","11":"7","12":"2","13":"3"},"species":"human","skin":2,"version":0,"sexe":"F"})",
+    R"({"style":{"0":"0","1":"0","2":"2","4":"1","3":"7","5":"0","6":"0","7":"2","8":"0","9":"2","10":"0","14":"0","15":"0","11":"7","12":"2","13":"0"},"species":"mars","skin":46,"version":0,"sexe":"M"})",
+    R"({"style":{"0":"0","1":"0","2":"1","4":"4","3":"7","5":"0","6":"0","7":"1","8":"1","9":"0","10":"0","14":"0","15":"0","11":"2","12":"2","13":"0"},"species":"venus","skin":69,"version":0,"sexe":"F"})",
+    R"({"style":{"0":"0","1":"0","2":"4","4":"4","3":"7","5":"0","6":"0","7":"0","8":"2","9":"0","10":"0","14":"0","15":"0","11":"3","12":"5","13":"0"},"species":"human","skin":64,"version":0,"sexe":"M"})",
+};
 
 std::string key(double userId) {
     return rt::Value::numberToString(userId);
@@ -188,7 +200,7 @@ void GameDirector::fillWithBots(int upTo) {
              {"country", BOT_COUNTRIES[n % 6]},
              {"gender", n % 2 == 0 ? "F" : "M"},
              {"mobile", "false"},
-             {"avatarProps", rt::Value::null()},
+             {"avatarProps", *rt::Value::parseJson(BOT_AVATARS[n % 8])},
              {"fuid", rt::Value::null()},
              {"stats", rt::Value::object({{"nbGamesWon", 2 + n}, {"nbKoGiven", n}})}});
         seats_.push_back(bot);

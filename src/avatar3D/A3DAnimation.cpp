@@ -1,5 +1,6 @@
 #include "avatar3D/A3DAnimation.h"
 
+#include "avatar3D/A3DAnimation2D.h"
 #include "platform/three/ColladaAnimationFile.h"
 #include "platform/three/PropertyText.h"
 #include "utils/Asset.h"
@@ -36,6 +37,22 @@ std::string A3DAnimation::read(std::string_view text) {
         channels_.emplace_back(std::move(ch.name), std::move(ch.values));
     }
     return {};
+}
+
+std::shared_ptr<A3DAnimation2D> A3DAnimation::createAnimation2D(int sizeX, int sizeY, double scale,
+                                                                double cut, double precision,
+                                                                const std::string& name2d,
+                                                                std::function<void()> beforeFct) {
+    A3DAnimation2D::Settings s;
+    s.sizeX = sizeX;
+    s.sizeY = sizeY;
+    s.scale = scale;
+    s.cut = cut;
+    s.precision = precision;
+    s.name2d = name2d;
+    s.beforeFct = std::move(beforeFct);
+    return A3DAnimation2D::create(std::static_pointer_cast<A3DAnimation>(shared_from_this()),
+                                  std::move(s));
 }
 
 void A3DAnimation::loadContent(const rt::Value&, bool) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 namespace velto {
 
 class A3DAnimationController;
+class A3DAnimation2D;
 
 // One skeletal animation read from a COLLADA animation file: a channel per node.
 class A3DAnimation : public LoadableContent {
@@ -35,6 +37,13 @@ class A3DAnimation : public LoadableContent {
     bool isLoading() const { return loading_; }
 
     void loadContent(const rt::Value& args = {}, bool async = true) override;
+    // A capture of this animation into 2D frames (precision: stored frames per 3D frame, 0 for
+    // one frame at random); `beforeFct` runs just before the capture.
+    std::shared_ptr<A3DAnimation2D> createAnimation2D(int sizeX = 800, int sizeY = 600,
+                                                      double scale = 1, double cut = 1,
+                                                      double precision = 1,
+                                                      const std::string& name2d = "",
+                                                      std::function<void()> beforeFct = {});
     // Reads the file's text (also what loadContent does on arrival); the error names the file.
     std::string read(std::string_view text);
 

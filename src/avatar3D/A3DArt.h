@@ -57,6 +57,8 @@ class A3DArt : public LoadableContent {
 
     void loadContent(const rt::Value& args = {}, bool async = true) override;
     void unloadContent() override;
+    // Whether its file is on its way.
+    bool isLoading() const { return loadingFile_; }
     // Builds the material of a remembered class, or again that of a picture file.
     void loadGraphic();
     // Drops a picture or clip material while the art is not worn.

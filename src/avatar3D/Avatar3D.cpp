@@ -47,6 +47,20 @@ void Avatar3D::explore(const rt::Node3DPtr& node, int depth) {
     }
 }
 
+bool Avatar3D::wornArtsLoading() const {
+    if (!style_) {
+        return false;
+    }
+    for (const auto& group : style_->groups()) {
+        for (const auto& [layer, feature] : group->features()) {
+            if (const auto& art = feature->currentArt(); art && art->isLoading()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 std::string Avatar3D::setProperty(std::string_view name, std::string_view value) {
     if (name == "offsetRotationY") {
         double v = 0;

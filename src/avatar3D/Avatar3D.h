@@ -11,6 +11,7 @@
 #include "avatar3D/AvatarDefinition.h"
 #include "platform/three/ColladaModel.h"
 #include "platform/three/Matrix4.h"
+#include "platform/three/SceneView.h"
 #include "utils/LoadableContent.h"
 
 namespace velto {
@@ -37,6 +38,11 @@ class Avatar3D : public LoadableContent {
     void setOffsetRotationY(double degrees) { offsetRotationY_ = degrees; }
     // The angle plus offsetRotationY.
     void setRotationY(double degrees);
+    // The angle last set: the node's rotation less offsetRotationY.
+    double rotationY() const { return node_->rotationY() - offsetRotationY_; }
+    // The 3D view that shows the model, whose layer of it the 2D captures draw.
+    const std::weak_ptr<rt::SceneView>& sceneView() const { return sceneView_; }
+    void setSceneView(std::weak_ptr<rt::SceneView> view) { sceneView_ = std::move(view); }
     // Null until the model is ready.
     const A3DStylePtr& style() const { return style_; }
     const A3DAnimationControllerPtr& animController() const { return animController_; }
@@ -49,6 +55,8 @@ class Avatar3D : public LoadableContent {
     }
     rt::Node3DPtr getBoneByName(std::string_view name) const;
     void explore(const rt::Node3DPtr& node, int depth = 0);
+    // Whether an art the model wears waits for its file: a render now would miss it.
+    bool wornArtsLoading() const;
     // Called by the scene before each single render.
     virtual void update() {}
     // A property named by a definition attribute, from its text; the error, empty on success.
@@ -82,6 +90,7 @@ class Avatar3D : public LoadableContent {
     std::map<std::string, rt::Node3DPtr, std::less<>> bones_;
     std::map<std::string, std::shared_ptr<rt::Matrix4>, std::less<>> defaultTransform_;
     int generation_ = 0;
+    std::weak_ptr<rt::SceneView> sceneView_;
 };
 using Avatar3DPtr = std::shared_ptr<Avatar3D>;
 

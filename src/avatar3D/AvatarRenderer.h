@@ -1,12 +1,13 @@
 #pragma once
 
 #include "avatar3D/IAvatarRenderer.h"
-#include "avatar3D/PictureAvatarRenderer.h"
+#include "avatar3D/NullAvatarRenderer.h"
 #include "utils/ServiceSlot.h"
 
 namespace velto {
 
-// The avatar rendering the desks use: the profile picture until the 3D avatars are installed.
-using AvatarRenderer = ServiceSlot<IAvatarRenderer, PictureAvatarRenderer>;
+// The avatar rendering the desks and the jingle use: the 3D view, once the application installs
+// it.
+using AvatarRenderer = ServiceSlot<IAvatarRenderer, NullAvatarRenderer>;
 
 }  // namespace velto

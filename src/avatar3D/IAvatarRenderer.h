@@ -22,8 +22,8 @@ class IAvatarRenderer {
     };
 
     virtual ~IAvatarRenderer() = default;
-    // Returns at once the avatar that will hold the frames; `progress` runs when the first
-    // animation has begun, `complete` when every frame is ready. A released avatar
+    // Returns at once the avatar that will hold the frames; `progress` runs as frames are
+    // stored, `complete` when every frame is ready. A released avatar
     // (`Avatar2D::unloadContent`) hears nothing more.
     virtual std::shared_ptr<Avatar2D> renderAvatar(const Request& request, Listener complete,
                                                    Listener progress = {}) = 0;

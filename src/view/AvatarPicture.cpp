@@ -1,7 +1,6 @@
 #include "view/AvatarPicture.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 
 #include "avatar3D/Avatar2D.h"
@@ -9,7 +8,6 @@
 #include "classes/Player.h"
 #include "platform/core/StaticResets.h"
 #include "platform/display/BitmapData.h"
-#include "platform/render/DrawToBitmap.h"
 #include "utils/AssetManager.h"
 #include "utils/LocalStorage.h"
 #include "utils/Log.h"
@@ -135,18 +133,11 @@ void AvatarPicture::save(std::optional<std::vector<std::string>> types,
 
 AvatarPicture::Picture AvatarPicture::firstFrame(const std::shared_ptr<Avatar2D>& avatar,
                                                  const std::string& name) {
-    if (!avatar || !avatar->play(name)) {
+    auto animation = avatar ? avatar->getAnimationByName(name) : nullptr;
+    if (!animation || animation->bitmaps().empty()) {
         return nullptr;
     }
-    rt::Rect bounds = avatar->getBounds(avatar.get());
-    int w = static_cast<int>(std::ceil(bounds.width)),
-        h = static_cast<int>(std::ceil(bounds.height));
-    if (w <= 0 || h <= 0) {
-        return nullptr;
-    }
-    auto picture = rt::BitmapData::create(w, h, true, 0);
-    rt::drawToBitmap(*picture, *avatar, rt::Matrix::translation(-bounds.x, -bounds.y));
-    return picture;
+    return animation->bitmaps().front();
 }
 
 void AvatarPicture::onRendered(const std::shared_ptr<Avatar2D>& avatar) {

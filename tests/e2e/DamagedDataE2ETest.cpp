@@ -69,11 +69,18 @@ void resetStatics() {
 // The file a case damages, as the log must name it.
 std::string fileOf(const std::string& caseName) {
     static const std::pair<const char*, const char*> files[] = {
-        {"symbols_all", ".json"},          {"symbols_folder", "symbols"},
-        {"symbols_login", "login.json"},   {"symbols_loading", "mcLoadingPage"},
-        {"symbols_popups", "popups.json"}, {"texts_", "texts.xml"},
-        {"sounds_list", "sounds.json"},    {"sounds_file", "coin.mp3"},
-        {"target_", "target.txt"},         {"store_", "VELTO.json"},
+        {"symbols_all", ".json"},
+        {"symbols_folder", "symbols"},
+        {"symbols_login", "login.json"},
+        {"symbols_loading", "mcLoadingPage"},
+        {"symbols_popups", "popups.json"},
+        {"texts_", "texts.xml"},
+        {"sounds_list", "sounds.json"},
+        {"sounds_file", "coin.mp3"},
+        {"target_", "target.txt"},
+        {"store_", "VELTO.json"},
+        {"avatar_definition", "avatarF.xml"},
+        {"avatar_model", "man_hq.DAE"},
     };
     for (auto& [prefix, file] : files) {
         if (caseName.rfind(prefix, 0) == 0) {
@@ -273,6 +280,12 @@ const DamageCase CASES[] = {
     // Cut short it is still a word other than PREP or PROD: the development target.
     {"target_truncated", [](const fs::path& d) { writeAll(d / "target.txt", "dev"); },
      Outcome::GOES_ON},
+    // The avatar files the 3D view reads at the end of start-up.
+    {"avatar_definition_truncated",
+     [](const fs::path& d) { truncateToHalf(d / "3d/avatar/avatarF.xml"); }, Outcome::STOPPED},
+    {"avatar_model_random_bytes",
+     [](const fs::path& d) { writeAll(d / "3d/avatar/man_hq.DAE", randomBytes(4096, 5)); },
+     Outcome::STOPPED},
     // The player's own store (beside the copy): set aside, and the run starts from an empty one.
     {"store_truncated", [](const fs::path& d) { writeStore(d, R"({"lang":"en","users":{"u)"); },
      Outcome::GOES_ON},

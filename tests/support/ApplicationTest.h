@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "Launcher.h"
 #include "Main.h"
+#include "avatar3D/AvatarRandom.h"
 #include "classes/LiveGame.h"
 #include "classes/Navigation.h"
 #include "classes/SFSBuddy.h"
@@ -62,6 +64,10 @@ class ApplicationTest : public DevServerTest {
         o.device = launchDevice ? launchDevice : &device;
         o.quit = [this] { ++quits; };
         o.beforeStart = std::move(beforeStart);
+        // Avatars dressed at random look the same on every run, so screens can be compared.
+        AvatarRandom::set([random = std::make_shared<std::mt19937>(11)] {
+            return std::uniform_real_distribution<double>(0, 1)(*random);
+        });
         app = Launcher::launch(host, o);
     }
     // The application quits: the store reaches the disk, nothing else is kept.
@@ -71,6 +77,7 @@ class ApplicationTest : public DevServerTest {
         }
         app.reset();
         resetAppStatics();
+        AvatarRandom::set(nullptr);
     }
 
     // One display frame: the sockets and HTTP get a few real ms, the clock one frame's time.

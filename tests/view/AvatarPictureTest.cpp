@@ -8,6 +8,7 @@
 #include "platform/codec/PngCodec.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
+#include "support/ReadyAvatar.h"
 #include "utils/AssetManager.h"
 #include "view/AvatarPictureUrl.h"
 #include "view/DialogWorld.h"
@@ -27,11 +28,12 @@ class InstantRenderer : public IAvatarRenderer {
     std::shared_ptr<Avatar2D> renderAvatar(const Request& request, Listener complete,
                                            Listener) override {
         requests.push_back(request);
-        auto avatar = Avatar2D::create();
+        auto avatar = test::readyAvatar(request.preset, {"wait", "emotion_happy", "emotion_angry"},
+                                        30, 40, 1);
+        test::captureAll(avatar);
         std::uint32_t colour = 0xff102030;
-        for (const char* pose : {"wait", "emotion_happy", "emotion_angry"}) {
-            avatar->setAnimation(
-                pose, rt::Bitmap::create(rt::BitmapData::create(30, 40, true, colour++)));
+        for (const auto& animation : avatar->animations()) {
+            animation->bitmaps().front()->fillRect(animation->bitmaps().front()->rect(), colour++);
         }
         complete(avatar);
         return avatar;

@@ -129,9 +129,9 @@ void Editor::build() {
             self->stopDrag();
         }
     });
-    cursorOut_ = cursor_->addEventListener(rt::MouseEvent::ROLL_OUT, [weak](rt::Event&) {
+    cursorOut_ = cursor_->on<rt::MouseEvent>(rt::MouseEvent::ROLL_OUT, [weak](rt::MouseEvent& e) {
         if (auto self = weak.lock()) {
-            self->stopDrag();
+            self->onCursorLeft(e.stageX);
         }
     });
     if (Config::DEBUG()) {
@@ -377,6 +377,20 @@ void Editor::startDrag(double stageX) {
             }
         });
     }
+}
+
+// The cursor follows the pointer as a drag does, so the pointer leaves it only past either end
+// of the track: that ends the drag.
+void Editor::onCursorLeft(double stageX) {
+    if (!dragging_) {
+        return;
+    }
+    double x = colorPicker_->globalToLocal({stageX, 0}).x - dragOffset_;
+    if (x > SKIN_MIN_X && x < SKIN_MAX_X) {
+        cursor_->setX(x);
+        return;
+    }
+    stopDrag();
 }
 
 void Editor::onDragFrame() {

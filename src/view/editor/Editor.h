@@ -95,6 +95,7 @@ class Editor : public rt::SymbolClip, public EditorLocks {
     rt::Sprite& spinner();
     void startDrag(double stageX);
     void onDragFrame();
+    void onCursorLeft(double stageX);
     void stopDrag();
     void updateIcons();
     void updateSexButtons();

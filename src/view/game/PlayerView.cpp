@@ -1,5 +1,6 @@
 #include "view/game/PlayerView.h"
 
+#include <algorithm>
 #include <random>
 
 #include "avatar3D/AvatarRenderer.h"
@@ -57,6 +58,7 @@ void PlayerView::setPlayer(PlayerPtr player, double rotation, double zOffset) {
 }
 
 void PlayerView::release() {
+    frameListener_.disconnect();
     for (auto* held : {&avatar_, &dummy_, &pendingFull_}) {
         if (*held) {
             (*held)->unloadContent();
@@ -80,6 +82,7 @@ void PlayerView::loadDummy() {
             }
             containerAvatar_->addChild(rendered);
             rendered->play("wait");
+            rendered->update();
             fadeIn(rendered);
             loadFull();
         });
@@ -115,6 +118,14 @@ void PlayerView::onFullProgress(const std::shared_ptr<Avatar2D>& rendered) {
     avatar_ = std::move(pendingFull_);
     containerAvatar_->addChild(avatar_);
     avatar_->play("wait", true);
+    avatar_->update();
+    frameListener_ = Updater::addListener(
+        [this] {
+            if (avatar_) {
+                avatar_->update();
+            }
+        },
+        time_);
     if (dummy_) {
         avatar_->setAlpha(dummy_->alpha());
         dummy_->unloadContent();
@@ -219,7 +230,10 @@ void PlayerView::playAnimation(std::string name, const std::string& motion) {
         }
     }
     if (avatar_) {
-        avatar_->play(name, true);
+        // A whole animation starts at a random frame, so that the desks do not move in step.
+        if (auto played = avatar_->play(name, true); played && played->loadingProgress() >= 1) {
+            played->setFrame(std::max(1.0, random01() * played->totalFrames()));
+        }
     }
     currentAnim_ = motion;
     Updater::timer().clearEvent(happyStart_);

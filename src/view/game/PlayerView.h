@@ -87,6 +87,8 @@ class PlayerView : public rt::SymbolClip {
     std::uint64_t generation_ = 0;
     bool loaded_ = false;
     std::mt19937 random_;
+    // Advances the full render on every display frame while one is held.
+    rt::Connection frameListener_;
     // What the view runs in time: its dispose ends it.
     rt::Lifetime time_;
 };

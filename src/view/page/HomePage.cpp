@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "avatar3D/A3DStyle.h"
 #include "classes/CampaignManager.h"
 #include "classes/GameMode.h"
 #include "classes/Navigation.h"
@@ -19,6 +20,7 @@
 #include "platform/display/TweenProps.h"
 #include "platform/net/Url.h"
 #include "platform/tween/Tweener.h"
+#include "remoting/ServiceManager.h"
 #include "utils/AppInfo.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
@@ -40,6 +42,7 @@
 #include "view/popup/PopupMessage.h"
 #include "view/popup/PopupTuto.h"
 #include "view/popup/PopupYesNo.h"
+#include "view/threeD/View3D.h"
 
 namespace velto {
 
@@ -135,6 +138,16 @@ void HomePage::enter(const PageData& data) {
         }
     }
     TrackerAPI::trackPageview("play", "home");
+    if (myAvatar_) {
+        avatarUpdate_.disconnect();
+        avatarUpdate_ = Updater::addListener(
+            [this] {
+                if (myAvatar_) {
+                    myAvatar_->update();
+                }
+            },
+            this);
+    }
     disconnectClick_ = HUDDisconnect::clicked().add([] { confirmDisconnect(); });
     HUDDisconnect::setTooltip(Device::isMobile()
                                   ? std::nullopt
@@ -154,6 +167,7 @@ void HomePage::enter(const PageData& data) {
 bool HomePage::exit(const std::string&) {
     ++entry_;
     screen_->hide();
+    avatarUpdate_.disconnect();
     playClick_.disconnect();
     invoked_ = rt::ScopedConnection();
     shown_.end();
@@ -307,6 +321,7 @@ void HomePage::onFirstConnection() {
         (!SocialAPI::currentSocialAPI() || SocialAPI::currentSocialAPI()->name() != "facebook")) {
         SocialAPI::init("facebook");
     }
+    giveDefaultAvatar();
     PushAPI::registerDevice();
     TrackerAPI::trackPlayer();
     if (!me->getEvent("EVENT_INTRO_WATCHED")) {
@@ -518,33 +533,79 @@ std::optional<std::pair<std::string, std::string>> HomePage::takeGameCode() {
     return std::nullopt;
 }
 
-void HomePage::loadMyAvatar() {
+void HomePage::giveDefaultAvatar() {
+    const auto& me = Player::me();
+    View3D* view = View3D::instance();
+    if (!me || (me->avatarProps && !me->avatarProps->empty()) || !view || !view->avatar()) {
+        return;
+    }
+    // The profile speaks "M" where older ones said "Mr": both are a male avatar.
+    std::string gender = me->gender();
+    std::optional<std::string> sex;
+    if (gender == "Mr" || gender == "M") {
+        sex = "M";
+    } else if (!gender.empty()) {
+        sex = "F";
+    }
+    view->randomizeAvatar(sex, -1, A3DStyle::RANDOM_EDITOR);
+    me->avatarProps = view->avatar()->currentProps().toString();
+    ServiceManager::call("QBELL_SVC.saveAvatar",
+                         rt::Array{rt::Value(me->AMFUserId), rt::Value(*me->avatarProps)});
+}
+
+void HomePage::unloadMyAvatar() {
+    avatarUpdate_.disconnect();
     if (myAvatar_) {
+        myAvatar_->unloadContent();
         containerAvatar_->removeChild(myAvatar_);
         myAvatar_.reset();
     }
+}
+
+void HomePage::loadMyAvatar() {
+    unloadMyAvatar();
     const auto& me = Player::me();
-    auto url = Config::getStr("THUMB_IMAGE_URL");
-    if (!me || me->AMFUserId == 0 || !url) {
+    View3D* view = View3D::instance();
+    if (!me || !view) {
+        onAvatarLoadingComplete();
         return;
     }
-    // The stored picture of the player, 90 x 90; the card's default picture stays beneath it
-    // and shows whenever that request brings nothing.
-    std::string address = *url;
-    auto replace = [&address](const std::string& what, const std::string& with) {
-        if (auto pos = address.find(what); pos != std::string::npos) {
-            address.replace(pos, what.size(), with);
+    btnEditor_->setVisible(false);
+    std::weak_ptr<HomePage> weak = std::static_pointer_cast<HomePage>(shared_from_this());
+    // Played from its first progress when the render had to wait for its turn or its files.
+    auto playOnce = [](const std::shared_ptr<Avatar2D>& avatar) {
+        if (!avatar->isPlaying()) {
+            avatar->play("wait", true);
         }
     };
-    replace("SITE_URL", Config::getStr("SITE_URL").value_or(""));
-    replace("USER_ID", std::to_string(me->AMFUserId));
-    replace("P_WIDTH", "90");
-    replace("P_HEIGHT", "90");
-    myAvatar_ = Tools::loadBitmap(
-        address, 90, 90, [this](const std::shared_ptr<rt::Bitmap>&) { shadow_->setVisible(true); });
-    myAvatar_->setY(-110);
+    myAvatar_ = view->renderAvatar(
+        me->avatarProps.value_or(""), 0, -120,
+        [weak, playOnce](const std::shared_ptr<Avatar2D>& avatar) {
+            auto self = weak.lock();
+            if (!self || avatar != self->myAvatar_) {
+                return;
+            }
+            playOnce(avatar);
+            self->onAvatarLoadingComplete();
+        },
+        playOnce, "home");
+    myAvatar_->setScale(0.7);
     containerAvatar_->addChild(myAvatar_);
-    onAvatarLoadingComplete();
+    shadow_->setVisible(true);
+    myAvatar_->setAlpha(0);
+    rt::Tweener::to(myAvatar_, 1.0, rt::prop::ALPHA, 1.0);
+    btnEditor2_->setVisible(false);
+    // The first frame exists already when the queue was idle.
+    myAvatar_->play("wait", true);
+    if (Navigation::currentPageName() == NAME) {
+        avatarUpdate_ = Updater::addListener(
+            [this] {
+                if (myAvatar_) {
+                    myAvatar_->update();
+                }
+            },
+            this);
+    }
 }
 
 void HomePage::onPlayClicked() {
@@ -611,10 +672,7 @@ void HomePage::confirmDisconnect() {
 void HomePage::disconnect() {
     Log::info("[HomePage::disconnect]");
     if (theInstance) {
-        if (theInstance->myAvatar_) {
-            theInstance->containerAvatar_->removeChild(theInstance->myAvatar_);
-            theInstance->myAvatar_.reset();
-        }
+        theInstance->unloadMyAvatar();
         if (theInstance->screen_) {
             theInstance->screen_->setNewsList(nullptr);
         }

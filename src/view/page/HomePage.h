@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "avatar3D/Avatar2D.h"
 #include "classes/GetInfoReply.h"
 #include "classes/IPage.h"
 #include "platform/core/Lifetime.h"
@@ -77,8 +78,8 @@ class HomePage : public rt::SymbolClip, public IPage {
     const std::shared_ptr<Editor>& editor() const { return editor_; }
     const std::shared_ptr<rt::MovieClip>& btnEditor() const { return btnEditor_; }
     const std::shared_ptr<rt::MovieClip>& btnEditor2() const { return btnEditor2_; }
-    // The picture request of the last `loadMyAvatar`; null before.
-    const std::shared_ptr<rt::Sprite>& myAvatar() const { return myAvatar_; }
+    // The player's rendered avatar; null before the first render and after a disconnection.
+    const std::shared_ptr<Avatar2D>& myAvatar() const { return myAvatar_; }
     // Arrivals since `init`.
     int homeCount() const { return homeCount_; }
     // Whether the ranking of the last load has answered.
@@ -90,6 +91,9 @@ class HomePage : public rt::SymbolClip, public IPage {
     bool checkVersion(const GetInfoReply& reply);
     void showDeactivated(double secondsLeft);
     void onFirstConnection();
+    // A player without an avatar gets a random one, saved on the server.
+    void giveDefaultAvatar();
+    void unloadMyAvatar();
     // Loads the player's stored idle picture; a missing one has all three rendered and
     // uploaded after the home render. Then renders the avatar.
     void checkStoredPictures();
@@ -123,7 +127,9 @@ class HomePage : public rt::SymbolClip, public IPage {
     std::shared_ptr<rt::TextField> txtLevel_;
     std::shared_ptr<rt::TextField> txtTokens_;
     std::shared_ptr<HomeScreen> screen_;
-    std::shared_ptr<rt::Sprite> myAvatar_;
+    std::shared_ptr<Avatar2D> myAvatar_;
+    // The avatar's per-frame update, while the page shows.
+    rt::Connection avatarUpdate_;
     rt::ScopedConnection updated_;
     rt::ScopedConnection firstConnection_;
     rt::ScopedConnection transition_;

@@ -18,6 +18,7 @@
 #include "support/GoldenImage.h"
 #include "utils/Asset.h"
 #include "utils/BackKeyStack.h"
+#include "utils/Updater.h"
 #include "view/DialogWorld.h"
 #include "view/IPictureUpload.h"
 #include "view/popup/PopupMessage.h"
@@ -325,6 +326,55 @@ TEST_F(EditorTest, LeavingWithChangesAsksAndNoDressesTheSavedAvatarAgain) {
     EXPECT_EQ(scene->loaded.back(), saved);
     EXPECT_FALSE(http.hasCall("saveAvatar"));
     EXPECT_EQ(homeRenders, 0);
+}
+
+TEST_F(EditorTest, TheSkinFollowsTheDraggedCursorAndTheDanceToggles) {
+    Updater::init({}, false);
+    open();
+    layer->setPosition(400, 240);
+    rt::Rect knob = editor->skinCursor()->getBounds(stage.get());
+    double x = knob.x + knob.width / 2, y = knob.y + knob.height / 2;
+    stage->pointerMove(x, y);
+    stage->pointerDown(x, y);
+    Updater::update();
+    // 100 design units to the right: 25 shades darker, live on desktop.
+    stage->pointerMove(x + 100, y);
+    Updater::update();
+    int expected = Editor::skinAt(Editor::cursorXOf(30) + 100);
+    EXPECT_EQ(scene->avatar()->currentProps().skin(), expected);
+    // On to the end of the track and past it: the cursor stops there, and the pointer leaving
+    // it ends the drag.
+    for (int step = 1; step <= 15; ++step) {
+        stage->pointerMove(x + 100 + 20 * step, y);
+        Updater::update();
+    }
+    EXPECT_DOUBLE_EQ(editor->skinCursor()->x(), Editor::SKIN_MAX_X);
+    stage->pointerUp(x + 400, y);
+    Updater::update();
+    EXPECT_EQ(scene->avatar()->currentProps().skin(), 100);
+    stage->pointerMove(x, y);
+    Updater::update();
+    EXPECT_EQ(scene->avatar()->currentProps().skin(), 100) << "released, the cursor stays";
+
+    Config::setValue("ENABLE_EDITOR_DANSE", true);
+    auto dancing = Editor::create(scene, Editor::Home{});
+    layer->addChild(dancing);
+    ASSERT_TRUE(dancing->btnDanse()->visible());
+    auto playing = [&] {
+        const auto& plays = scene->avatar()->animController()->currentPlays();
+        for (const auto& p : plays) {
+            if (!p->isStopping()) {
+                return p->name();
+            }
+        }
+        return std::string();
+    };
+    click(dancing->btnDanse());
+    EXPECT_EQ(playing(), "danse_epaule");
+    advance(600);
+    click(dancing->btnDanse());
+    EXPECT_EQ(playing(), "wait");
+    dancing->dispose();
 }
 
 // In debug mode the link panel steps arts, plays animations, turns and zooms the view and

@@ -9,11 +9,13 @@
 
 #include "classes/GameWorld.h"
 #include "platform/display/MouseEvent.h"
+#include "platform/net/WallTimers.h"
 #include "platform/render/HeadlessHost.h"
 #include "platform/symbols/SymbolLibrary.h"
 #include "platform/text/TextField.h"
 #include "platform/tween/Tweener.h"
 #include "support/AppStatics.h"
+#include "support/RealAvatars.h"
 #include "view/game/GameView.h"
 
 namespace velto::test {
@@ -53,6 +55,8 @@ class GameScreenWorld : public GameWorld {
         Config::setValue("CHECK_ANSWER_AMF", false);
         Config::setValue("CHAT_MESSAGE_DISPLAY_TIME", 4000);
         host = std::make_unique<rt::HeadlessHost>(800, 480);
+        // The desks and the jingle show the players' real avatars.
+        avatars = std::make_unique<RealAvatars>();
         showScreen();
     }
 
@@ -77,6 +81,7 @@ class GameScreenWorld : public GameWorld {
         }
         view.reset();
         host.reset();
+        avatars.reset();
         rt::Tweener::reset();
         GameWorld::TearDown();
     }
@@ -95,6 +100,8 @@ class GameScreenWorld : public GameWorld {
         while (ms > 0) {
             double step = std::min(50.0, ms);
             clock.advance(step);
+            // The avatars' art files arrive between frames.
+            rt::WallTimers::run();
             Updater::update();
             rt::Tweener::update(clock.now());
             ms -= step;
@@ -149,6 +156,7 @@ class GameScreenWorld : public GameWorld {
 
     std::string lang = "en";
     std::unique_ptr<rt::HeadlessHost> host;
+    std::unique_ptr<RealAvatars> avatars;
     std::shared_ptr<GameView> view;
 };
 

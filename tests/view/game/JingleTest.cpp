@@ -5,6 +5,7 @@
 #include "avatar3D/AvatarRenderer.h"
 #include "platform/text/TextField.h"
 #include "support/GoldenImage.h"
+#include "support/ReadyAvatar.h"
 #include "view/game/GameScreenWorld.h"
 #include "view/game/JingleM1.h"
 #include "view/game/JingleM2.h"
@@ -96,13 +97,15 @@ struct HeldRenderer : IAvatarRenderer {
     std::vector<Job> jobs;
     std::shared_ptr<Avatar2D> renderAvatar(const Request& request, Listener complete,
                                            Listener) override {
-        auto avatar = Avatar2D::create();
-        avatar->setAnimation("warm", rt::Sprite::create());
+        auto avatar = test::readyAvatar(request.preset, {"warm"});
         jobs.push_back({request, avatar, std::move(complete)});
         return avatar;
     }
     void reset(bool) override {}
-    void complete(std::size_t index) { jobs.at(index).complete(jobs.at(index).avatar); }
+    void complete(std::size_t index) {
+        test::captureAll(jobs.at(index).avatar);
+        jobs.at(index).complete(jobs.at(index).avatar);
+    }
 };
 
 // The duel's jingle renders the first finalist's avatar, then the second's once the first is
@@ -132,7 +135,8 @@ TEST_F(JingleTest, TheDuelRendersTheFinalistsOneAfterTheOther) {
     auto first = jingle->avatar(1);
     EXPECT_EQ(first->parent(), holder(jingle, 1).get());
     EXPECT_EQ(first->y(), -60);
-    EXPECT_EQ(first->currentAnimation(), "warm");
+    ASSERT_TRUE(first->currentAnimation());
+    EXPECT_EQ(first->currentAnimation()->name2d(), "warm");
     ASSERT_EQ(renderer->jobs.size(), 2u);
     EXPECT_EQ(renderer->jobs[1].request.rotation, 5);
     EXPECT_EQ(renderer->jobs[1].request.zOffset, -120);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "avatar3D/AvatarRenderer.h"
+#include "support/ReadyAvatar.h"
 #include "view/game/GameScreenWorld.h"
 #include "view/game/KOParticles.h"
 #include "view/game/PlayerView.h"
@@ -25,9 +26,7 @@ struct HeldRenderer : IAvatarRenderer {
     std::vector<Job> jobs;
     std::shared_ptr<Avatar2D> renderAvatar(const Request& request, Listener complete,
                                            Listener progress) override {
-        auto avatar = Avatar2D::create();
-        avatar->setAnimation("wait", rt::Sprite::create());
-        avatar->setAnimation("emotion_angry", rt::Sprite::create());
+        auto avatar = test::readyAvatar(request.preset, {"wait", "emotion_angry"});
         jobs.push_back({request, avatar, std::move(complete), std::move(progress)});
         return avatar;
     }
@@ -35,6 +34,7 @@ struct HeldRenderer : IAvatarRenderer {
     // What a finished rendering sends, whether or not the view still wants it.
     void finish(std::size_t index) {
         Job& job = jobs.at(index);
+        test::captureAll(job.avatar);
         if (job.progress) {
             job.progress(job.avatar);
         }
@@ -141,7 +141,8 @@ TEST_F(PlayerViewTest, MoodsMoveTheAvatarExceptWhileAQuestionIsPlayed) {
         SCOPED_TRACE(c.motion);
         ((*avatarView).*c.mood)();
         EXPECT_EQ(avatarView->currentAnim(), c.motion);
-        EXPECT_EQ(avatarView->avatar()->currentAnimation(), c.animation)
+        ASSERT_TRUE(avatarView->avatar()->currentAnimation());
+        EXPECT_EQ(avatarView->avatar()->currentAnimation()->name2d(), c.animation)
             << "an animation the render lacks changes nothing but the motion";
         run(700);
         EXPECT_TRUE(rt::Tweener::isTweening(holder.get()));

@@ -547,7 +547,14 @@ TEST_F(PupitreViewTest, TheDesksAtAnswerRevealAndDuel) {
         shot(std::string("desks-duel-") + language);
         run(900);
         EXPECT_EQ(bars->bar(2)->findChild<rt::TextField>("txtScore")->text(), "35");
-        // The knock-out: its stars circle above the head, and the winner's tears of joy flow.
+        // The knock-out: its stars circle above the head, and the winner's tears of joy flow,
+        // once both avatars have finished rendering.
+        for (int i = 0; i < 600 && !(desk(2001)->playerView()->loaded() &&
+                                     view->myPupitreView()->playerView()->loaded());
+             ++i) {
+            run(50);
+        }
+        ASSERT_TRUE(desk(2001)->playerView()->ko());
         desk(2001)->pupitre()->score = 0;
         desk(2001)->updateScore(false, "PUNCH");
         view->myPupitreView()->playerView()->cry();
