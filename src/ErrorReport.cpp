@@ -68,6 +68,17 @@ std::string ErrorReport::text(const std::string& description, const std::string&
     return out + logText;
 }
 
+std::string ErrorReport::tail(std::string logText, std::size_t maxBytes) {
+    if (logText.size() <= maxBytes) {
+        return logText;
+    }
+    std::size_t cut = logText.size() - maxBytes;
+    std::size_t lineStart = logText.find('\n', cut);
+    cut = lineStart == std::string::npos ? logText.size() : lineStart + 1;
+    return "[... " + std::to_string(cut) + " bytes of earlier log left out]\n" +
+           logText.substr(cut);
+}
+
 std::string ErrorReport::redact(std::string text, const std::vector<std::string>& secrets) {
     for (const auto& s : secrets) {
         if (s.size() < 4) {
@@ -187,7 +198,7 @@ void ErrorReport::send(const std::string& errorType, Callback callback, bool wit
     Device::checkNetwork();
     ErrorReportInfo summary = info(type, withPicture);
 
-    std::string body = redact(text(description, Log::bufferToString()), secrets());
+    std::string body = redact(text(description, tail(Log::bufferToString())), secrets());
     Log::info("[Main::sendFlashLogs] length", body.size());
     auto zip = archive(summary, body);
     Log::info("[Main::sendFlashLogs] file", summary.entryName());

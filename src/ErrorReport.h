@@ -73,6 +73,12 @@ class ErrorReport {
     static std::string path(const ErrorReportInfo& info, const std::string& userId);
     // The report text: the description line when there is one, then the log text.
     static std::string text(const std::string& description, const std::string& logText);
+    // The log text a report carries at most: with what it adds, any report fits in the body
+    // a server takes (32 MB for the development server), however little the text compresses.
+    static constexpr std::size_t MAX_LOG_BYTES = std::size_t{8} << 20;
+    // The last whole lines of a log text that fit in `maxBytes`, after a line that says how
+    // much was left out.
+    static std::string tail(std::string logText, std::size_t maxBytes = MAX_LOG_BYTES);
     // Every occurrence of each non-empty secret becomes "***", so that no session key or
     // device id leaves the device inside a report.
     static std::string redact(std::string text, const std::vector<std::string>& secrets);

@@ -155,7 +155,9 @@ void VeltoWorker::sendFlashLogs() {
     }
     reportAllowed_ = false;
     ErrorReportInfo info = buildInfo();
-    std::string text = setup_.logs ? Log::bufferToString(*setup_.logs) : std::string();
+    // The whole buffer of a long run can be larger than a server takes: its last lines go.
+    std::string text =
+        ErrorReport::tail(setup_.logs ? Log::bufferToString(*setup_.logs) : std::string());
     text += "[" + timeText() + "] [VeltoWorker::sendFlashLogs] APPLICATION NOT RESPONDING\n";
     text = ErrorReport::redact(std::move(text), setup_.secrets);
     auto zip = ErrorReport::archive(info, text);
@@ -173,6 +175,9 @@ void VeltoWorker::sendFlashLogs() {
     req.method = rt::HttpRequest::Method::POST;
     req.url = site + "/" + ErrorReport::path(info, userId);
     req.body.assign(zip->begin(), zip->end());
+    // Without a type of its own the archive would go as form data, which a server may refuse
+    // past a few kilobytes: it goes as the bytes it is, as the application's own reports do.
+    req.contentType = "application/octet-stream";
     if (!setup_.transport) {
         trace("[VeltoWorker::sendFlashLogs] no transport");
         return;

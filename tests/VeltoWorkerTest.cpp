@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <random>
 
 #include "platform/codec/ZipReader.h"
+#include "platform/net/CurlTransport.h"
+#include "support/DevServerProcess.h"
 #include "support/FakeHttpService.h"
 #include "utils/Log.h"
 
@@ -116,7 +120,7 @@ TEST_F(VeltoWorkerTest, TheReportCarriesTheValuesTheLogsAndNoSecret) {
               std::string::npos)
         << req.url;
     EXPECT_NE(req.url.find("&userId=77"), std::string::npos);
-    EXPECT_TRUE(req.contentType.empty());
+    EXPECT_EQ(req.contentType, "application/octet-stream");
     auto zip = rt::ZipReader::open(rt::ByteArray(req.body.begin(), req.body.end()));
     ASSERT_TRUE(zip.ok());
     auto text = zip.value().read(0);
@@ -162,6 +166,65 @@ TEST_F(VeltoWorkerTest, TracesCarryTheWorkerPrefix) {
     ASSERT_FALSE(traces.empty());
     EXPECT_EQ(traces.back().rfind("[WORKER] [", 0), 0u);
     EXPECT_NE(traces.back().find("[VeltoWorker::checkMainStatus]"), std::string::npos);
+}
+
+// A report larger than a form (a few kilobytes), and a long run's log that compresses badly,
+// far larger than the body the development server takes: the report still arrives.
+TEST(VeltoWorkerReportTest, AHugeLogStillReachesTheDevelopmentServer) {
+    test::DevServerProcess server;
+    ASSERT_TRUE(server.start());
+    Log::reset();
+    std::mt19937 gen(7);
+    std::string line(64 * 1024, ' ');
+    for (int i = 0; i < 800; ++i) {
+        for (auto& c : line) {
+            c = static_cast<char>('!' + gen() % 90);
+        }
+        Log::info("[Test] noise " + std::to_string(i), line);
+    }
+    Log::info("[Test] the last line");
+    ASSERT_GT(Log::buffer()->size(), std::size_t{40} << 20);
+    auto btm = std::make_shared<rt::MessageChannel>();
+    auto mtb = std::make_shared<rt::MessageChannel>();
+    rt::CurlTransport curl;
+    double now = 0;
+    std::vector<std::string> traces;
+    VeltoWorkerSetup s;
+    s.btm = btm;
+    s.mtb = mtb;
+    s.logs = Log::buffer();
+    s.config = R"({"SITE_URL":")" + server.baseUrl() + R"("})";
+    s.global = R"({"VERSION":"1.3.300","isMobile":true})";
+    s.transport = &curl;
+    s.now = [&] { return now; };
+    s.trace = [&](const std::string& t) { traces.push_back(t); };
+    VeltoWorker worker(std::move(s));
+    worker.start();
+    for (; now < 56000; now += 1000) {
+        worker.step();
+    }
+    auto done = [&] {
+        return std::any_of(traces.begin(), traces.end(), [](const std::string& t) {
+            return t.find("[VeltoWorker::on") != std::string::npos;
+        });
+    };
+    // The deadline only guards against a hang.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        curl.pump(50);
+    }
+    ASSERT_TRUE(done());
+    EXPECT_NE(traces.back().find("[VeltoWorker::onComplete] 200"), std::string::npos)
+        << traces.back();
+    Log::reset();
+}
+
+// The report keeps the last whole lines of a log that is too long, and says what went.
+TEST(VeltoWorkerReportTest, ALongLogKeepsItsLastWholeLines) {
+    std::string log = "first line\nsecond line\nthird\n";
+    EXPECT_EQ(ErrorReport::tail(log, 100), log);
+    EXPECT_EQ(ErrorReport::tail(log, 12), "[... 23 bytes of earlier log left out]\nthird\n");
+    EXPECT_EQ(ErrorReport::tail(log, 3), "[... 29 bytes of earlier log left out]\n");
 }
 
 }  // namespace

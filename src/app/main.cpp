@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Launcher.h"
+#include "platform/core/QuitSignals.h"
 #include "platform/device/SimulatedDevice.h"
 #include "platform/render/HeadlessHost.h"
 #include "platform/render/SdlHost.h"
@@ -102,11 +103,12 @@ int main(int argc, char** argv) {
         host.setShowDamage(opt.showRedraw);
         bool quit = false;
         launch.quit = [&quit] { quit = true; };
+        rt::QuitSignals::install();
         auto app = velto::Launcher::launch(host, launch);
         if (!opt.invoke.empty()) {
             device.invoke({{opt.invoke}, "openUrl"});
         }
-        for (int i = 0; i < opt.frames && !quit; ++i) {
+        for (int i = 0; i < opt.frames && !quit && !rt::QuitSignals::requested(); ++i) {
             host.runFor(1000.0 / host.stage().frameRate());
         }
         int rc = 0;
@@ -124,6 +126,8 @@ int main(int argc, char** argv) {
     if (!host.open(width, height)) {
         return 1;
     }
+    // After the window opened: its library puts handlers of its own in place.
+    rt::QuitSignals::install();
     rt::SoundManager::shared().openDevice();
     launch.quit = [&host] { host.quit(); };
     auto app = velto::Launcher::launch(host, launch);

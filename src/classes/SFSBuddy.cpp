@@ -19,6 +19,7 @@
 #include "classes/tracker/TrackerAPI.h"
 #include "platform/core/Clock.h"
 #include "platform/core/StaticResets.h"
+#include "platform/net/ReconnectDelay.h"
 #include "remoting/ServiceManager.h"
 #include "remoting/events/RemoteEvent.h"
 #include "utils/Config.h"
@@ -50,6 +51,8 @@ struct State {
     std::uint32_t connectionTimeout = 0;
     std::uint32_t loginTimeout = 0;
     std::uint32_t reconnection = 0;
+    // Connections that the server ends soon after they began.
+    rt::ReconnectDelay drops;
     rt::Connection playerWait;
     // Set while we close the link ourselves after a failure, so that the close is not a
     // second failure.
@@ -162,6 +165,7 @@ void SFSBuddy::reset() {
     s.playerWait.disconnect();
     s.client.reset();
     s.connectionFails = 0;
+    s.drops.reset();
     s.loggedIn = false;
     s.status.clear();
     s.buddies.clear();
@@ -347,6 +351,7 @@ void SFSBuddy::onLogin(bool success, const std::string& error) {
         return;
     }
     s.connectionFails = 0;
+    s.drops.opened(rt::Clock::current().now());
     s.loggedIn = true;
     s.onConnectionChanged.dispatch();
     getBuddies();
@@ -375,6 +380,11 @@ void SFSBuddy::failed(const std::string& reason) {
         s.connectionFails += 1;
     }
     double delay = RETRY_STEP * std::min(s.connectionFails, MAX_RETRY_STEPS);
+    // A server that accepts and then closes would be called again at once, over and over:
+    // lost connections in a row wait longer each time (the first still comes back at once).
+    if (reason == "DISCONNECTED") {
+        delay = std::max(delay, s.drops.ended(rt::Clock::current().now()));
+    }
     s.reconnection = Updater::timer().addEventFromNow(
         delay,
         [] {

@@ -8,7 +8,9 @@
 #include "classes/GameLoginProfile.h"
 #include "classes/IRootLayer.h"
 #include "classes/Player.h"
+#include "platform/core/Clock.h"
 #include "platform/core/StaticResets.h"
+#include "platform/net/ReconnectDelay.h"
 #include "utils/Config.h"
 #include "utils/Device.h"
 #include "utils/IReports.h"
@@ -35,6 +37,11 @@ struct State {
     std::uint32_t attempts = 0;
     std::uint32_t loginTimeout = 0;
     std::uint32_t joinTimeout = 0;
+    // A rejoin waiting for its turn, and the wait the next one takes.
+    std::uint32_t rejoinWait = 0;
+    double rejoinDelay = 0;
+    // Games whose connection ends soon after the room was joined.
+    rt::ReconnectDelay drops;
     rt::Signal<> onGameJoined;
     IGameConnection::FailureSignal onConnectionFailed;
     IGameConnection::CommandSignal onCommandReceived;
@@ -115,6 +122,9 @@ void SFSGame::reset() {
     clearEvent(s.attempts);
     clearEvent(s.loginTimeout);
     clearEvent(s.joinTimeout);
+    clearEvent(s.rejoinWait);
+    s.rejoinDelay = 0;
+    s.drops.reset();
     s.sfs.reset();
     s.joinAction = JoinAction();
     s.tries = 0;
@@ -140,25 +150,43 @@ void SFSGame::setJoinAction(std::string command, rt::Value params) {
 }
 
 void SFSGame::join(GameData& gameData) {
+    state().drops.reset();
     gameData.setIsPrivate(false);
     setJoinAction("join", gameData.toValue());
     connect();
 }
 
 void SFSGame::createPrivate(GameData& gameData) {
+    state().drops.reset();
     gameData.setIsPrivate(true);
     setJoinAction("createPrivate", gameData.toValue());
     connect();
 }
 
 void SFSGame::joinPrivate(const GameData& gameData) {
+    state().drops.reset();
     setJoinAction("joinPrivate", gameData.toValue());
     connect();
 }
 
 void SFSGame::rejoin(double gameId) {
     setJoinAction("rejoin", rt::Value::object({{"gameId", rt::Value(gameId).toInt()}}));
-    connect();
+    auto& s = state();
+    if (s.rejoinDelay <= 0) {
+        connect();
+        return;
+    }
+    // A game server that drops each rejoin at once is not called again at once, over and over.
+    disconnect();
+    Log::info("[SFSGame::rejoin] in", s.rejoinDelay);
+    RootLayer::get().wait("REJOINING");
+    s.rejoinWait = Updater::timer().addEventFromNow(
+        s.rejoinDelay,
+        [] {
+            state().rejoinWait = 0;
+            connect();
+        },
+        &state());
 }
 
 void SFSGame::createClient() {
@@ -270,6 +298,7 @@ void SFSGame::onRoomJoin() {
     Log::info("[SFSGame::onRoomJoin]");
     clearEvent(s.joinTimeout);
     s.loggedIn = true;
+    s.drops.opened(rt::Clock::current().now());
     if (s.joinAction.isRejoin()) {
         Reports::get().send("REJOIN_SUCCESS");
     }
@@ -295,6 +324,7 @@ void SFSGame::onExtensionResponse(const rt::Value& data, rt::XtProtocol protocol
 
 void SFSGame::onConnectionLost() {
     Log::info("[SFSGame::onConnectionLost]");
+    state().rejoinDelay = state().drops.ended(rt::Clock::current().now());
     // The live game decides on a rejoin during this dispatch, while loggedIn still holds.
     state().onCommandReceived.dispatch(
         "setError", rt::Value::object({{"message", "DISCONNECTED"}, {"title", "DISCONNECTED"}}));
@@ -321,6 +351,7 @@ void SFSGame::disconnect() {
     clearEvent(s.attempts);
     clearEvent(s.loginTimeout);
     clearEvent(s.joinTimeout);
+    clearEvent(s.rejoinWait);
     s.tries = 0;
     if (s.sfs && (s.sfs->isConnected() || s.sfs->isConnecting())) {
         s.sfs->disconnect();

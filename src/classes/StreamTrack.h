@@ -47,6 +47,9 @@ class StreamTrack {
     int mode() const { return mode_; }
     const std::optional<std::string>& error() const { return error_; }
     double positionMs() const;
+    // The name of its sound in the sound library.
+    const std::string& soundName() const { return soundName_; }
+    const Spectrum& spectrum() const { return spectrum_; }
 
     // (track, event name, error text)
     rt::Signal<StreamTrack*, const std::string&, const std::string&> onEvent;

@@ -1,5 +1,7 @@
 #include "remoting/RemotingConnection.h"
 
+#include <algorithm>
+
 #include "platform/amf/RemotingEnvelope.h"
 #include "platform/net/Url.h"
 
@@ -110,8 +112,12 @@ void RemotingConnection::onReply(std::uint64_t id, const std::string& responseUr
             statusRecord("NetConnection.Call.Failed", "HTTP " + std::to_string(response.status)));
         return;
     }
+    // The packet and its values together hold about twice its size at most: references in a
+    // small packet could otherwise make values many times larger. Small replies have room.
+    rt::amf::DecodeLimits limits;
+    limits.maxMemory = std::max(response.body.size() + response.body.size() / 4, MIN_DECODE_ROOM);
     auto decoded = rt::amf::RemotingEnvelope::decode(
-        reinterpret_cast<const std::uint8_t*>(response.body.data()), response.body.size());
+        reinterpret_cast<const std::uint8_t*>(response.body.data()), response.body.size(), limits);
     if (!decoded) {
         status(statusRecord("NetConnection.Call.BadVersion", decoded.error()));
         return;

@@ -48,6 +48,8 @@ class RemotingConnection {
 
     // Upper bound of one exchange; the caller's own time-out is normally much shorter.
     static constexpr double TRANSPORT_TIMEOUT_MS = 120000;
+    // What the values of any reply may hold once decoded, however small its packet.
+    static constexpr std::size_t MIN_DECODE_ROOM = std::size_t{16} << 20;
 
   private:
     void onReply(std::uint64_t handle, const std::string& responseUri,

@@ -409,3 +409,47 @@ TEST_F(SFSBuddyTest, StatusesClearChallengesAndSendPendingInvitations) {
 
 }  // namespace
 }  // namespace velto
+
+namespace velto {
+namespace {
+
+// A buddy server that takes every login and then closes: the first drop comes back at once,
+// the next ones wait longer each time, whatever the login said (the manual clock moves only
+// while no connection is under way).
+TEST_F(SFSBuddyTest, AServerThatClosesAfterEachLoginIsCalledLessAndLessOften) {
+    auto answer = server.onMessage;
+    server.onMessage = [this, answer](std::size_t c, const std::string& m) {
+        answer(c, m);
+        if (m.find("action='login'") != std::string::npos) {
+            server.closeClient(c);
+        }
+    };
+    SFSBuddy::connect();
+    const double start = clock.now();
+    std::vector<double> loginTimes;
+    // Bounded in number too: a storm takes no time on the manual clock.
+    while (clock.now() - start < 35000 && loginTimes.size() < 100) {
+        std::size_t before = logins.size();
+        int dropped = failures;
+        ASSERT_TRUE(run([&] { return logins.size() > before && failures > dropped; }));
+        loginTimes.push_back(clock.now() - start);
+        while (clock.now() - start < 35000 && !SFSBuddy::client()->isConnecting() &&
+               !SFSBuddy::client()->isConnected()) {
+            advance(50);
+        }
+    }
+    // One login at once, a second at once, then waits of 0.5 to 1, 1 to 2, ... 16 to 32 s.
+    EXPECT_GE(loginTimes.size(), 7u);
+    EXPECT_LE(loginTimes.size(), 9u);
+    for (std::size_t k = 1; k < loginTimes.size(); ++k) {
+        double nominal = k == 1 ? 0 : std::min(1000.0 * (1 << (k - 2)), 60000.0);
+        double gap = loginTimes[k] - loginTimes[k - 1];
+        EXPECT_GE(gap, nominal / 2) << "reconnection " << k;
+        EXPECT_LE(gap, nominal + 50) << "reconnection " << k;
+    }
+    EXPECT_EQ(server.clientCount(), loginTimes.size());
+    EXPECT_EQ(SFSBuddy::connectionFails(), 0);
+}
+
+}  // namespace
+}  // namespace velto

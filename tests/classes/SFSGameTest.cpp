@@ -434,3 +434,56 @@ TEST_F(SFSGameTest, SeparatorInsideThePseudoCannotShiftTheLoginFields) {
 
 }  // namespace
 }  // namespace velto
+
+namespace velto {
+namespace {
+
+// A game server that seats the player and drops them at once, rejoin after rejoin: the first
+// rejoin goes at once, the next ones wait longer each time (the manual clock moves only while
+// no connection is under way).
+TEST_F(SFSGameTest, RejoinsOfAGameDroppedAgainAndAgainWaitLongerEachTime) {
+    auto seat = server.onMessage;
+    server.onMessage = [this, seat](std::size_t c, const std::string& m) {
+        seat(c, m);
+        if (m.find(R"("c":"rejoin")") != std::string::npos) {
+            server.sendMessage(c, "<msg t='sys'><body action='joinOK' r='3'></body></msg>");
+        }
+    };
+    // What the live game does with a connection lost during a round.
+    rt::ScopedConnection rejoins = SFSGame::onCommandReceived().add([](const std::string& c,
+                                                                       const rt::Value& p) {
+        if (c == "setError" && p["message"].toString() == "DISCONNECTED" && SFSGame::loggedIn()) {
+            SFSGame::rejoin(77);
+        }
+    });
+    GameData g = request();
+    SFSGame::join(g);
+    const double start = clock.now();
+    std::vector<double> seated;
+    // Bounded in number too: a storm takes no time on the manual clock.
+    while (clock.now() - start < 35000 && seated.size() < 100) {
+        int before = joined;
+        ASSERT_TRUE(run([&] { return joined > before; }));
+        seated.push_back(clock.now() - start);
+        server.closeClient(server.clientCount() - 1);
+        ASSERT_TRUE(run([] { return !SFSGame::loggedIn(); }));
+        while (clock.now() - start < 35000 && !SFSGame::sfs()->isConnecting() &&
+               !SFSGame::sfs()->isConnected()) {
+            advance(50);
+        }
+    }
+    // The join, one rejoin at once, then waits of 0.5 to 1, 1 to 2, ... 16 to 32 s.
+    EXPECT_GE(seated.size(), 7u);
+    EXPECT_LE(seated.size(), 9u);
+    for (std::size_t k = 1; k < seated.size(); ++k) {
+        double nominal = k == 1 ? 0 : std::min(1000.0 * (1 << (k - 2)), 60000.0);
+        double gap = seated[k] - seated[k - 1];
+        EXPECT_GE(gap, nominal / 2) << "rejoin " << k;
+        EXPECT_LE(gap, nominal + 50) << "rejoin " << k;
+    }
+    EXPECT_EQ(logins.size(), seated.size());
+    EXPECT_EQ(logins.back().name, "1234#$$#1234Bob#$$#Y");
+}
+
+}  // namespace
+}  // namespace velto

@@ -206,6 +206,15 @@ const DamageCase CASES[] = {
          writeAll(d / "symbols/login.json", R"({"symbols": {"mcLoginPage": )" + deep + "}}");
      },
      Outcome::STOPPED},
+    // A symbol placing itself twice would build about 2^33 objects.
+    {"symbols_login_forks",
+     [](const fs::path& d) {
+         replaceIn(d / "symbols/login.json", "\"mcLoginPage\": {\n   \"children\": [",
+                   R"("mcFork": {"children": [{"name": "a", "symbol": "mcFork"},
+                                              {"name": "b", "symbol": "mcFork"}]},
+                      "mcLoginPage": {"children": [{"name": "f", "symbol": "mcFork"},)");
+     },
+     Outcome::STOPPED},
     {"symbols_login_huge_number",
      [](const fs::path& d) {
          replaceIn(d / "symbols/login.json", R"("mcLoginPage": {)",

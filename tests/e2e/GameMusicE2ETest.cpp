@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -88,6 +89,29 @@ class GameMusicE2ETest : public test::DevServerTest {
             frame(std::min(20.0, ms));
         }
     }
+    // As wait, but the clock moves on only once the extract playing has its spectrum and is
+    // downloaded and decoded beyond the next frame (or to its end): what is heard and seen then
+    // depends on no machine's speed. The deadline only guards against a hang.
+    void listenFor(double ms, std::chrono::steady_clock::time_point deadline) {
+        for (; ms > 0; ms -= 20) {
+            while (!readyAhead(40) && std::chrono::steady_clock::now() < deadline) {
+                transport.pump(5);
+                frame(0);
+            }
+            transport.pump(1);
+            frame(std::min(20.0, ms));
+        }
+    }
+    static bool readyAhead(double ms) {
+        StreamTrack* track = StreamPlayer::currentTrack();
+        if (!track || track->error()) {
+            return true;
+        }
+        auto sound = rt::SoundManager::shared().sound(track->soundName());
+        bool decoded =
+            sound && (sound->complete() || sound->durationMs() >= track->positionMs() + ms);
+        return decoded && track->spectrum().data().has_value();
+    }
 
     std::unique_ptr<LiveGame> game;
 };
@@ -156,8 +180,9 @@ TEST_F(GameMusicE2ETest, EveryQuestionsExtractIsHeardAndItsSpectrumMoves) {
         std::size_t before = sink.audibleFrames();
         std::vector<double> last;
         int moved = 0;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (int i = 0; i < 75; ++i) {
-            wait(20);
+            listenFor(20, deadline);
             if (auto& s = StreamPlayer::spectrum()) {
                 moved += !last.empty() && *s != last;
                 last = *s;

@@ -663,8 +663,10 @@ TEST_F(CallManagerTest, TextRepliesOverHttpHaveASizeCapOfTheirOwn) {
     const std::size_t cap = rt::HttpRequest::MAX_TEXT_REPLY_BYTES;
     testsupport::LoopbackHttpServer server;
     auto serve = [&server](const std::string& path, std::size_t size) {
+        // Served as they are: a text type would have the server compress megabytes (brotli at
+        // its best) on its thread first, for seconds on a busy machine, past the guard below.
         auto body = [size](const httplib::Request&, httplib::Response& res) {
-            res.set_content(std::string(size, 'a'), "text/plain");
+            res.set_content(std::string(size, 'a'), "application/octet-stream");
         };
         server.server.Get(path, body);
         server.server.Post(path, body);

@@ -4,11 +4,14 @@
 
 namespace rt::amf {
 
-void DecodeLimits::refuse(std::size_t elements) const {
+void DecodeLimits::refuse(std::size_t elements, std::size_t bytes) const {
     if (elements > maxElements) {
         throw AmfError("too many elements");
     }
-    throw AmfError("too many bytes of text or data");
+    if (bytes > maxBytes) {
+        throw AmfError("too many bytes of text or data");
+    }
+    throw AmfError("values too large for their packet");
 }
 
 }  // namespace rt::amf

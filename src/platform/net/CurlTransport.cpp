@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -125,6 +126,19 @@ struct CurlTransport::Transfer {
     bool connected = false;
     double elapsedMs = 0;  // of the hops before the current one
 
+    // A reply that gives its length is held in one block of that size: grown by doubling, a
+    // large one would hold half as much again, and both blocks while it moves.
+    void reserveFor(const std::pair<std::string, std::string>& header) {
+        if (request.onData || !sameText(header.first, "Content-Length")) {
+            return;
+        }
+        char* end = nullptr;
+        unsigned long long length = std::strtoull(header.second.c_str(), &end, 10);
+        if (end != header.second.c_str() && length <= request.maxReplyBytes) {
+            response.body.reserve(static_cast<std::size_t>(length));
+        }
+    }
+
     static size_t onBody(char* data, size_t size, size_t count, void* self) {
         auto* t = static_cast<Transfer*>(self);
         size_t n = size * count;
@@ -147,6 +161,7 @@ struct CurlTransport::Transfer {
         } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
             t->response.headers.emplace_back(trim(line.substr(0, colon)),
                                              trim(line.substr(colon + 1)));
+            t->reserveFor(t->response.headers.back());
         }
         return n;
     }

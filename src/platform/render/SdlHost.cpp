@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/Diagnostics.h"
+#include "platform/core/QuitSignals.h"
 #include "platform/input/Clipboard.h"
 
 namespace rt {
@@ -210,6 +211,10 @@ void SdlHost::present() {
 
 void SdlHost::run() {
     while (window_ && !quit_) {
+        if (QuitSignals::requested()) {
+            quit_ = true;
+            break;
+        }
         Uint64 start = SDL_GetTicks64();
         runFrame();
         // Between frames the pumps run every few milliseconds: a reply is taken, and the

@@ -21,7 +21,7 @@ class SdlHost : public FrameHost {
     bool open(int width, int height, bool hidden = false);
     bool isOpen() const { return window_ != nullptr; }
     SDL_Window* window() const { return window_; }
-    // Frames until the window is closed or quit() is called.
+    // Frames until the window is closed, quit() is called or a quit signal came (QuitSignals).
     void run();
     // How long the wait between frames sleeps before it runs the pumps again.
     static constexpr double IDLE_SLICE_MS = 4;

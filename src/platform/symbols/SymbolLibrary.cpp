@@ -131,10 +131,71 @@ std::vector<std::string> SymbolLibrary::loadString(std::string_view json,
         }
         symbols_[def->name] = def;
     }
+    // A symbol of this file may complete one of an earlier file: the whole library is counted.
+    refuseOverBudget(r.errors);
     for (auto& e : r.errors) {
         Diagnostics::warning("[SymbolLibrary::load] " + e);
     }
     return r.errors;
+}
+
+namespace {
+// The objects a symbol's timeline builds over all its frames when placed at a nesting depth,
+// counted as SymbolTimeline builds them (nothing below its depth limit), saturating above the
+// budget.
+class ExpansionCounter {
+  public:
+    explicit ExpansionCounter(const SymbolLibrary& library) : library_(library) {}
+
+    std::size_t count(const SymbolDef& def, int depth) {
+        auto key = std::make_pair(&def, depth);
+        if (auto it = memo_.find(key); it != memo_.end()) {
+            return it->second;
+        }
+        std::size_t n = 0;
+        for (auto& c : def.children) {
+            if (n > SymbolLibrary::MAX_OBJECTS) {
+                break;
+            }
+            if (c.kind != ChildDef::SYMBOL && c.kind != ChildDef::INLINE) {
+                ++n;
+                continue;
+            }
+            if (depth >= SymbolTimeline::MAX_DEPTH) {
+                continue;
+            }
+            const SymbolDef* inner =
+                c.kind == ChildDef::SYMBOL ? library_.find(c.symbol) : c.inlineDef.get();
+            if (inner) {
+                n += 1 + count(*inner, depth + 1);
+            }
+        }
+        n = std::min(n, SymbolLibrary::MAX_OBJECTS + 1);
+        memo_[key] = n;
+        return n;
+    }
+
+  private:
+    const SymbolLibrary& library_;
+    std::map<std::pair<const SymbolDef*, int>, std::size_t> memo_;
+};
+}  // namespace
+
+void SymbolLibrary::refuseOverBudget(std::vector<std::string>& errors) {
+    ExpansionCounter counter(*this);
+    std::vector<std::string> refused;
+    for (auto& [name, def] : symbols_) {
+        if (counter.count(*def, 0) > MAX_OBJECTS) {
+            refused.push_back(name);
+        }
+    }
+    // All are found before any goes: a symbol that places a refused one is as damaged.
+    for (auto& name : refused) {
+        auto it = symbols_.find(name);
+        errors.push_back(it->second->source + ": " + name + ": builds more than " +
+                         std::to_string(MAX_OBJECTS) + " objects");
+        symbols_.erase(it);
+    }
 }
 
 void SymbolLibrary::clear() {

@@ -77,7 +77,15 @@ class SymbolLibrary {
     // Internal: a picture of the library's art, loaded once (PNG or SVG at a size).
     std::shared_ptr<BitmapData> art(const std::string& path, int width = 0, int height = 0) const;
 
+    // Objects one placed symbol may build, its nested symbols and every frame included: far
+    // above the largest page that ships.
+    static constexpr std::size_t MAX_OBJECTS = 20000;
+
   private:
+    // Refuses, as damaged, each symbol whose whole expansion builds more than MAX_OBJECTS
+    // objects (symbols that place each other more than once grow exponentially).
+    void refuseOverBudget(std::vector<std::string>& errors);
+
     std::map<std::string, std::shared_ptr<const SymbolDef>, std::less<>> symbols_;
     std::map<std::string, ClassFactory, std::less<>> classes_;
     mutable std::map<std::string, std::shared_ptr<BitmapData>> art_;

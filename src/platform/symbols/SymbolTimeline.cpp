@@ -12,9 +12,7 @@
 namespace rt {
 
 namespace {
-// Nesting depth of symbols being built, against symbols that contain themselves.
 thread_local int g_buildDepth = 0;
-constexpr int MAX_DEPTH = 32;
 
 double ease(Ease e, double t) {
     switch (e) {
@@ -73,7 +71,7 @@ std::shared_ptr<DisplayObject> SymbolTimeline::build(const ChildDef& c,
     switch (c.kind) {
         case ChildDef::SYMBOL:
         case ChildDef::INLINE: {
-            if (g_buildDepth >= MAX_DEPTH) {
+            if (g_buildDepth >= SymbolTimeline::MAX_DEPTH) {
                 Diagnostics::error("[SymbolTimeline::build] symbols nested too deep at " +
                                    (c.symbol.empty() ? c.name : c.symbol));
                 return nullptr;

@@ -17,6 +17,9 @@ class SymbolTimeline : public Timeline {
   public:
     SymbolTimeline(std::shared_ptr<const SymbolDef> def, const SymbolLibrary& library);
 
+    // Nesting depth of symbols being built, against symbols that contain themselves.
+    static constexpr int MAX_DEPTH = 32;
+
     int totalFrames() const override { return def_->totalFrames; }
     const std::vector<FrameLabel>& labels() const override { return def_->labels; }
     void applyFrame(MovieClip& clip, int from, int to) override;

@@ -251,6 +251,15 @@ TEST(Amf3ReaderTest, LimitsBoundTheValuesAsExpandedTrees) {
     }
     EXPECT_NE(decodeError(texts, fewBytes).find("too many bytes"), std::string::npos);
     EXPECT_TRUE(Amf3Reader::decode(texts).ok());
+
+    // What the values hold in all, each value counted as well as its text: a packet a quarter
+    // of whose values it could hold is refused, one they fit is read.
+    DecodeLimits room;
+    room.maxMemory = texts.size() * 2;
+    EXPECT_NE(decodeError(texts, room).find("values too large for their packet"),
+              std::string::npos);
+    room.maxMemory = 250 * 250 + 500 * DecodeLimits::ELEMENT_BYTES;
+    EXPECT_TRUE(Amf3Reader::decode(texts, room).ok());
 }
 
 TEST(Amf3ReaderTest, ASealedNameGivenTwiceKeepsItsLastValue) {

@@ -325,6 +325,10 @@ TEST(SymbolLibrary, HostileFilesAreRefusedWithAReason) {
         {R"({"symbols": {"a": {"children": [{"symbol": "x", "x": 1e308}]}}})", "out of range"},
         {R"({"symbols": {"a": {"children": [{"shape": {"rect": [0, 0, 1, 1], "fill": [[[1]]]}}]}}})",
          "bad fill"},
+        // Two places of itself: about 2^33 objects before the depth limit stops it.
+        {R"({"symbols": {"mcFork": {"children": [{"name": "a", "symbol": "mcFork"},
+                                                 {"name": "b", "symbol": "mcFork"}]}}})",
+         "hostile.json: mcFork: builds more than"},
     };
     for (auto& c : cases) {
         SymbolLibrary lib;
@@ -335,6 +339,56 @@ TEST(SymbolLibrary, HostileFilesAreRefusedWithAReason) {
     }
     SymbolLibrary lib;
     EXPECT_TRUE(lib.loadString(nested(20), "ok.json").empty()) << "real nesting stays allowed";
+}
+
+// What one placed symbol builds, nested symbols and every frame included, has a budget: a file
+// that goes over it is damaged, whichever file holds the symbol that multiplies.
+TEST(SymbolLibrary, ExpansionsBeyondTheBudgetAreRefusedWithTheirFile) {
+    auto fanOut = [](const std::string& name, const std::string& child, int count) {
+        std::string s = "\"" + name + "\": {\"children\": [";
+        for (int i = 0; i < count; ++i) {
+            s += std::string(i ? "," : "") + "{\"name\": \"c" + std::to_string(i) + "\", " +
+                 (child.empty() ? std::string("\"shape\": {\"rect\": [0, 0, 1, 1]}")
+                                : "\"symbol\": \"" + child + "\"") +
+                 "}";
+        }
+        return s + "]}";
+    };
+    SymbolLibrary lib;
+    // Within the budget: a wide symbol, and one that holds itself once (the depth limit ends it).
+    EXPECT_TRUE(
+        lib.loadString("{\"symbols\": {" + fanOut("mcRow", "", 100) + ", " +
+                           fanOut("mcGrid", "mcRow", 100) +
+                           R"(, "mcLoop": {"children": [{"name": "me", "symbol": "mcLoop"}]}}})",
+                       "fine.json")
+            .empty());
+    // A page placing a symbol of a file not read yet is counted again once that file is read.
+    EXPECT_TRUE(lib.loadString(R"({"symbols": {"mcPage": {"children": [
+                                   {"name": "grid", "symbol": "mcGrid"},
+                                   {"name": "f", "symbol": "mcFork"}]}}})",
+                               "page.json")
+                    .empty());
+    ASSERT_TRUE(lib.has("mcPage"));
+    auto errors = lib.loadString(R"({"symbols": {"mcFork": {"children": [
+                                     {"name": "a", "symbol": "mcFork"},
+                                     {"name": "b", "symbol": "mcFork"}]}}})",
+                                 "fork.json");
+    std::sort(errors.begin(), errors.end());
+    std::string budget = std::to_string(SymbolLibrary::MAX_OBJECTS);
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "fork.json: mcFork: builds more than " + budget + " objects",
+                          "page.json: mcPage: builds more than " + budget + " objects"}));
+    EXPECT_FALSE(lib.has("mcFork"));
+    EXPECT_FALSE(lib.has("mcPage"));
+    EXPECT_EQ(lib.createClip("mcPage"), nullptr);
+    for (const char* kept : {"mcRow", "mcGrid", "mcLoop"}) {
+        EXPECT_TRUE(lib.has(kept)) << kept;
+    }
+    // Placed over and over, a symbol within the budget still goes over it.
+    errors = lib.loadString("{\"symbols\": {" + fanOut("mcWall", "mcGrid", 3) + "}}", "wall.json");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("wall.json: mcWall: builds more than"), std::string::npos);
+    EXPECT_TRUE(lib.has("mcGrid"));
 }
 
 TEST(SymbolLibrary, LoadsTheShippedSymbolsWithTheirArt) {

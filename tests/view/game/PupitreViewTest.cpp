@@ -10,6 +10,7 @@
 #include "platform/display/PointerInput.h"
 #include "platform/sound/SoundManager.h"
 #include "utils/DynProps.h"
+#include "view/Tooltip.h"
 #include "view/game/FightBar.h"
 #include "view/game/GameScreenWorld.h"
 #include "view/game/KOParticles.h"
@@ -670,6 +671,21 @@ TEST_F(PupitreViewTest, TheMasterIconFollowsTheMasterStatus) {
         }
     }
     // The host board greets the local player as master with a popup.
+    PopupManager::reset();
+}
+
+// The master icon's tooltip names the master as typed: a pseudo is never read as markup.
+TEST_F(PupitreViewTest, TheMasterTooltipShowsThePseudoAsPlainText) {
+    seatSix();
+    Tooltip::init(host->stagePtr(), 0);
+    game->onMasterStatus.dispatch(2002, 1);
+    auto icon = desk(2002)->findChild<rt::DisplayObject>("clipMaster");
+    ASSERT_TRUE(icon->visible());
+    rt::MouseEvent over(rt::MouseEvent::MOUSE_OVER);
+    icon->dispatchEvent(over);
+    ASSERT_EQ(Tooltip::current(), icon.get());
+    EXPECT_EQ(Tooltip::shownText(), "<b>Cid</b> hosts this private game");
+    Tooltip::reset();
     PopupManager::reset();
 }
 
