@@ -428,4 +428,108 @@ std::optional<DevState::PrivateGame> DevState::privateGame(const std::string& co
     });
 }
 
+namespace {
+
+std::pair<double, double> ordered(double a, double b) {
+    return a < b ? std::pair{a, b} : std::pair{b, a};
+}
+
+}  // namespace
+
+void DevState::addBuddies(double a, double b) {
+    if (a == b) {
+        return;
+    }
+    auto [low, high] = ordered(a, b);
+    db_.transaction([&](Database& d) {
+        d.prepare("INSERT OR IGNORE INTO buddies VALUES (?, ?)").bind(low, high).run();
+        d.prepare(
+             "DELETE FROM buddy_requests WHERE (from_id = ? AND to_id = ?)"
+             " OR (from_id = ? AND to_id = ?)")
+            .bind(a, b, b, a)
+            .run();
+    });
+}
+
+void DevState::removeBuddies(double a, double b) {
+    auto [low, high] = ordered(a, b);
+    db_.transaction([&](Database& d) {
+        d.prepare("DELETE FROM buddies WHERE low_id = ? AND high_id = ?").bind(low, high).run();
+        d.prepare(
+             "DELETE FROM buddy_requests WHERE (from_id = ? AND to_id = ?)"
+             " OR (from_id = ? AND to_id = ?)")
+            .bind(a, b, b, a)
+            .run();
+    });
+}
+
+bool DevState::areBuddies(double a, double b) const {
+    auto [low, high] = ordered(a, b);
+    return db_.transaction([&](Database& d) {
+        return d.prepare("SELECT 1 FROM buddies WHERE low_id = ? AND high_id = ?")
+            .bind(low, high)
+            .step();
+    });
+}
+
+std::vector<double> DevState::buddiesOf(double userId) const {
+    return db_.transaction([&](Database& d) {
+        std::vector<double> out;
+        Statement rows = d.prepare(
+            "SELECT high_id AS other FROM buddies WHERE low_id = ?"
+            " UNION SELECT low_id FROM buddies WHERE high_id = ? ORDER BY other");
+        rows.bind(userId, userId);
+        while (rows.step()) {
+            out.push_back(rows.real(0));
+        }
+        return out;
+    });
+}
+
+void DevState::addBuddyRequest(double from, double to) {
+    db_.transaction([&](Database& d) {
+        d.prepare("INSERT OR IGNORE INTO buddy_requests VALUES (?, ?)").bind(from, to).run();
+    });
+}
+
+bool DevState::hasBuddyRequest(double from, double to) const {
+    return db_.transaction([&](Database& d) {
+        return d.prepare("SELECT 1 FROM buddy_requests WHERE from_id = ? AND to_id = ?")
+            .bind(from, to)
+            .step();
+    });
+}
+
+int DevState::addUpload(const std::string& kind, const Upload& upload, std::size_t kept) {
+    return db_.transaction([&](Database& d) {
+        d.prepare("INSERT INTO uploads VALUES (NULL, ?, ?, ?, ?, ?)")
+            .bind(kind, upload.summary, upload.userId, upload.contentType,
+                  static_cast<std::int64_t>(upload.bytes))
+            .run();
+        Statement id = d.prepare("SELECT last_insert_rowid()");
+        int out = id.step() ? static_cast<int>(id.integer(0)) : 0;
+        d.prepare(
+             "DELETE FROM uploads WHERE kind = ? AND id NOT IN"
+             " (SELECT id FROM uploads WHERE kind = ? ORDER BY id DESC LIMIT ?)")
+            .bind(kind, kind, static_cast<std::int64_t>(kept))
+            .run();
+        return out;
+    });
+}
+
+std::vector<DevState::Upload> DevState::uploads(const std::string& kind) const {
+    return db_.transaction([&](Database& d) {
+        std::vector<Upload> out;
+        Statement rows = d.prepare(
+            "SELECT id, summary, user_id, content_type, bytes FROM uploads WHERE kind = ?"
+            " ORDER BY id");
+        rows.bind(kind);
+        while (rows.step()) {
+            out.push_back({static_cast<int>(rows.integer(0)), rows.text(1), rows.text(2),
+                           rows.text(3), static_cast<std::size_t>(rows.integer(4))});
+        }
+        return out;
+    });
+}
+
 }  // namespace devserver

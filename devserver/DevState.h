@@ -146,6 +146,30 @@ class DevState {
     void addPrivateGame(const std::string& code, std::string playlistLbl);
     std::optional<PrivateGame> privateGame(const std::string& code) const;
 
+    // Buddy lists: who is whose buddy, and the requests not answered yet.
+    void addBuddies(double a, double b);
+    // Ends the two users' friendship and any request between them.
+    void removeBuddies(double a, double b);
+    bool areBuddies(double a, double b) const;
+    // In id order.
+    std::vector<double> buddiesOf(double userId) const;
+    void addBuddyRequest(double from, double to);
+    bool hasBuddyRequest(double from, double to) const;
+
+    // What the uploads of one kind ("report", "image") were, not their bytes; the newest
+    // `kept` of each kind are kept.
+    struct Upload {
+        int id = 0;
+        std::string summary;  // a report's "ext", an image's type and name
+        std::string userId;
+        std::string contentType;
+        std::size_t bytes = 0;
+    };
+    // The upload's id, one sequence over every kind.
+    int addUpload(const std::string& kind, const Upload& upload, std::size_t kept);
+    // Oldest first.
+    std::vector<Upload> uploads(const std::string& kind) const;
+
   private:
     double control(const char* name, double otherwise) const;
     void setControl(const char* name, double value);

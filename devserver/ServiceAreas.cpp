@@ -1,5 +1,6 @@
 #include "ServiceAreas.h"
 
+#include "services/AvatarArea.h"
 #include "services/CampaignArea.h"
 #include "services/ConfigArea.h"
 #include "services/ControlArea.h"
@@ -24,6 +25,7 @@ void ServiceAreas::installAll(DevServer& server) {
     ExtractArea::install(server);
     CampaignArea::install(server);
     ReportArea::install(server);
+    AvatarArea::install(server);
     PrivateGameArea::install(server);
     PrivateCodeArea::install(server);
 }

@@ -1,5 +1,7 @@
 #include "Launcher.h"
 
+#include "PreviewPictureUpload.h"
+
 #include "MainAndroid.h"
 #include "classes/IDialogs.h"
 #include "classes/IHomePopups.h"
@@ -37,6 +39,7 @@
 #include "utils/Texts.h"
 #include "utils/Updater.h"
 #include "view/HUD/HUDConnection.h"
+#include "view/IPictureUpload.h"
 #include "view/Interface.h"
 #include "view/ViewHomePopups.h"
 #include "view/ViewWayInPopups.h"
@@ -239,6 +242,7 @@ void installServices() {
     WayInPopups::install(std::make_shared<ViewWayInPopups>());
     // The news screen is real; the feature popups are stand-ins still (docs/architecture.md).
     HomePopups::install(std::make_shared<ViewHomePopups>());
+    PictureUpload::install(std::make_shared<PreviewPictureUpload>());
 
     static const char TAG = 0;
     SFSBuddy::onPingComplete().removeAll(&TAG);

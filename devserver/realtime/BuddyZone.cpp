@@ -15,10 +15,6 @@ bool allDigits(const std::string& s) {
            std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
-std::pair<double, double> pairOf(double a, double b) {
-    return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
-}
-
 std::string id(double userId) {
     return rt::Value::numberToString(userId);
 }
@@ -37,27 +33,15 @@ int BuddyZone::connectionOf(double userId) const {
 }
 
 void BuddyZone::makeBuddies(double a, double b) {
-    if (a != b) {
-        buddies_.insert(pairOf(a, b));
-        requests_.erase({a, b});
-        requests_.erase({b, a});
-    }
+    state_.addBuddies(a, b);
 }
 
 bool BuddyZone::areBuddies(double a, double b) const {
-    return buddies_.count(pairOf(a, b)) > 0;
+    return state_.areBuddies(a, b);
 }
 
 std::vector<double> BuddyZone::buddiesOf(double userId) const {
-    std::vector<double> out;
-    for (const auto& [a, b] : buddies_) {
-        if (a == userId) {
-            out.push_back(b);
-        } else if (b == userId) {
-            out.push_back(a);
-        }
-    }
-    return out;
+    return state_.buddiesOf(userId);
 }
 
 RealtimeZone::LoginResult BuddyZone::login(ZoneHost& host, int connId, const std::string& userName,
@@ -188,14 +172,14 @@ void BuddyZone::handle(ZoneHost& host, int connId, User& me, const std::string& 
             return;
         }
         int conn = connectionOf(other);
-        if (requests_.count({other, me.userId})) {
+        if (state_.hasBuddyRequest(other, me.userId)) {
             makeBuddies(me.userId, other);
             if (conn >= 0) {
                 host.sendStr(conn, EXTENSION, "userMsg",
                              {id(me.userId), me.pseudo, "REQUEST_CONFIRM", "[]"});
             }
         } else {
-            requests_.insert({me.userId, other});
+            state_.addBuddyRequest(me.userId, other);
             if (conn >= 0) {
                 host.sendStr(conn, EXTENSION, "userMsg",
                              {id(me.userId), me.pseudo, "REQUEST", "[]"});
@@ -203,9 +187,7 @@ void BuddyZone::handle(ZoneHost& host, int connId, User& me, const std::string& 
         }
     } else if (command == "buddyRem") {
         double other = userArg(0);
-        buddies_.erase(pairOf(me.userId, other));
-        requests_.erase({me.userId, other});
-        requests_.erase({other, me.userId});
+        state_.removeBuddies(me.userId, other);
     } else if (command == "sendUserMsg") {
         double target = userArg(0);
         std::string type = arg(1);

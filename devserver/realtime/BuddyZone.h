@@ -1,7 +1,6 @@
 #pragma once
 
 #include <map>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,8 +54,6 @@ class BuddyZone : public RealtimeZone {
 
     DevState& state_;
     std::map<int, User> users_;
-    std::set<std::pair<double, double>> buddies_;   // (lower id, higher id)
-    std::set<std::pair<double, double>> requests_;  // (from, to)
 };
 
 }  // namespace devserver

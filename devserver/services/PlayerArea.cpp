@@ -10,6 +10,7 @@
 
 #include "DevServer.h"
 #include "ExperienceSteps.h"
+#include "services/AvatarArea.h"
 #include "services/PlayerAccounts.h"
 
 namespace devserver {
@@ -53,7 +54,7 @@ std::string storedPseudo(const Account& a) {
 }
 
 std::string getInfoReply(const Account& a, const DevState::Wallet& wallet,
-                         const DevState::Record& record) {
+                         const DevState::Record& record, const std::string& avatar) {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("GET_INFO");
     root.append_attribute("OK") = "Y";
@@ -64,7 +65,7 @@ std::string getInfoReply(const Account& a, const DevState::Wallet& wallet,
     set(info, "PSEUDO", storedPseudo(a));
     set(info, "XP", std::to_string(a.xp));
     set(info, "XP_LVL", std::to_string(levelOf(a.xp)));
-    set(info, "AVATAR", "");
+    set(info, "AVATAR", avatar);
     set(info, "GENDER", "M");
     set(info, "COUNTRY", "FR");
     set(info, "GEO_LANGUAGE", "en");
@@ -260,7 +261,8 @@ void PlayerArea::install(DevServer& server) {
     RemotingGateway& gw = server.gateway();
     gw.add("getInfo", guarded(players, [](const RemotingCall& call, const Account& a) {
                return RemotingOutcome::result(
-                   getInfoReply(a, call.state.wallet(a.userId), call.state.gameRecord(a.userId)));
+                   getInfoReply(a, call.state.wallet(a.userId), call.state.gameRecord(a.userId),
+                                AvatarArea::storedProps(call.state, a.userId)));
            }));
     gw.add("getEvent", guarded(players, [](const RemotingCall&, const Account& a) {
                rt::Value list = rt::Value::array();

@@ -1,39 +1,18 @@
 #include "services/ReportArea.h"
 
-#include <deque>
-#include <mutex>
-
 #include "DevServer.h"
+#include "services/AvatarArea.h"
 
 namespace devserver {
 
 namespace {
-struct Kept {
-    std::mutex mutex;
-    std::deque<ReportArea::Upload> reports;
-    std::deque<ReportArea::Upload> images;
-    int nextId = 1;
-};
-
-Kept& kept() {
-    static Kept k;
-    return k;
-}
-
-int keep(std::deque<ReportArea::Upload>& list, ReportArea::Upload upload) {
-    auto& k = kept();
-    std::lock_guard<std::mutex> lock(k.mutex);
-    upload.id = k.nextId++;
-    list.push_back(std::move(upload));
-    while (list.size() > ReportArea::MAX_KEPT) {
-        list.pop_front();
-    }
-    return list.back().id;
-}
+constexpr const char* REPORTS = "report";
+constexpr const char* IMAGES = "image";
 }  // namespace
 
 void ReportArea::install(DevServer& server) {
-    server.jsonService().add("sendFlashLogs", [](const JsonRequest& req) {
+    DevState& state = server.state();
+    server.jsonService().add("sendFlashLogs", [&state](const JsonRequest& req) {
         const std::string& body = req.http.body;
         // A ZIP archive starts with a local file header.
         if (req.http.method != "POST" || body.size() < 4 || body.compare(0, 4, "PK\x03\x04") != 0) {
@@ -44,14 +23,19 @@ void ReportArea::install(DevServer& server) {
         u.userId = req.param("userId");
         u.contentType = req.http.get_header_value("Content-Type");
         u.bytes = body.size();
-        int id = keep(kept().reports, std::move(u));
+        int id = state.addUpload(REPORTS, u, MAX_KEPT);
         return JsonReply::ok(rt::Value::object({{"id", id}, {"refund", "N"}}));
     });
-    server.http().Post("/preview/upload", [](const httplib::Request& req, httplib::Response& res) {
+    server.http().Post("/preview/upload", [&state](const httplib::Request& req,
+                                                   httplib::Response& res) {
         std::string type = req.get_header_value("Content-Type");
         if (req.body.empty() || type.rfind("image/", 0) != 0) {
             res.status = 400;
             res.set_content("{\"error\":\"not an image\",\"errorCode\":400}", "application/json");
+            return;
+        }
+        if (AvatarArea::stores(req.get_param_value("type")) &&
+            !AvatarArea::storeUpload(state, req, res)) {
             return;
         }
         Upload u;
@@ -60,25 +44,17 @@ void ReportArea::install(DevServer& server) {
         u.userId = req.get_param_value("uid");
         u.contentType = type;
         u.bytes = req.body.size();
-        int id = keep(kept().images, std::move(u));
+        int id = state.addUpload(IMAGES, u, MAX_KEPT);
         res.set_content("{\"id\":" + std::to_string(id) + "}", "application/json");
     });
 }
 
-std::vector<ReportArea::Upload> ReportArea::reports() {
-    std::lock_guard<std::mutex> lock(kept().mutex);
-    return {kept().reports.begin(), kept().reports.end()};
+std::vector<ReportArea::Upload> ReportArea::reports(const DevState& state) {
+    return state.uploads(REPORTS);
 }
 
-std::vector<ReportArea::Upload> ReportArea::images() {
-    std::lock_guard<std::mutex> lock(kept().mutex);
-    return {kept().images.begin(), kept().images.end()};
-}
-
-void ReportArea::clear() {
-    std::lock_guard<std::mutex> lock(kept().mutex);
-    kept().reports.clear();
-    kept().images.clear();
+std::vector<ReportArea::Upload> ReportArea::images(const DevState& state) {
+    return state.uploads(IMAGES);
 }
 
 }  // namespace devserver

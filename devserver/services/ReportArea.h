@@ -1,32 +1,26 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <vector>
+
+#include "DevState.h"
 
 namespace devserver {
 
 class DevServer;
 
-// Error reports ("sendFlashLogs", a ZIP body) and image uploads ("preview/upload"). Nothing
-// reaches the disk: the latest uploads are kept in memory, a bounded list of each kind.
+// Error reports ("sendFlashLogs", a ZIP body) and image uploads ("preview/upload"). What each
+// upload was is kept in the store, the newest of each kind, never its bytes; only the avatar
+// pictures themselves are stored (AvatarArea).
 class ReportArea {
   public:
     static constexpr std::size_t MAX_KEPT = 32;
-
-    struct Upload {
-        int id = 0;
-        std::string summary;  // a report's "ext", an image's type and name
-        std::string userId;
-        std::string contentType;
-        std::size_t bytes = 0;
-    };
+    using Upload = DevState::Upload;
 
     static void install(DevServer& server);
-    // Copies of what was kept, oldest first.
-    static std::vector<Upload> reports();
-    static std::vector<Upload> images();
-    static void clear();
+    // What was kept, oldest first.
+    static std::vector<Upload> reports(const DevState& state);
+    static std::vector<Upload> images(const DevState& state);
 };
 
 }  // namespace devserver

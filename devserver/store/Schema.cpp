@@ -100,6 +100,43 @@ const char* const MIGRATIONS[] = {
         wins INTEGER NOT NULL
     );
     )sql",
+    // 3: the avatars, their descriptions and stored pictures.
+    R"sql(
+    CREATE TABLE avatars (
+        user_id INTEGER PRIMARY KEY,
+        props TEXT NOT NULL
+    );
+    CREATE TABLE avatar_pictures (
+        user_id INTEGER NOT NULL,
+        kind TEXT NOT NULL,
+        name TEXT NOT NULL,
+        png BLOB NOT NULL,
+        stored_at INTEGER NOT NULL,
+        PRIMARY KEY (user_id, kind, name)
+    );
+    )sql",
+    // 4: the buddy lists and the uploaded reports and images.
+    R"sql(
+    CREATE TABLE buddies (
+        low_id REAL NOT NULL,
+        high_id REAL NOT NULL,
+        PRIMARY KEY (low_id, high_id)
+    );
+    CREATE TABLE buddy_requests (
+        from_id REAL NOT NULL,
+        to_id REAL NOT NULL,
+        PRIMARY KEY (from_id, to_id)
+    );
+    CREATE TABLE uploads (
+        id INTEGER PRIMARY KEY,
+        kind TEXT NOT NULL,
+        summary TEXT NOT NULL,
+        user_id TEXT NOT NULL,
+        content_type TEXT NOT NULL,
+        bytes INTEGER NOT NULL
+    );
+    CREATE INDEX uploads_by_kind ON uploads (kind, id);
+    )sql",
 };
 
 int storedVersion(Database& db) {

@@ -49,6 +49,13 @@ std::string Statement::text(int column) const {
                  : std::string();
 }
 
+std::string Statement::blob(int column) const {
+    const auto* bytes = sqlite3_column_blob(stmt_, column);
+    int size = sqlite3_column_bytes(stmt_, column);
+    return bytes ? std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size))
+                 : std::string();
+}
+
 void Statement::bindAt(int index, std::int64_t value) {
     check(sqlite3_bind_int64(stmt_, index, value));
 }
@@ -61,6 +68,11 @@ void Statement::bindAt(int index, std::string_view value) {
     // An empty view may have no data, which SQLite would bind as NULL.
     check(sqlite3_bind_text64(stmt_, index, value.empty() ? "" : value.data(), value.size(),
                               SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+void Statement::bindAt(int index, Blob value) {
+    check(sqlite3_bind_blob64(stmt_, index, value.bytes.empty() ? "" : value.bytes.data(),
+                              value.bytes.size(), SQLITE_TRANSIENT));
 }
 
 void Statement::bindAt(int index, std::nullopt_t) {

@@ -10,6 +10,11 @@ struct sqlite3_stmt;
 
 namespace devserver {
 
+// Bytes bound and read as a BLOB rather than as text.
+struct Blob {
+    std::string_view bytes;
+};
+
 // One prepared statement of the store; values reach it only as bound parameters, never as
 // SQL text. Used inside one Database::transaction, on the thread that holds it.
 class Statement {
@@ -35,6 +40,7 @@ class Statement {
     std::int64_t integer(int column) const;
     double real(int column) const;
     std::string text(int column) const;
+    std::string blob(int column) const;
 
   private:
     void bindAt(int index, std::int64_t value);
@@ -43,6 +49,7 @@ class Statement {
     void bindAt(int index, std::string_view value);
     void bindAt(int index, const std::string& value) { bindAt(index, std::string_view(value)); }
     void bindAt(int index, const char* value) { bindAt(index, std::string_view(value)); }
+    void bindAt(int index, Blob value);
     void bindAt(int index, std::nullopt_t);
     template <class T>
     void bindAt(int index, const std::optional<T>& value) {

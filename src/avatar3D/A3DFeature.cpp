@@ -6,7 +6,7 @@
 #include "avatar3D/A3DStyle.h"
 #include "avatar3D/Avatar3D.h"
 #include "avatar3D/AvatarRandom.h"
-#include "avatar3D/Editor.h"
+#include "avatar3D/EditorLocks.h"
 #include "utils/Log.h"
 
 namespace velto {
@@ -111,10 +111,10 @@ void A3DFeature::setCurrentArt(A3DArtPtr art) {
 
 bool A3DFeature::lockedInEditor() const {
     std::string groupName = group_ ? group_->name() : "";
-    return (Editor::headLocked &&
+    return (EditorLocks::headLocked &&
             (groupName == "face" || groupName == "glasses" || groupName == "hairs")) ||
-           (Editor::bodyLocked && name_ == "body_tops") ||
-           (Editor::legsLocked && (name_ == "body_pants" || name_ == "body_shoes"));
+           (EditorLocks::bodyLocked && name_ == "body_tops") ||
+           (EditorLocks::legsLocked && (name_ == "body_pants" || name_ == "body_shoes"));
 }
 
 A3DArtPtr A3DFeature::getRandomArt(const std::string& mode) {

@@ -6,7 +6,7 @@
 
 #include "avatar3D/A3DColorSet.h"
 #include "avatar3D/AvatarWorld.h"
-#include "avatar3D/Editor.h"
+#include "avatar3D/EditorLocks.h"
 #include "platform/three/BitmapMaterial.h"
 #include "platform/three/ColorMaterial.h"
 #include "platform/three/CompositeMaterial.h"
@@ -214,15 +214,15 @@ TEST_F(StyleDressingTest, TheEditorsLocksKeepTheirPartsOnlyInEditorMode) {
           Case{true, false, "editor", "a", "blond"}, Case{true, true, "all", "a", "dark"}}) {
         style->getFeatureByName("body_tops")->setArtByName("d");
         style->getFeatureByName("hairs_color")->setArtByName("blond");
-        Editor::headLocked = c.head;
-        Editor::bodyLocked = c.body;
+        EditorLocks::headLocked = c.head;
+        EditorLocks::bodyLocked = c.body;
         avatar->randomize(c.mode, 10);
         EXPECT_EQ(worn("body_tops"), c.top) << c.mode << c.head << c.body;
         EXPECT_EQ(worn("hairs_color"), c.hair) << c.mode << c.head << c.body;
         EXPECT_EQ(avatar->currentProps().skin(), 10);
         EXPECT_EQ(avatar->currentProps().species(), "human");
     }
-    Editor::headLocked = Editor::bodyLocked = false;
+    EditorLocks::headLocked = EditorLocks::bodyLocked = false;
 }
 
 TEST_F(StyleDressingTest, SkinShadesFollowTheSpecies) {

@@ -36,6 +36,10 @@ TEST(DevStateTest, WhatThePlayersHoldOutlivesARestartAndTheTestControlsDoNot) {
         state.addAbuseReport(Value::object({{"gameId", 1}, {"suspectId", 2}}));
         state.addPrivateNotification(Value::object({{"userId", 700001}, {"nsid", "ABCD"}}));
         state.addExtractError(Value::object({{"extractId", "9001"}}));
+        state.addBuddies(700003, 700001);
+        state.addBuddies(700001, 700002);
+        state.addBuddyRequest(700004, 700001);
+        state.addUpload("report", {0, "ANR_0.zip", "700001", "application/zip", 12}, 32);
         state.setMaintenance(true);
         state.setSlowMs(40);
         state.setFailGetConfig(2);
@@ -68,6 +72,14 @@ TEST(DevStateTest, WhatThePlayersHoldOutlivesARestartAndTheTestControlsDoNot) {
     EXPECT_EQ(state.abuseReports().size(), 1u);
     EXPECT_EQ(state.privateNotifications().at(0)["nsid"].toString(), "ABCD");
     EXPECT_EQ(state.extractErrors().at(0)["extractId"].toString(), "9001");
+    EXPECT_EQ(state.buddiesOf(700001), (std::vector<double>{700002, 700003}));
+    EXPECT_TRUE(state.areBuddies(700002, 700001));
+    EXPECT_TRUE(state.hasBuddyRequest(700004, 700001));
+    EXPECT_FALSE(state.hasBuddyRequest(700001, 700004)) << "a request has its direction";
+    ASSERT_EQ(state.uploads("report").size(), 1u);
+    EXPECT_EQ(state.uploads("report")[0].summary, "ANR_0.zip");
+    EXPECT_EQ(state.uploads("report")[0].bytes, 12u);
+    EXPECT_TRUE(state.uploads("image").empty());
     // A run's test controls end with it.
     EXPECT_FALSE(state.maintenance());
     EXPECT_EQ(state.slowMs(), 0);
@@ -76,6 +88,30 @@ TEST(DevStateTest, WhatThePlayersHoldOutlivesARestartAndTheTestControlsDoNot) {
     EXPECT_FALSE(state.gameDebug());
     EXPECT_EQ(state.botSkill(), -1);
     EXPECT_TRUE(state.configOverrides().empty());
+}
+
+// Friendship goes both ways, is made once, and accepting or ending it clears the requests
+// between the two.
+TEST(DevStateTest, BuddiesAndRequestsBetweenTwoUsers) {
+    devtest::TempDataDir dir;
+    DevState state(dir.data(), dir.databaseFile());
+    state.addBuddyRequest(1, 2);
+    state.addBuddyRequest(2, 1);
+    state.addBuddyRequest(1, 3);
+    state.addBuddies(2, 1);
+    state.addBuddies(1, 2);
+    state.addBuddies(4, 4);
+    EXPECT_EQ(state.buddiesOf(1), std::vector<double>{2});
+    EXPECT_EQ(state.buddiesOf(2), std::vector<double>{1});
+    EXPECT_TRUE(state.buddiesOf(4).empty()) << "nobody is their own buddy";
+    EXPECT_FALSE(state.hasBuddyRequest(1, 2));
+    EXPECT_FALSE(state.hasBuddyRequest(2, 1));
+    EXPECT_TRUE(state.hasBuddyRequest(1, 3));
+    state.removeBuddies(3, 1);
+    EXPECT_FALSE(state.hasBuddyRequest(1, 3));
+    state.removeBuddies(2, 1);
+    EXPECT_FALSE(state.areBuddies(1, 2));
+    EXPECT_TRUE(state.buddiesOf(1).empty());
 }
 
 TEST(DevStateTest, ARecordedListKeepsItsNewestThousand) {

@@ -351,7 +351,7 @@ void HtmlText::parse(std::string_view html, const CharFormat& base, StyledText& 
         } else if (name == "a") {
             // Only web links survive: script and file targets are dropped, the text stays.
             const std::string* href = tag->attr("href");
-            f.url = href && isSafeUrl(*href) ? *href : std::string();
+            f.url = href && (isSafeUrl(*href) || isEventUrl(*href)) ? *href : std::string();
         }
         if (stack.size() < MAX_NESTING) {
             stack.push_back({name, std::move(f)});

@@ -22,6 +22,8 @@ class HtmlText {
     static std::string escape(std::string_view text);
     // Whether a link target may be kept: http or https only.
     static bool isSafeUrl(std::string_view url);
+    // "event:TEXT": a link that only tells its field, with TEXT, and opens nothing.
+    static bool isEventUrl(std::string_view url) { return url.rfind("event:", 0) == 0; }
 };
 
 }  // namespace rt

@@ -738,6 +738,11 @@ void TextField::onMouseUp(MouseEvent& e) {
         return;
     }
     const std::string& url = text_.formatAt(c).url;
+    if (HtmlText::isEventUrl(url)) {
+        TextEvent link(TextEvent::LINK, url.substr(6));
+        dispatchEvent(link);
+        return;
+    }
     if (url.empty() || !HtmlText::isSafeUrl(url)) {
         return;
     }

@@ -3,8 +3,12 @@
 #include <string>
 
 #include "classes/RankingManager.h"
+#include "platform/display/Bitmap.h"
+#include "platform/display/BitmapData.h"
 #include "platform/tween/Tweener.h"
 #include "utils/Tools.h"
+#include "view/AvatarPicture.h"
+#include "view/AvatarPictureUrl.h"
 
 namespace velto {
 
@@ -18,6 +22,7 @@ NewsTopRank::NewsTopRank() : NewsClip("mcNewsTopRank") {
     txtTip_ = bind<rt::TextField>("clip.txtTip");
     txtSubTitle_ = bind<rt::TextField>("clip.txtSubTitle");
     containerAvatar_ = bind<rt::MovieClip>("clip.container_avatar");
+    defaultAvatar_ = bind<rt::MovieClip>("clip.defaultAvatar");
     for (int i = 0; i < ROWS; ++i) {
         txtPseudo_[i] = bind<rt::TextField>("clip.txtPseudo" + std::to_string(i));
         txtXP_[i] = bind<rt::TextField>("clip.txtXP" + std::to_string(i));
@@ -56,13 +61,43 @@ void NewsTopRank::start() {
         if (i == 0) {
             Tools::setText(txtSubTitle_, std::string("SCREEN_TOPRANK_SUBTITLE"), false, false,
                            list[i]["pseudo"].toString());
-            leaderId_ = list[i]["userId"].toInt();
+            showLeader(list[i]["userId"].toInt());
         }
     }
     rt::Tweener::killTweensOf(clip_.get());
     clip_->setAlpha(0);
     rt::Tweener::to(clip_, 0.5, "alpha", 1.0);
     fadeOutAtEnd(clip_);
+}
+
+void NewsTopRank::showLeader(int userId) {
+    if (userId == leaderId_) {
+        return;
+    }
+    if (leaderId_ != 0) {
+        AvatarPicture::dispose(leaderId_);
+    }
+    leaderId_ = userId;
+    if (!leaderPicture_) {
+        leaderPicture_ = rt::Bitmap::create(nullptr, true);
+        containerAvatar_->addChild(leaderPicture_);
+    }
+    leaderPicture_->setBitmapData(nullptr);
+    defaultAvatar_->setVisible(true);
+    std::weak_ptr<NewsTopRank> weak = std::static_pointer_cast<NewsTopRank>(shared_from_this());
+    AvatarPicture::load(userId, AvatarPictureUrl::EMOTION_HAPPY,
+                        [weak, userId](const AvatarPicture::Picture& picture) {
+                            auto self = weak.lock();
+                            // A later leader's picture may have replaced this request.
+                            if (!self || !picture || userId != self->leaderId_) {
+                                return;
+                            }
+                            const auto& bitmap = self->leaderPicture_;
+                            bitmap->setBitmapData(picture);
+                            self->defaultAvatar_->setVisible(false);
+                            bitmap->setX(-picture->width() / 2.0);
+                            bitmap->setY(-picture->height() / 2.0);
+                        });
 }
 
 void NewsTopRank::pause() {

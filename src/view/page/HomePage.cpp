@@ -28,8 +28,11 @@
 #include "utils/Texts.h"
 #include "utils/Tools.h"
 #include "utils/Updater.h"
+#include "view/AvatarPicture.h"
+#include "view/AvatarPictureUrl.h"
 #include "view/HUD/HUDDisconnect.h"
 #include "view/Interface.h"
+#include "view/editor/Editor.h"
 #include "view/home/HomeScreen.h"
 #include "view/popup/PopupError.h"
 #include "view/popup/PopupMessage.h"
@@ -130,7 +133,8 @@ void HomePage::init(const PageData&) {
     Tools::setAsButton(btnEditor2_, "EDIT_AVATAR_LABEL");
     shadow_->setVisible(false);
     btnEditor2_->setVisible(false);
-    // The editor arrives with the avatars; until then its buttons stay out of sight.
+    // Shown once the player's avatar and pictures are ready, and only with an avatar scene to
+    // edit in.
     btnEditor_->setVisible(false);
     double cover = std::max(AppInfo::appWidth() / BG_WIDTH, AppInfo::appHeight() / BG_HEIGHT);
     bg_->setScaleX(cover);
@@ -335,6 +339,12 @@ void HomePage::onFirstConnection() {
         return;
     }
     txtUserName_->setVisible(true);
+    editorClicks_.clear();
+    for (const auto& button : {btnEditor_, btnEditor2_}) {
+        editorClicks_.push_back(button->on<rt::MouseEvent>(
+            rt::MouseEvent::CLICK, [this](rt::MouseEvent& e) { onBtnEditorClicked(e.ctrlKey); },
+            false, 0, this));
+    }
     if (me->AMFUserId != 0) {
         TrackerAPI::customParams().set("userId", me->AMFUserId);
     }
@@ -364,7 +374,97 @@ void HomePage::onFirstConnection() {
             rt::Value::object({{"AMFUserId", me->AMFUserId}, {"pseudo", me->pseudo()}}));
     }
     checkGameCode();
-    loadMyAvatar();
+    checkStoredPictures();
+}
+
+std::shared_ptr<IEditorScene> HomePage::editorScene() {
+    return nullptr;
+}
+
+void HomePage::checkStoredPictures() {
+    std::weak_ptr<HomePage> weak = std::static_pointer_cast<HomePage>(shared_from_this());
+    int userId = Player::me()->AMFUserId;
+    AvatarPicture::load(userId, AvatarPictureUrl::WAIT, [weak](const AvatarPicture::Picture& p) {
+        auto self = weak.lock();
+        const auto& me = Player::me();
+        if (!self || !me) {
+            return;
+        }
+        if (p) {
+            me->savePics.reset();
+        } else {
+            me->savePics =
+                std::vector<std::string>{AvatarPictureUrl::WAIT, AvatarPictureUrl::EMOTION_HAPPY,
+                                         AvatarPictureUrl::EMOTION_ANGRY};
+        }
+        self->loadMyAvatar();
+    });
+}
+
+void HomePage::onAvatarLoadingComplete() {
+    const auto& me = Player::me();
+    if (!me || !me->savePics) {
+        onPictureSaved(true);
+        return;
+    }
+    auto list = std::move(*me->savePics);
+    me->savePics.reset();
+    std::weak_ptr<HomePage> weak = std::static_pointer_cast<HomePage>(shared_from_this());
+    AvatarPicture::save(list, [weak](bool uploaded) {
+        if (auto self = weak.lock()) {
+            self->onPictureSaved(uploaded);
+        }
+    });
+}
+
+void HomePage::onPictureSaved(bool uploaded) {
+    if (!uploaded) {
+        Log::warning("[HomePage::onPictureSaved] the avatar pictures were not all stored");
+    }
+    if (!editorScene()) {
+        return;
+    }
+    for (const auto& button : {btnEditor_, btnEditor2_}) {
+        rt::Tweener::killTweensOf(button.get());
+        button->setVisible(true);
+        button->setAlpha(0);
+        rt::Tweener::to(button, 1, "alpha", 1.0).delay(1);
+    }
+}
+
+void HomePage::showEditorButtons(bool visible) {
+    btnEditor_->setVisible(visible);
+    btnEditor2_->setVisible(visible);
+}
+
+void HomePage::onBtnEditorClicked(bool ctrlKey) {
+    if (!myAvatar_) {
+        return;
+    }
+    if (Config::DEBUG() && ctrlKey) {
+        getPlayerInfos();
+        return;
+    }
+    if (!editor_) {
+        auto scene = editorScene();
+        auto* ui = Interface::instance();
+        if (!scene || !ui) {
+            return;
+        }
+        Editor::Home home;
+        home.showButtons = [this](bool visible) { showEditorButtons(visible); };
+        home.showAvatar = [this](bool visible) {
+            if (myAvatar_) {
+                myAvatar_->setVisible(visible);
+            }
+        };
+        home.loadMyAvatar = [this] { loadMyAvatar(); };
+        editor_ = Editor::create(scene, std::move(home));
+        editor_->setPosition(AppInfo::appWidth() / AppInfo::globalScale() / 2,
+                             AppInfo::appHeight() / AppInfo::globalScale() / 2);
+        ui->container_editor()->addChild(editor_);
+    }
+    editor_->show();
 }
 
 void HomePage::showIntroTutorial() {
@@ -490,6 +590,7 @@ void HomePage::loadMyAvatar() {
         address, 90, 90, [this](const std::shared_ptr<rt::Bitmap>&) { shadow_->setVisible(true); });
     myAvatar_->setY(-110);
     containerAvatar_->addChild(myAvatar_);
+    onAvatarLoadingComplete();
 }
 
 void HomePage::onPlayClicked() {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "classes/GetInfoReply.h"
 #include "classes/IPage.h"
@@ -14,6 +15,9 @@
 #include "platform/text/TextField.h"
 
 namespace velto {
+
+class Editor;
+class IEditorScene;
 
 class HomeScreen;
 
@@ -64,6 +68,10 @@ class HomePage : public rt::SymbolClip, public IPage {
     const std::shared_ptr<rt::TextField>& txtLevel() const { return txtLevel_; }
     const std::shared_ptr<rt::TextField>& txtTokens() const { return txtTokens_; }
     const std::shared_ptr<HomeScreen>& screen() const { return screen_; }
+    // Made on the first click of an editor button; null before.
+    const std::shared_ptr<Editor>& editor() const { return editor_; }
+    const std::shared_ptr<rt::MovieClip>& btnEditor() const { return btnEditor_; }
+    const std::shared_ptr<rt::MovieClip>& btnEditor2() const { return btnEditor2_; }
     // The picture request of the last `loadMyAvatar`; null before.
     const std::shared_ptr<rt::Sprite>& myAvatar() const { return myAvatar_; }
     // Arrivals since `init`.
@@ -77,6 +85,15 @@ class HomePage : public rt::SymbolClip, public IPage {
     bool checkVersion(const GetInfoReply& reply);
     void showDeactivated(double secondsLeft);
     void onFirstConnection();
+    // Loads the player's stored idle picture; a missing one has all three rendered and
+    // uploaded after the home render. Then renders the avatar.
+    void checkStoredPictures();
+    void onAvatarLoadingComplete();
+    void onPictureSaved(bool uploaded);
+    void onBtnEditorClicked(bool ctrlKey);
+    // The avatar scene the editor drives; null while there is none.
+    static std::shared_ptr<IEditorScene> editorScene();
+    void showEditorButtons(bool visible);
     void armFirstConnection();
     void showIntroTutorial();
     void onIntroClosed();
@@ -92,6 +109,8 @@ class HomePage : public rt::SymbolClip, public IPage {
     std::shared_ptr<rt::MovieClip> tuto_;
     std::shared_ptr<rt::MovieClip> btnEditor_;
     std::shared_ptr<rt::MovieClip> btnEditor2_;
+    std::shared_ptr<Editor> editor_;
+    std::vector<rt::ScopedConnection> editorClicks_;
     std::shared_ptr<rt::DisplayObject> shadow_;
     std::shared_ptr<rt::MovieClip> bg_;
     std::shared_ptr<rt::MovieClip> containerAvatar_;

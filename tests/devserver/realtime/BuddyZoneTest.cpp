@@ -91,6 +91,37 @@ TEST_F(BuddyZoneTest, RequestsPresenceStatusesAndMessagesBetweenTwoPlayers) {
     EXPECT_EQ(back.waitFor("setBuddies").toJson(), R"({"friendIdAr":[{"id":2001,"status":""}]})");
 }
 
+// The buddy lists and the requests not answered yet are the server's to keep: a restart loses
+// neither.
+TEST_F(BuddyZoneTest, BuddiesAndRequestsOutliveARestart) {
+    {
+        ZoneClient ann, bob;
+        loggedIn(ann, ANN);
+        loggedIn(bob, BOB);
+        send(ann, {"buddyAdd", "2002"});
+        EXPECT_EQ(args(bob, "userMsg"), "2001 Ann REQUEST []");
+        send(bob, {"buddyAdd", "2001"});
+        EXPECT_EQ(args(ann, "userMsg"), "2002 Bob REQUEST_CONFIRM []");
+        send(ann, {"buddyAdd", "2003"});
+        send(ann, {"getBuddies"});
+        ann.waitFor("setBuddies");
+    }
+    ASSERT_TRUE(world.restart());
+    world.state().addSession("KEY-CAT", 2003);
+    ZoneClient ann, cat;
+    loggedIn(ann, ANN);
+    ASSERT_TRUE(cat.connect(world.zones->buddyPort()));
+    ASSERT_TRUE(cat.login("qbell_user", "2003#$$#2003Cat", password("2003#$$#2003Cat", "KEY-CAT")))
+        << cat.loginError;
+    send(ann, {"getBuddies"});
+    EXPECT_EQ(ann.waitFor("setBuddies").toJson(), R"({"friendIdAr":[{"id":2002,"status":""}]})");
+    // Ann's request to Cat from before the restart: Cat's own request accepts it.
+    send(cat, {"buddyAdd", "2001"});
+    EXPECT_EQ(args(ann, "userMsg"), "2003 Cat REQUEST_CONFIRM []");
+    world.zones->buddyServer().withLock(
+        [&] { EXPECT_TRUE(world.zones->buddyZone().areBuddies(2001, 2003)); });
+}
+
 TEST_F(BuddyZoneTest, PingIsAnsweredWithTheTimeItCarried) {
     ZoneClient ann;
     loggedIn(ann, ANN);

@@ -22,15 +22,26 @@ struct RealtimeWorld {
     std::unique_ptr<devserver::DevServer> server;
     devserver::RealtimeZones* zones = nullptr;
 
-    explicit RealtimeWorld(bool scripted = true)
-        : server(std::make_unique<devserver::DevServer>(dir.data(), dir.databaseFile())) {
-        server->state().setGameScripted(scripted);
+    explicit RealtimeWorld(bool scripted = true) : scripted_(scripted) { build(); }
+    bool start() { return server->start(0); }
+    // The server stops and another starts on the same folders, as after a restart.
+    bool restart() {
+        zones = nullptr;
+        server.reset();
+        build();
+        return start();
+    }
+    devserver::DevState& state() { return server->state(); }
+
+  private:
+    void build() {
+        server = std::make_unique<devserver::DevServer>(dir.data(), dir.databaseFile());
+        server->state().setGameScripted(scripted_);
         auto z = std::make_unique<devserver::RealtimeZones>();
         zones = z.get();
         server->addComponent(std::move(z));
     }
-    bool start() { return server->start(0); }
-    devserver::DevState& state() { return server->state(); }
+    bool scripted_;
 };
 
 // The project's own real-time client against one zone, recording what the server sends.

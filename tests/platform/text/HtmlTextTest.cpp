@@ -94,7 +94,7 @@ TEST(HtmlTextTest, HostileMarkupIsReadInOnePass) {
     }
 }
 
-TEST(HtmlTextTest, OnlyWebLinksAreKept) {
+TEST(HtmlTextTest, OnlyWebAndEventLinksAreKept) {
     auto t = parse(
         "<a href='https://example.org/x'>ok</a><a href='javascript:alert(1)'>js</a>"
         "<a href=' JavaScript:x'>j2</a><a href='file:///etc/passwd'>f</a>"
@@ -105,6 +105,7 @@ TEST(HtmlTextTest, OnlyWebLinksAreKept) {
     EXPECT_EQ(t.formatAt(4).url, "");
     EXPECT_EQ(t.formatAt(6).url, "");
     EXPECT_EQ(t.formatAt(7).url, "HTTP://EXAMPLE.ORG");
+    EXPECT_EQ(parse("<a href='event:show'>d</a>").formatAt(0).url, "event:show");
 }
 
 TEST(HtmlTextTest, Entities) {

@@ -284,6 +284,13 @@ TEST(TextFieldTest, ClickOnAWebLinkOpensIt) {
     stage->pointerUp(js.x + 2, 8);
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org"}));
     EXPECT_EQ(events, (std::vector<std::string>{"https://example.org"}));
+
+    // An event link tells the field its text and opens nothing.
+    tf->setHtmlText("<a href='event:next-hairs'>next</a>");
+    stage->pointerDown(6, 8);
+    stage->pointerUp(6, 8);
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(events.back(), "next-hairs");
     TextField::setLinkOpener(nullptr);
 }
 

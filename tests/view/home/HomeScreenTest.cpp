@@ -8,8 +8,12 @@
 
 #include "classes/IHomePopups.h"
 #include "classes/RankingManager.h"
+#include "platform/codec/PngCodec.h"
 #include "platform/display/BitmapData.h"
+#include "platform/render/HeadlessHost.h"
+#include "utils/AssetManager.h"
 #include "utils/IBrowser.h"
+#include "view/AvatarPicture.h"
 #include "view/DialogWorld.h"
 #include "view/home/NewsImage.h"
 #include "view/home/NewsText.h"
@@ -274,6 +278,43 @@ TEST_F(HomeScreenTest, TheTopFiveEndsAtOnceWithoutRankingAndHidesTheRowsItLacks)
     }
     EXPECT_NE(clip->txtSubTitle()->text().find("<i>Ann</i>"), std::string::npos);
     EXPECT_EQ(clip->leaderId(), 7);
+}
+
+// The leader's stored happy picture comes into the top five, centred; a new leader's picture
+// replaces it and the old leader's pictures are forgotten.
+TEST_F(HomeScreenTest, TheTopFiveShowsTheLeadersHappyPicture) {
+    Config::setValue("IMAGES_URL", "http://img.test");
+    AvatarPicture::reset();
+    AssetManager::reset();
+    NewsItem top;
+    top.type = "TOPRANK";
+    top.title = "T";
+    RankingManager::rankingData() = rt::Value::object(
+        {{"week", rt::Value::object(
+                      {{"ranking", rt::Value::array({rt::Value::object(
+                                       {{"pseudo", "Ann"}, {"xp", 900}, {"userId", 7}})})}})}});
+    setList({top});
+    run(200);
+    auto* clip = dynamic_cast<NewsTopRank*>(screen->current());
+    ASSERT_TRUE(clip);
+    rt::Image face(60, 90, 0xff2a6fb8u);
+    auto bytes = rt::PngCodec::encode(face).value();
+    http.replyHttp("/images/previews/avatar/user7/emotion_happy.png",
+                   std::string(bytes.begin(), bytes.end()));
+    run(200);
+    ASSERT_TRUE(clip->leaderPicture());
+    ASSERT_TRUE(clip->leaderPicture()->bitmapData());
+    EXPECT_DOUBLE_EQ(clip->leaderPicture()->x(), -30);
+    EXPECT_DOUBLE_EQ(clip->leaderPicture()->y(), -45);
+    EXPECT_TRUE(AvatarPicture::has(7, "emotion_happy"));
+    EXPECT_FALSE(clip->clip()->findChild<rt::DisplayObject>("defaultAvatar")->visible());
+    if (const char* out = std::getenv("VELTO_SCREENSHOTS")) {
+        rt::HeadlessHost host(stage);
+        host.step();
+        host.writePng(std::string(out) + "/news-top-five.png");
+    }
+    AvatarPicture::reset();
+    AssetManager::reset();
 }
 
 }  // namespace
