@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -45,8 +46,15 @@ bool portArg(const char* text, int& port) {
 // Every connection the server holds is a descriptor: the soft limit goes up to the hard one.
 void raiseFileLimit() {
     rlimit files{};
-    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-        files.rlim_cur = files.rlim_max;
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max) {
+        return;
+    }
+    files.rlim_cur = files.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &files) != 0) {
+        // An unlimited hard limit still has the kernel's ceiling.
+        rlim_t ceiling = 0;
+        std::ifstream("/proc/sys/fs/nr_open") >> ceiling;
+        files.rlim_cur = ceiling > 0 ? ceiling : 65536;
         setrlimit(RLIMIT_NOFILE, &files);
     }
 }

@@ -77,14 +77,6 @@ std::optional<std::string> readFile(const std::string& path, std::size_t maxByte
     return text;
 }
 
-// What the target file's first four characters can be read from: a line of plain text.
-bool isTargetText(const std::string& text) {
-    bool printable = std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= 0x20 && c < 0x7F) || c == '\n' || c == '\r' || c == '\t';
-    });
-    return printable && text.find_first_not_of(" \t\r\n") != std::string::npos;
-}
-
 constexpr std::size_t MAX_TARGET_BYTES = 4096;
 // Far above any shipped sound effect.
 constexpr std::size_t MAX_SOUND_BYTES = std::size_t{16} << 20;
@@ -154,6 +146,13 @@ void Startup::onStage() {
     // fingerprint of it, which still tells devices apart.
     TrackerAPI::customParams().set(
         "deviceId", Device::deviceID.empty() ? "" : rt::Sha256::hex(Device::deviceID));
+}
+
+bool Startup::isTargetText(const std::string& text) {
+    bool printable = std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 0x20 && c < 0x7F) || c == '\n' || c == '\r' || c == '\t';
+    });
+    return printable && text.find_first_not_of(" \t\r\n") != std::string::npos;
 }
 
 void Startup::readTargetFile() {

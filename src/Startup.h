@@ -68,6 +68,8 @@ class Startup {
     // French when the runtime's language is "fr", English otherwise: the start-up's own texts
     // are built in, since the text tables may not be loaded yet.
     static bool frenchRuntime();
+    // What a target file's first four characters can be read from: a line of plain text.
+    static bool isTargetText(const std::string& text);
 
     // The avatar subsystem's loading; unset members keep their stand-in.
     static void setAvatarLoading(AvatarLoading loading);

@@ -1,5 +1,6 @@
 #include "classes/Pupitre.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -81,7 +82,8 @@ void Pupitre::setAnswerResult(const AnswerResult& result) {
     }
     if (result.score && *result.score != score) {
         PointsEvent e;
-        e.value = static_cast<double>(static_cast<std::int32_t>(*result.score - score));
+        // Cut and wrapped at 32 bits as the server's integers are: any score stays in range.
+        e.value = rt::Value(*result.score - score).toInt();
         e.label = "PUNCH";
         score = *result.score;
         pointsAdded.dispatch(e);
@@ -148,7 +150,8 @@ std::string Pupitre::buzzTimeToString(double ms) {
     if (!std::isfinite(ms) || ms < 0) {
         ms = 0;
     }
-    auto whole = static_cast<long long>(ms);
+    // A server's time beyond any question still reads as a number.
+    auto whole = static_cast<long long>(std::min(ms, 1e15));
     char text[32];
     std::snprintf(text, sizeof text, "%lld'%02lld", whole / 1000, (whole % 1000) / 10);
     return text;

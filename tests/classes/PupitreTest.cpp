@@ -35,8 +35,9 @@ TEST(PupitreText, BuzzTimeShowsSecondsThenHundredths) {
     const struct {
         double ms;
         const char* text;
-    } cases[] = {{0, "0'00"},      {1234, "1'23"},   {605, "0'60"}, {12000, "12'00"},
-                 {59999, "59'99"}, {1239.9, "1'23"}, {9, "0'00"},   {-5, "0'00"}};
+    } cases[] = {{0, "0'00"},      {1234, "1'23"},   {605, "0'60"},
+                 {12000, "12'00"}, {59999, "59'99"}, {1239.9, "1'23"},
+                 {9, "0'00"},      {-5, "0'00"},     {1e300, "1000000000000'00"}};
     for (const auto& c : cases) {
         EXPECT_EQ(Pupitre::buzzTimeToString(c.ms), c.text) << c.ms;
     }
@@ -77,6 +78,9 @@ TEST_F(PupitreTest, AnswerResultScoresAsPunches) {
         {"no score", 2, std::nullopt, std::nullopt},
         {"the desk's own score", 2, 2.0, std::nullopt},
         {"a fraction is cut", 1, 3.7, 2.0},
+        // Past the 32-bit range the step wraps as the server's integers do.
+        {"a score past the integers", 0, 1e10, 1410065408.0},
+        {"a score far below them", 0, -1e10, -1410065408.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,13 +5,17 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "devserver/DevServerTestSupport.h"
@@ -341,8 +345,16 @@ TEST(DevServerProgramTest, PrintsItsPortFirstAndServes) {
                     const_cast<char*>("--state"),
                     state.data(),
                     nullptr};
+    // Started with a low soft limit on descriptors, it raises its own to the hard limit.
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    rlimit low = files;
+    low.rlim_cur = std::min<rlim_t>(files.rlim_max, 256);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ), 0);
+    int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+    setrlimit(RLIMIT_NOFILE, &files);
+    ASSERT_EQ(spawned, 0);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
 
@@ -359,6 +371,20 @@ TEST(DevServerProgramTest, PrintsItsPortFirstAndServes) {
     auto r = c.Get("/ping?time=5");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->body, "5");
+
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    std::string row;
+    while (std::getline(limits, row) && row.rfind("Max open files", 0) != 0) {
+    }
+    std::istringstream fields(row.substr(std::string("Max open files").size()));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    EXPECT_FALSE(soft.empty());
+    if (hard == "unlimited") {
+        EXPECT_NE(soft, std::to_string(low.rlim_cur)) << row;
+    } else {
+        EXPECT_EQ(soft, hard) << row;
+    }
 
     kill(pid, SIGTERM);
     int status = 0;

@@ -31,8 +31,9 @@ std::shared_ptr<PlaylistEntry> PlaylistEntry::fromValue(const rt::Value& record)
     e->overload = record["overload"];
     e->sfsId = record["sfsId"];
     e->xpBoost = number(record["xpBoost"]);
-    if (auto n = number(record["nbFreeGames"])) {
-        e->nbFreeGames = static_cast<int>(*n);
+    // Read as every game record's integers are: cut and wrapped at 32 bits, never out of range.
+    if (number(record["nbFreeGames"])) {
+        e->nbFreeGames = record["nbFreeGames"].toInt();
     }
     return e;
 }

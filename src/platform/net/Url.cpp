@@ -52,6 +52,69 @@ std::string Url::formEncode(const UrlVariables& variables) {
     return out;
 }
 
+std::optional<std::string> Url::decodeComponent(std::string_view text) {
+    auto hexDigit = [](char c) {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'a' && c <= 'f') {
+            return c - 'a' + 10;
+        }
+        if (c >= 'A' && c <= 'F') {
+            return c - 'A' + 10;
+        }
+        return -1;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%') {
+            if (i + 2 >= text.size()) {
+                return std::nullopt;
+            }
+            int hi = hexDigit(text[i + 1]), lo = hexDigit(text[i + 2]);
+            if (hi < 0 || lo < 0) {
+                return std::nullopt;
+            }
+            out += static_cast<char>(hi * 16 + lo);
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> Url::variable(std::string_view query, std::string_view key) {
+    std::optional<std::string> found;
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        std::size_t end = query.find('&', start);
+        std::string_view pair = query.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (!pair.empty()) {
+            std::size_t eq = pair.find('=');
+            auto name = decodeComponent(pair.substr(0, eq));
+            auto value = decodeComponent(eq == std::string_view::npos ? std::string_view()
+                                                                      : pair.substr(eq + 1));
+            if (!name || !value) {
+                return std::nullopt;
+            }
+            if (*name == key && !found) {
+                found = std::move(value);
+            }
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return found;
+}
+
 std::string Url::appendQuery(const std::string& url, const std::string& query) {
     if (query.empty()) {
         return url;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,12 @@ class Url {
     static std::string encodeComponent(std::string_view text);
     // "a=1&b=x%20y": the form encoding of a query string or a POST body.
     static std::string formEncode(const UrlVariables& variables);
+    // Form-encoded text read back ("+" a space); none when an escape is cut short or not
+    // hexadecimal.
+    static std::optional<std::string> decodeComponent(std::string_view text);
+    // The first value of `key` in form-encoded variables ("a=1&code=X"); none when absent or
+    // when any pair cannot be read.
+    static std::optional<std::string> variable(std::string_view query, std::string_view key);
     // Appends a query (without "?") to a URL that may already carry one; keeps a fragment last.
     static std::string appendQuery(const std::string& url, const std::string& query);
     // True for a well-formed absolute http or https URL with a host.

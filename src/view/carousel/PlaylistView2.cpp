@@ -190,7 +190,9 @@ void PlaylistView2::setup(const PlaylistEntryPtr& entry) {
     if (boost == 0 && entry->playlist) {
         boost = entry->playlist->xpBoost;
     }
-    xpBadge_->gotoAndStop(boost >= 1 ? static_cast<int>(boost) : 1);
+    // A boost past the badge's frames shows its last one.
+    int frames = std::max(1, xpBadge_->totalFrames());
+    xpBadge_->gotoAndStop(boost >= 1 ? static_cast<int>(std::min(boost, double(frames))) : 1);
     xpBadge_->setVisible(true);
 
     bool priced = entry->price != 0 && !entry->priceType.empty() && nbFree == 0;

@@ -16,6 +16,7 @@
 #include "classes/social/SocialAPI.h"
 #include "classes/tracker/TrackerAPI.h"
 #include "platform/display/MouseEvent.h"
+#include "platform/net/Url.h"
 #include "platform/tween/Tweener.h"
 #include "utils/AppInfo.h"
 #include "utils/Config.h"
@@ -44,58 +45,6 @@ namespace velto {
 namespace {
 
 HomePage* theInstance = nullptr;
-
-// URL-encoded text decoded; none when an escape is cut short or not hexadecimal.
-std::optional<std::string> urlDecode(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%') {
-            if (i + 2 >= text.size()) {
-                return std::nullopt;
-            }
-            int hi = Tools::hexDigit(text[i + 1]), lo = Tools::hexDigit(text[i + 2]);
-            if (hi < 0 || lo < 0) {
-                return std::nullopt;
-            }
-            out += static_cast<char>(hi * 16 + lo);
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-// The value of `key` in URL variables ("a=1&code=X"); none when absent or unreadable.
-std::optional<std::string> urlVariable(std::string_view query, std::string_view key) {
-    std::optional<std::string> found;
-    std::size_t start = 0;
-    while (start <= query.size()) {
-        std::size_t end = query.find('&', start);
-        std::string_view pair = query.substr(
-            start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (!pair.empty()) {
-            std::size_t eq = pair.find('=');
-            auto name = urlDecode(pair.substr(0, eq));
-            auto value =
-                urlDecode(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
-            if (!name || !value) {
-                return std::nullopt;
-            }
-            if (*name == key && !found) {
-                found = *value;
-            }
-        }
-        if (end == std::string_view::npos) {
-            break;
-        }
-        start = end + 1;
-    }
-    return found;
-}
 
 }  // namespace
 
@@ -520,6 +469,20 @@ void HomePage::checkGameCode() {
     }
 }
 
+std::optional<std::string> HomePage::launchLinkCode(const std::string& address) {
+    std::size_t q = address.find('?');
+    if (q == std::string::npos) {
+        return std::nullopt;
+    }
+    std::string_view query = std::string_view(address).substr(q + 1);
+    query = query.substr(0, query.find('?'));
+    auto code = rt::Url::variable(query, "code");
+    if (!code || code->empty()) {
+        return std::nullopt;
+    }
+    return code;
+}
+
 std::optional<std::pair<std::string, std::string>> HomePage::takeGameCode() {
     auto& app = LaunchInfo::get();
     // Each source is spent once it gave its code, so that a later return home does not join
@@ -539,15 +502,7 @@ std::optional<std::pair<std::string, std::string>> HomePage::takeGameCode() {
             return std::nullopt;
         }
         invokeUsed_ = app.lastInvoke();
-        std::string address = event[0].toString();
-        std::size_t q = address.find('?');
-        if (q == std::string::npos) {
-            return std::nullopt;
-        }
-        std::string query = address.substr(q + 1);
-        query = query.substr(0, query.find('?'));
-        auto code = urlVariable(query, "code");
-        if (code && !code->empty()) {
+        if (auto code = launchLinkCode(event[0].toString())) {
             return std::make_pair(*code, std::string("code-invoke"));
         }
         return std::nullopt;
@@ -555,7 +510,7 @@ std::optional<std::pair<std::string, std::string>> HomePage::takeGameCode() {
     if (!referrerUsed_) {
         if (auto referrer = TrackerAPI::getReferrer()) {
             referrerUsed_ = true;
-            auto code = urlVariable(*referrer, "code");
+            auto code = rt::Url::variable(*referrer, "code");
             if (code && !code->empty()) {
                 return std::make_pair(*code, std::string("code-referrer"));
             }

@@ -61,6 +61,9 @@ class HomePage : public rt::SymbolClip, public IPage {
     static void disconnect();
     // The one home page; null until first shown.
     static HomePage* instance();
+    // The private-game code in the `code` query key of a launching address; none when it has
+    // none or its query cannot be read.
+    static std::optional<std::string> launchLinkCode(const std::string& address);
 
     const std::shared_ptr<rt::MovieClip>& btnSelectMode() const { return btnSelectMode_; }
     const std::shared_ptr<rt::MovieClip>& tuto() const { return tuto_; }

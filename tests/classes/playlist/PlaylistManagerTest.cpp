@@ -147,6 +147,21 @@ TEST_F(PlaylistManagerTest, SharedPlaylistImageIsMadeAbsoluteOnceAndUnknownIdsSt
     EXPECT_EQ(PlaylistManager::findBestPlaylistData("9"), nullptr);
 }
 
+TEST_F(PlaylistManagerTest, FreeGameCountsOutOfRangeWrapAsTheServersIntegers) {
+    loadWith(R"({"ts":)" + num(NOW) + R"(,"playlists":[)" + info("1") + R"(],"unlocked":[
+        {"playlistId":"1","nbFreeGames":3.9},
+        {"playlistId":"1","nbFreeGames":1e10},
+        {"playlistId":"1","nbFreeGames":-1e10},
+        {"playlistId":"1","nbFreeGames":"x"},
+        {"playlistId":"1"}]})");
+    ASSERT_EQ(loaded, 1);
+    const std::optional<int> want[] = {3, 1410065408, -1410065408, std::nullopt, std::nullopt};
+    for (std::size_t i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(at(PlaylistManager::unlocked(), i).nbFreeGames, want[i]);
+    }
+}
+
 TEST_F(PlaylistManagerTest, ReloadTimeFollowsTheNextWindowOrMaintenance) {
     PlaylistManager::setRandom([] { return 0.5; });
     std::string one = R"({"ts":)" + num(NOW) + R"(,"playlists":[)" + info("1") + "]";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -133,6 +134,13 @@ TEST_F(PlaylistView2Test, TheXpBadgeShowsTheEntrysBoostElseThePlaylists) {
     EXPECT_EQ(PlaylistView2::create(e)->xpBadge()->currentFrame(), 2);
     e->xpBoost = 3;
     EXPECT_EQ(PlaylistView2::create(e)->xpBadge()->currentFrame(), 3);
+    // A catalogue's boost past any frame (or past any integer) shows the last frame.
+    for (double huge : {1e4, 1e10, std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(huge);
+        e->xpBoost = huge;
+        auto card = PlaylistView2::create(e);
+        EXPECT_EQ(card->xpBadge()->currentFrame(), card->xpBadge()->totalFrames());
+    }
 }
 
 TEST_F(PlaylistView2Test, ThePreviewLoopsThePlaylistAndASecondCardEndsTheFirst) {
