@@ -113,6 +113,18 @@ void PendingCall::execute() {
     timer.clearEvent(lagId_);
     lagId_ = 0;
     attemptKey_ = storedKey();
+    if (!attemptKey_.empty() && ServiceManager::renewalPending() &&
+        ServiceManager::renewalKey() == attemptKey_ &&
+        ServiceManager::carriesSessionKey(connection->gateway())) {
+        // A login under way retires this key: the call goes with the one it brings.
+        std::weak_ptr<PendingCall> weak = weak_from_this();
+        keyWait_ = ServiceManager::onSessionRenewed().add([weak] {
+            if (auto self = weak.lock()) {
+                self->execute();
+            }
+        });
+        return;
+    }
     // The key is for the configured gateway and service alone; a connection pointed anywhere
     // else carries none, also not one set as a credential earlier.
     if (!ServiceManager::carriesSessionKey(connection->gateway())) {

@@ -55,6 +55,17 @@ State& state() {
     return s;
 }
 
+// A re-login that brings no key frees the way for the next one after the retry delay, and the
+// calls waiting for its key go with what is stored.
+void armRenewalWindow() {
+    auto& r = state().renewal;
+    Updater::timer().clearEvent(r.windowId);
+    r.windowId = Updater::timer().addEventFromNow(4000, [] {
+        state().renewal.windowId = 0;
+        ServiceManager::sessionRenewed();
+    });
+}
+
 struct Signals {
     rt::Signal<const std::shared_ptr<PendingCall>&> onExecute;
     rt::Signal<const RemoteEvent&> onResult;
@@ -158,6 +169,22 @@ bool ServiceManager::renewalPending() {
     return state().renewal.pending;
 }
 
+const std::string& ServiceManager::renewalKey() {
+    return state().renewal.key;
+}
+
+void ServiceManager::renewalStarted() {
+    auto& st = state();
+    rt::Value stored = LocalStorage::getGlobalOption("authKey");
+    std::string current = stored.isNullish() ? std::string() : stored.toString();
+    if (current.empty()) {
+        return;
+    }
+    st.renewal.pending = true;
+    st.renewal.key = current;
+    armRenewalWindow();
+}
+
 rt::Signal<>& ServiceManager::onSessionRenewed() {
     return signals().onSessionRenewed;
 }
@@ -177,12 +204,7 @@ void ServiceManager::sessionExpired(const std::string& attemptKey) {
     }
     st.renewal.pending = true;
     st.renewal.key = attemptKey;
-    Updater::timer().clearEvent(st.renewal.windowId);
-    // A re-login that brings no key frees the way for the next one after the retry delay.
-    st.renewal.windowId = Updater::timer().addEventFromNow(4000, [] {
-        state().renewal.windowId = 0;
-        state().renewal.pending = false;
-    });
+    armRenewalWindow();
     SessionRenewal::get().renew();
 }
 

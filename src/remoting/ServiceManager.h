@@ -71,6 +71,11 @@ class ServiceManager {
 
     // For the calls themselves.
     static bool renewalPending();
+    // The key the pending re-login replaces.
+    static const std::string& renewalKey();
+    // A login under way that replaces the stored key: calls that would carry that key wait
+    // for the new one rather than fail with it (at most for a re-login's window).
+    static void renewalStarted();
     // Dispatched by sessionRenewed: a call waiting for a fresh key goes again at once.
     static rt::Signal<>& onSessionRenewed();
     // An expired session key: starts one re-login for every call that meets it with the same

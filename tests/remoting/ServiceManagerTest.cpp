@@ -326,6 +326,34 @@ TEST_F(ServiceManagerTest, OneReloginServesEveryCallWaitingOnTheSameKey) {
     EXPECT_EQ(resyncs, 2);
 }
 
+// A relaunch logs in again while its pages already ask for their data: a call that would carry
+// the key the login retires waits for the new one instead of failing with the old; a login
+// that brings none frees the calls after its window, with the key stored.
+TEST_F(ServiceManagerTest, ACallMadeDuringALoginGoesOnceWithTheKeyItBrings) {
+    LocalStorage::setGlobalOption("authKey", "OLD");
+    ServiceManager::init("http://127.0.0.1:9/gw", 0, 0, 0);
+    ServiceManager::renewalStarted();
+    call("QBELL_SVC.getInfo", {7});
+    EXPECT_EQ(http.sentCount, 0) << "sent with the key the login retires";
+    LocalStorage::setGlobalOption("authKey", "NEW");
+    ServiceManager::sessionRenewed();
+    ASSERT_EQ(http.pending.size(), 1u);
+    EXPECT_EQ(http.header(0, "authKey"), "NEW");
+    http.reply(0, "profile");
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].type(), RemoteEvent::RESULT);
+    EXPECT_EQ(resyncs, 0);
+
+    ServiceManager::renewalStarted();
+    call("QBELL_SVC.getTokens", {7});
+    advance(3990);
+    EXPECT_EQ(http.sentCount, 1);
+    advance(10);
+    ASSERT_EQ(http.pending.size(), 1u);
+    EXPECT_EQ(http.header(0, "authKey"), "NEW");
+    EXPECT_FALSE(ServiceManager::renewalPending());
+}
+
 TEST_F(ServiceManagerTest, FailureReportTags) {
     struct Case {
         const char* service;

@@ -167,6 +167,7 @@ void SocialAPI::setPlayerAsync(rt::Value request) {
     Log::info("[SocialAPI::setPlayerAsync]", loggable(request));
     Log::info("[SocialAPI::setPlayerAsync] contacting server...");
     s.inFlight = true;
+    ServiceManager::renewalStarted();
     // No common headers: the login is what replaces an expired key, so it never carries one.
     CallManager::httpPost(
         "go/setPlayerAsync", request, [](const rt::Value& reply) { onReply(reply); },
@@ -176,6 +177,8 @@ void SocialAPI::setPlayerAsync(rt::Value request) {
 
 void SocialAPI::onFailure(const std::string& message) {
     st().inFlight = false;
+    // The calls that waited for a new key go with the stored one.
+    ServiceManager::sessionRenewed();
     Log::error("[SocialAPI::setPlayerAsync]", message);
     st().onLoginFailed.dispatch(failure("LOGIN_FAILED"));
 }
@@ -186,14 +189,15 @@ void SocialAPI::onReply(const rt::Value& reply) {
     s.userData = reply.isObject() ? reply : rt::Value::object();
     double userId = s.userData["userId"].toNumber();
     if (!std::isfinite(userId) || userId == 0) {
+        ServiceManager::sessionRenewed();
         s.onLoginFailed.dispatch(failure("LOGIN_FAILED"));
         return;
     }
     const rt::Value& key = s.userData["authKey"];
     if (!key.isNullish() && !key.toString().empty()) {
         LocalStorage::setGlobalOption(LocalStorage::SECRET_KEY, key.toString());
-        ServiceManager::sessionRenewed();
     }
+    ServiceManager::sessionRenewed();
     LocalStorage::setCurrentUserId(userId);
     rt::Value data = s.userData;
     const rt::Value& lang = data["ZRLanguage"];

@@ -204,7 +204,11 @@ HttpTransport::Handle CurlTransport::send(HttpRequest request, Callback callback
         release(ref);
         transfers_.erase(handle);
         fail(handle, std::move(cb), ERROR_IO, "could not start the transfer");
+        return handle;
     }
+    // The request leaves now, not at the next frame's pump; its reply still comes by a pump.
+    int running = 0;
+    curl_multi_perform(multiOf(multi_), &running);
     return handle;
 }
 
@@ -226,7 +230,9 @@ bool CurlTransport::start(Transfer& t) {
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    // Encodings a server makes quickly: brotli at its usual level took 0.6 s to pack a
+    // 380 KB start-up file, far longer than sending it.
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maxReplyBytes));
     if (r.connectTimeoutMs > 0) {
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connectTimeoutMs));

@@ -57,9 +57,13 @@ void FrameHost::guarded(const char* part, Fn&& fn) {
     }
 }
 
+void FrameHost::runPumps() {
+    guarded("pumps", [] { FramePumps::runAll(); });
+}
+
 void FrameHost::runFrame() {
     guarded("events", [this] { pollEvents(); });
-    guarded("pumps", [] { FramePumps::runAll(); });
+    runPumps();
     if (frameCallback_) {
         guarded("update", [this] { frameCallback_(); });
     }

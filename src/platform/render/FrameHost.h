@@ -58,6 +58,8 @@ class FrameHost {
     // The size in pixels per stage unit the stage is drawn at.
     void setRenderScale(double s);
     void render();
+    // The pumps alone, as a frame runs them: a host may run them again between frames.
+    void runPumps();
 
   private:
     // Draws what changed onto the w x h surface.

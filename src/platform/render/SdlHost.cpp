@@ -212,10 +212,13 @@ void SdlHost::run() {
     while (window_ && !quit_) {
         Uint64 start = SDL_GetTicks64();
         runFrame();
-        double interval = 1000.0 / stage().frameRate();
-        double spent = double(SDL_GetTicks64() - start);
-        if (spent < interval) {
-            SDL_Delay(Uint32(interval - spent));
+        // Between frames the pumps run every few milliseconds: a reply is taken, and the
+        // request that follows it sent, as it comes rather than at the next frame.
+        const double interval = 1000.0 / stage().frameRate();
+        for (double left = interval - double(SDL_GetTicks64() - start); left >= 1 && !quit_;
+             left = interval - double(SDL_GetTicks64() - start)) {
+            SDL_Delay(Uint32(std::min(left, IDLE_SLICE_MS)));
+            runPumps();
         }
     }
 }

@@ -23,6 +23,8 @@ class SdlHost : public FrameHost {
     SDL_Window* window() const { return window_; }
     // Frames until the window is closed or quit() is called.
     void run();
+    // How long the wait between frames sleeps before it runs the pumps again.
+    static constexpr double IDLE_SLICE_MS = 4;
     void quit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
     void close();

@@ -97,6 +97,14 @@ class CurlTransportTest : public ::testing::Test {
                 "key=" + req.get_header_value("X-Key") + " q=" + req.get_param_value("q"),
                 "text/plain");
         });
+        s.Get("/arrive", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                arrived.push_back(req.get_header_value("Accept-Encoding"));
+            }
+            released.notify_all();
+            res.set_content(std::string(100000, 'w'), "application/json");
+        });
         server.start();
         other.start();
     }
@@ -136,6 +144,8 @@ class CurlTransportTest : public ::testing::Test {
     std::size_t allowed = 1;
     // What reached the other origin's "/sink", one line per request.
     std::vector<std::string> sunk;
+    // The Accept-Encoding of each request that reached "/arrive".
+    std::vector<std::string> arrived;
 };
 
 TEST_F(CurlTransportTest, GetCarriesHeadersAndQueryAndReturnsStatusAndReplyHeaders) {
@@ -149,6 +159,35 @@ TEST_F(CurlTransportTest, GetCarriesHeadersAndQueryAndReturnsStatusAndReplyHeade
     EXPECT_GE(res.connectMs, 0);
     EXPECT_GE(res.totalMs, res.connectMs);
     EXPECT_EQ(transport.pending(), 0u);
+}
+
+// A request on an open connection leaves as it is made, not at the next frame's pump, and its
+// reply is asked in an encoding a server packs at once: brotli took the development server
+// longer to pack a start-up file than sending it whole.
+TEST_F(CurlTransportTest, ARequestLeavesBeforeThePumpAndItsReplyComesQuicklyPacked) {
+    HttpResponse warm = fetch(get(server.url("/arrive")));
+    ASSERT_TRUE(warm.ok()) << warm.error;
+    EXPECT_EQ(warm.body, std::string(100000, 'w'));
+    EXPECT_EQ(warm.header("Content-Encoding").value_or(""), "gzip");
+
+    std::optional<HttpResponse> reply;
+    transport.send(get(server.url("/arrive")), [&](const HttpResponse& r) { reply = r; });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        EXPECT_TRUE(released.wait_for(lock, std::chrono::seconds(10), [this] {
+            return arrived.size() == 2;
+        })) << "the request waited for a pump";
+        for (const std::string& accepted : arrived) {
+            EXPECT_EQ(accepted.find("br"), std::string::npos) << accepted;
+        }
+    }
+    EXPECT_FALSE(reply) << "a reply comes by a pump only";
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!reply && std::chrono::steady_clock::now() < deadline) {
+        transport.pump(50);
+    }
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->body.size(), 100000u);
 }
 
 TEST_F(CurlTransportTest, PostSendsFormVariablesAndRawBodies) {
