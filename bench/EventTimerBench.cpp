@@ -1,10 +1,12 @@
 // The scheduler's cost against the number of scheduled events (up to twice the 10,000 the
 // application is sized for): scheduling, a walk that fires every event, a walk with nothing
-// due, and clearing by tag. Each family fits its growth curve; the summary at the end says
-// whether it stays within n log n. Well past these sizes the events outgrow the processor's
-// caches and the random firing order costs memory stalls that no ordering structure avoids.
+// due, and clearing by tag. Each family fits its growth curve; the summary at the end gives,
+// per family, the cost at 20,000 over the cost at 10,000 (median and spread of the runs, the
+// sizes interleaved at random so that a busy machine slows both alike) beside its target:
+// linear growth per event, 2.0 for the whole, 2.2 with the heap's log n.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <map>
@@ -137,6 +139,8 @@ class GrowthReporter : public benchmark::ConsoleReporter {
         for (const Run& r : runs) {
             if (r.report_big_o) {
                 fits_[r.run_name.function_name] = r.complexity;
+            } else if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
+                times_[r.run_name.function_name][r.run_name.args].push_back(r.GetAdjustedCPUTime());
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -150,15 +154,43 @@ class GrowthReporter : public benchmark::ConsoleReporter {
             std::cout << "  " << name << ": best fit " << curveName(fit)
                       << (ok ? ", no worse than n log n" : ", WORSE than n log n") << "\n";
         }
+        std::cout << "\nCost at 20000 over cost at 10000 (CPU time; target at most " << MAX_DOUBLING
+                  << ", linear growth is 2.0):\n";
+        for (auto& [name, bySize] : times_) {
+            auto& small = bySize["10000"];
+            auto& large = bySize["20000"];
+            if (small.empty() || large.empty()) {
+                continue;
+            }
+            std::vector<double> ratios;
+            for (std::size_t i = 0; i < std::min(small.size(), large.size()); ++i) {
+                ratios.push_back(large[i] / small[i]);
+            }
+            std::sort(ratios.begin(), ratios.end());
+            double median = ratios[ratios.size() / 2];
+            std::cout << "  " << name << ": " << median << " (spread " << ratios.front() << " - "
+                      << ratios.back() << ", " << ratios.size()
+                      << " runs), target <= " << MAX_DOUBLING
+                      << (median <= MAX_DOUBLING ? ", met" : ", MISSED") << "\n";
+        }
     }
 
   private:
+    static constexpr double MAX_DOUBLING = 2.2;
     std::map<std::string, benchmark::BigO> fits_;
+    std::map<std::string, std::map<std::string, std::vector<double>>> times_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Several runs of each size, interleaved at random, unless the command line says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    std::string reps = "--benchmark_repetitions=7";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, {reps.data(), interleave.data()});
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -20,9 +20,8 @@ A3DAnimationPlay::A3DAnimationPlay(A3DAnimationPtr animation)
           Updater::applicationFPS() > 0 ? animation_->frameRate() / Updater::applicationFPS() : 1) {
 }
 
-A3DAnimationPlay::~A3DAnimationPlay() {
-    rt::Tweener::killTweensOf(this);
-}
+// Its tweens hold it weakly and end with it.
+A3DAnimationPlay::~A3DAnimationPlay() = default;
 
 void A3DAnimationPlay::send(const char* type) {
     events_.dispatch(AnimationEvent(type, this));
@@ -32,14 +31,15 @@ void A3DAnimationPlay::fadeTo(double value, double ms, bool thenStop) {
     rt::Tweener::killTweensOf(this);
     std::weak_ptr<A3DAnimationPlay> weak = weak_from_this();
     auto tween = rt::Tweener::value(
-        this, "fadeValue", [weak] { return weak.expired() ? 0.0 : weak.lock()->fadeValue_; },
+        shared_from_this(), "fadeValue",
+        [weak] { return weak.expired() ? 0.0 : weak.lock()->fadeValue_; },
         [weak](double v) {
             if (auto s = weak.lock()) {
                 s->fadeValue_ = v;
             }
         },
         value, ms / 1000);
-    tween.ease("linear");
+    tween.ease(&rt::Easing::linear);
     if (thenStop) {
         tween.onComplete([weak] {
             if (auto s = weak.lock()) {

@@ -357,111 +357,116 @@ void LiveGame::onGameCommand(const std::string& command, const rt::Value& params
     if (disposed_) {
         return;
     }
-    if (command == "initGame") {
-        initGame(params);
-    } else if (command == "addPlayer") {
-        seat(Player::fromGameRecord(params));
-    } else if (command == "removePlayer") {
-        removePlayer(params);
-    } else if (command == "startGame") {
-        startGame();
-    } else if (command == "startRound") {
-        startRound(params);
-    } else if (command == "startCountdown") {
-        onCountdown.dispatch(Payload::num(params));
-    } else if (command == "startChrono") {
-        chrono_->start(Payload::num(params));
-    } else if (command == "adjustChrono") {
-        chrono_->adjust(Payload::num(params));
-    } else if (command == "stopChrono") {
-        chrono_->stop();
-    } else if (command == "pauseChrono") {
-        if (params.isNullish()) {
-            chrono_->pause();
-        } else {
-            chrono_->pause(Payload::num(params));
-        }
-    } else if (command == "resumeChrono") {
-        chrono_->resume();
-    } else if (command == "initQuestion") {
-        initQuestion(params);
-    } else if (command == "startQuestion") {
-        startQuestion(params);
-    } else if (command == "setState") {
-        setState(Payload::text(params));
-    } else if (command == "onBuzz") {
-        if (!params.isNullish()) {
-            handleBuzz(BuzzNotice::fromValue(params));
-        }
-    } else if (command == "onAnswer") {
-        if (!params.isNullish()) {
-            handleAnswer(AnswerResult::fromValue(params));
-        }
-    } else if (command == "altAnswers") {
-        if (!currentExtract_) {
-            Log::info("[LiveGame::altAnswers]", "no current question, ignored");
-            return;
-        }
-        currentExtract_->altAnswers.clear();
-        if (params.isArray()) {
-            for (const rt::Value& label : params.asArray()) {
-                currentExtract_->altAnswers.push_back(Payload::text(label));
-            }
-        }
-        setState(STATE_SQUARE_TIME);
-    } else if (command == "setScore") {
-        PupitrePtr desk = getPupitre(Payload::integer(params["AMFUserId"]));
-        if (desk && !params["score"].isNullish()) {
-            // A judgement of this desk still in its display delay came before this score: it
-            // lands first, so that its older score cannot replace this one.
-            flushJudgements(desk);
-            double score = Payload::num(params["score"]);
-            if (score != desk->score) {
-                desk->score = score;
-                desk->pointsAdded.dispatch(PointsEvent::fromValue(params));
-            }
-        }
-    } else if (command == "reveal") {
-        handleReveal(params);
-    } else if (command == "result") {
-        if (params.isArray()) {
-            for (const rt::Value& item : params.asArray()) {
-                ResultEntry entry = ResultEntry::fromValue(item);
-                if (PupitrePtr desk = getPupitre(entry.AMFUserId)) {
-                    desk->setResult(entry);
-                }
-            }
-        }
-    } else if (command == "messageReceived") {
-        handleMessage(GameMessage::fromValue(params));
-    } else if (command == "setError") {
-        handleError(params);
-    } else if (command == "okToLeave") {
-        onOkToLeave.dispatch(params["ok"].toBoolean());
-    } else if (command == "setQualifiedList") {
-        qualify(params);
-    } else if (command == "gameResult") {
-        if (!params.isNullish()) {
-            rewards_ = GameRewards::fromValue(params);
-            setState(rewards_->win ? STATE_WIN : STATE_LOSE);
-        }
-    } else if (command == "abuseWarning") {
-        LocalStorage::setUserOption("abuse_warning", true);
-    } else if (command == "disableChat") {
-        onChatDisabled.dispatch(params.toBoolean());
-    } else if (command == "setMasterStatus") {
-        masterUserId_ = Payload::integer(params["AMFUserId"]);
-        onMasterStatus.dispatch(masterUserId_, Payload::integer(params["level"]));
-    } else if (command == "showPopup") {
-        showPopupCommand(params);
-    } else if (command == "setCharged") {
-        charged_ = params.isString() && params.asString() == "Y";
-    } else if (command == "setGameId") {
-        gameId_ = Payload::num(params, gameId_);
-    } else if (command == "preloadStream") {
-        preloadStream(params);
-    } else {
+    const Commands& table = commands();
+    auto it = table.find(command);
+    if (it == table.end()) {
         Log::info("[LiveGame::onGameCommand]", "unhandled command", command);
+        return;
+    }
+    it->second(*this, params);
+}
+
+const LiveGame::Commands& LiveGame::commands() {
+    using P = const rt::Value&;
+    static const Commands table = {
+        {"initGame", [](LiveGame& g, P p) { g.initGame(p); }},
+        {"addPlayer", [](LiveGame& g, P p) { g.seat(Player::fromGameRecord(p)); }},
+        {"removePlayer", [](LiveGame& g, P p) { g.removePlayer(p); }},
+        {"startGame", [](LiveGame& g, P) { g.startGame(); }},
+        {"startRound", [](LiveGame& g, P p) { g.startRound(p); }},
+        {"startCountdown", [](LiveGame& g, P p) { g.onCountdown.dispatch(Payload::num(p)); }},
+        {"startChrono", [](LiveGame& g, P p) { g.chrono_->start(Payload::num(p)); }},
+        {"adjustChrono", [](LiveGame& g, P p) { g.chrono_->adjust(Payload::num(p)); }},
+        {"stopChrono", [](LiveGame& g, P) { g.chrono_->stop(); }},
+        {"pauseChrono",
+         [](LiveGame& g, P p) {
+             if (p.isNullish()) {
+                 g.chrono_->pause();
+             } else {
+                 g.chrono_->pause(Payload::num(p));
+             }
+         }},
+        {"resumeChrono", [](LiveGame& g, P) { g.chrono_->resume(); }},
+        {"initQuestion", [](LiveGame& g, P p) { g.initQuestion(p); }},
+        {"startQuestion", [](LiveGame& g, P p) { g.startQuestion(p); }},
+        {"setState", [](LiveGame& g, P p) { g.setState(Payload::text(p)); }},
+        {"onBuzz",
+         [](LiveGame& g, P p) {
+             if (!p.isNullish()) {
+                 g.handleBuzz(BuzzNotice::fromValue(p));
+             }
+         }},
+        {"onAnswer",
+         [](LiveGame& g, P p) {
+             if (!p.isNullish()) {
+                 g.handleAnswer(AnswerResult::fromValue(p));
+             }
+         }},
+        {"altAnswers", [](LiveGame& g, P p) { g.setAltAnswers(p); }},
+        {"setScore", [](LiveGame& g, P p) { g.setScore(p); }},
+        {"reveal", [](LiveGame& g, P p) { g.handleReveal(p); }},
+        {"result",
+         [](LiveGame& g, P p) {
+             if (p.isArray()) {
+                 for (const rt::Value& item : p.asArray()) {
+                     ResultEntry entry = ResultEntry::fromValue(item);
+                     if (PupitrePtr desk = g.getPupitre(entry.AMFUserId)) {
+                         desk->setResult(entry);
+                     }
+                 }
+             }
+         }},
+        {"messageReceived", [](LiveGame& g, P p) { g.handleMessage(GameMessage::fromValue(p)); }},
+        {"setError", [](LiveGame& g, P p) { g.handleError(p); }},
+        {"okToLeave", [](LiveGame& g, P p) { g.onOkToLeave.dispatch(p["ok"].toBoolean()); }},
+        {"setQualifiedList", [](LiveGame& g, P p) { g.qualify(p); }},
+        {"gameResult",
+         [](LiveGame& g, P p) {
+             if (!p.isNullish()) {
+                 g.rewards_ = GameRewards::fromValue(p);
+                 g.setState(g.rewards_->win ? STATE_WIN : STATE_LOSE);
+             }
+         }},
+        {"abuseWarning", [](LiveGame&, P) { LocalStorage::setUserOption("abuse_warning", true); }},
+        {"disableChat", [](LiveGame& g, P p) { g.onChatDisabled.dispatch(p.toBoolean()); }},
+        {"setMasterStatus",
+         [](LiveGame& g, P p) {
+             g.masterUserId_ = Payload::integer(p["AMFUserId"]);
+             g.onMasterStatus.dispatch(g.masterUserId_, Payload::integer(p["level"]));
+         }},
+        {"showPopup", [](LiveGame& g, P p) { g.showPopupCommand(p); }},
+        {"setCharged", [](LiveGame& g, P p) { g.charged_ = p.isString() && p.asString() == "Y"; }},
+        {"setGameId", [](LiveGame& g, P p) { g.gameId_ = Payload::num(p, g.gameId_); }},
+        {"preloadStream", [](LiveGame& g, P p) { g.preloadStream(p); }},
+    };
+    return table;
+}
+
+void LiveGame::setAltAnswers(const rt::Value& params) {
+    if (!currentExtract_) {
+        Log::info("[LiveGame::altAnswers]", "no current question, ignored");
+        return;
+    }
+    currentExtract_->altAnswers.clear();
+    if (params.isArray()) {
+        for (const rt::Value& label : params.asArray()) {
+            currentExtract_->altAnswers.push_back(Payload::text(label));
+        }
+    }
+    setState(STATE_SQUARE_TIME);
+}
+
+void LiveGame::setScore(const rt::Value& params) {
+    PupitrePtr desk = getPupitre(Payload::integer(params["AMFUserId"]));
+    if (desk && !params["score"].isNullish()) {
+        // A judgement of this desk still in its display delay came before this score: it
+        // lands first, so that its older score cannot replace this one.
+        flushJudgements(desk);
+        double score = Payload::num(params["score"]);
+        if (score != desk->score) {
+            desk->score = score;
+            desk->pointsAdded.dispatch(PointsEvent::fromValue(params));
+        }
     }
 }
 

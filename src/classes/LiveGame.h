@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "classes/AnswerResult.h"
@@ -135,6 +137,11 @@ class LiveGame {
     void endForLocalPlayer() { isEnded_ = true; }
 
   private:
+    // The server's game commands by name, each with its handler.
+    using Commands = std::unordered_map<std::string_view, void (*)(LiveGame&, const rt::Value&)>;
+    static const Commands& commands();
+    void setAltAnswers(const rt::Value& params);
+    void setScore(const rt::Value& params);
     struct PendingJudgement {
         std::uint32_t event;
         PupitrePtr desk;

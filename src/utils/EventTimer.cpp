@@ -1,5 +1,6 @@
 #include "utils/EventTimer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <string>
@@ -55,6 +56,29 @@ std::uint32_t EventTimer::addEvent(double time, Callback fn, double interval, st
     return e->id_;
 }
 
+std::uint32_t EventTimer::own(std::uint32_t id, rt::Lifetime& owner) {
+    owner.hold(getEventById(id), [](void* e) { static_cast<TimeEvent*>(e)->clear(); });
+    return id;
+}
+
+std::uint32_t EventTimer::addEvent(double time, Callback fn, double interval, std::int32_t repeat,
+                                   Callback complete, rt::Lifetime& owner) {
+    return own(addEvent(time, std::move(fn), interval, repeat, std::move(complete)), owner);
+}
+
+std::uint32_t EventTimer::addEventFromNow(double delayMs, Callback fn, rt::Lifetime& owner) {
+    return own(addEventFromNow(delayMs, std::move(fn)), owner);
+}
+
+std::uint32_t EventTimer::addEventNextFrame(Callback fn, rt::Lifetime& owner) {
+    return own(addEventNextFrame(std::move(fn)), owner);
+}
+
+std::uint32_t EventTimer::addInterval(double intervalMs, std::int32_t repeat, Callback fn,
+                                      Callback complete, rt::Lifetime& owner) {
+    return own(addInterval(intervalMs, repeat, std::move(fn), std::move(complete)), owner);
+}
+
 std::uint32_t EventTimer::addEventFromNow(double delayMs, Callback fn, Tag tag) {
     return addEvent(currentTime() + delayMs, std::move(fn), 0, 0, {}, tag);
 }
@@ -95,15 +119,64 @@ void EventTimer::place(const std::shared_ptr<TimeEvent>& e) {
         e->time_ = currentTime();
     }
     e->seq_ = ++nextSeq_;
-    // Re-armed and new events mostly go last: the hint makes that insertion constant time.
-    e->pos_ = queue_.emplace_hint(queue_.end(), Key{e->time_, e->seq_}, e);
+    heap_.push_back({e->time_, e->seq_, e.get()});
+    e->heapPos_ = heap_.size() - 1;
     e->queued_ = true;
+    siftUp(e->heapPos_);
 }
 
 void EventTimer::unplace(TimeEvent& e) {
     if (e.queued_) {
-        queue_.erase(e.pos_);
+        removeAt(e.heapPos_);
         e.queued_ = false;
+    }
+}
+
+void EventTimer::put(std::size_t i, const Slot& s) {
+    heap_[i] = s;
+    s.event->heapPos_ = i;
+}
+
+void EventTimer::siftUp(std::size_t i) {
+    Slot s = heap_[i];
+    while (i > 0) {
+        std::size_t parent = (i - 1) / 2;
+        if (!s.before(heap_[parent])) {
+            break;
+        }
+        put(i, heap_[parent]);
+        i = parent;
+    }
+    put(i, s);
+}
+
+void EventTimer::siftDown(std::size_t i) {
+    Slot s = heap_[i];
+    const std::size_t n = heap_.size();
+    for (;;) {
+        std::size_t child = 2 * i + 1;
+        if (child >= n) {
+            break;
+        }
+        if (child + 1 < n && heap_[child + 1].before(heap_[child])) {
+            ++child;
+        }
+        if (!heap_[child].before(s)) {
+            break;
+        }
+        put(i, heap_[child]);
+        i = child;
+    }
+    put(i, s);
+}
+
+void EventTimer::removeAt(std::size_t i) {
+    Slot last = heap_.back();
+    heap_.pop_back();
+    if (i < heap_.size()) {
+        put(i, last);
+        siftDown(i);
+        siftUp(last.event->heapPos_);
     }
 }
 
@@ -213,7 +286,7 @@ void EventTimer::clearAllEvents() {
     // Moved out first: destroying a callback may run code that schedules again.
     auto dropped = std::move(events_);
     events_.clear();
-    queue_.clear();
+    heap_.clear();
     byTag_.clear();
 }
 
@@ -235,8 +308,10 @@ void EventTimer::logSchedule() const {
     std::string dashes(48, '-');
     std::string lines;
     bool first = true;
-    for (const auto& [key, e] : queue_) {
-        lines += (first ? "" : "\n") + e->toString();
+    std::vector<Slot> order = heap_;
+    std::sort(order.begin(), order.end(), [](const Slot& a, const Slot& b) { return a.before(b); });
+    for (const Slot& s : order) {
+        lines += (first ? "" : "\n") + s.event->toString();
         first = false;
     }
     for (const auto& [id, e] : events_) {
@@ -261,13 +336,12 @@ void EventTimer::update() {
     walking_ = true;
     ++walkCount_;
     try {
-        while (!queue_.empty()) {
-            auto it = queue_.begin();
-            std::shared_ptr<TimeEvent> e = it->second;
-            if (e->time_ > currentTime()) {
+        while (!heap_.empty()) {
+            if (heap_.front().time > currentTime()) {
                 break;
             }
-            queue_.erase(it);
+            std::shared_ptr<TimeEvent> e = heap_.front().event->shared_from_this();
+            removeAt(0);
             e->queued_ = false;
             e->walk_ = walkCount_;
             fire(e);
@@ -288,12 +362,13 @@ void EventTimer::update() {
 
 void EventTimer::endWalk() {
     walking_ = false;
-    std::vector<std::shared_ptr<TimeEvent>> rearmed = std::move(deferred_);
-    deferred_.clear();
-    for (auto& e : rearmed) {
+    // The two lists trade places, so that neither is allocated again at every walk.
+    rearmed_.swap(deferred_);
+    for (auto& e : rearmed_) {
         e->deferred_ = false;
         place(e);
     }
+    rearmed_.clear();
 }
 
 void EventTimer::fire(const std::shared_ptr<TimeEvent>& e) {

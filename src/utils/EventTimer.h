@@ -2,21 +2,22 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "platform/core/Lifetime.h"
 #include "utils/TimeEvent.h"
 
 namespace velto {
 
-// The scheduler: callbacks by id at wall-clock due times, one-shot or repeating, kept in time
-// order so that a walk looks only at the due events and the first one that is not.
-// Ids run 1, 2, 3 and are never reused; 0 means no event. The runtime's "clear by function"
-// is clear by tag: any address the caller picks (usually `this`).
+// The scheduler: callbacks by id at wall-clock due times, one-shot or repeating, kept in a heap
+// by due time (each add, move, clear and call costs O(log n)) so that a walk looks only at the
+// due events and the first one that is not. Ids run 1, 2, 3 and are never reused; 0 means no
+// event. An event has an owner (a Lifetime: it is cleared when its owner ends) or a tag, any
+// address the caller picks, for the runtime's "clear by function".
 class EventTimer {
   public:
     using Callback = std::function<void()>;
@@ -37,6 +38,13 @@ class EventTimer {
     // The first call comes one interval from now.
     std::uint32_t addInterval(double intervalMs, std::int32_t repeat, Callback fn,
                               Callback complete = {}, Tag tag = nullptr);
+    // The same, owned: the event is cleared, without its calls, when `owner` ends.
+    std::uint32_t addEvent(double time, Callback fn, double interval, std::int32_t repeat,
+                           Callback complete, rt::Lifetime& owner);
+    std::uint32_t addEventFromNow(double delayMs, Callback fn, rt::Lifetime& owner);
+    std::uint32_t addEventNextFrame(Callback fn, rt::Lifetime& owner);
+    std::uint32_t addInterval(double intervalMs, std::int32_t repeat, Callback fn,
+                              Callback complete, rt::Lifetime& owner);
 
     // Ids that are not scheduled are ignored by every operation below.
     void moveEvent(std::uint32_t id, double time);
@@ -70,7 +78,15 @@ class EventTimer {
 
   private:
     friend class TimeEvent;
-    using Key = TimeEvent::Queue::key_type;
+    // One place in the heap: the order's key beside the event, so that sifting reads no event.
+    struct Slot {
+        double time;
+        std::uint64_t seq;
+        TimeEvent* event;
+        bool before(const Slot& o) const {
+            return time < o.time || (time == o.time && seq < o.seq);
+        }
+    };
 
     TimeEvent* find(std::uint32_t id) const;
     // An event logs its steps after logEvent, or while the timer's debug flag is on.
@@ -85,13 +101,19 @@ class EventTimer {
     // The walk is over: events re-armed during it take their places.
     void endWalk();
     void logSchedule() const;
+    std::uint32_t own(std::uint32_t id, rt::Lifetime& owner);
+    void put(std::size_t i, const Slot& s);
+    void siftUp(std::size_t i);
+    void siftDown(std::size_t i);
+    void removeAt(std::size_t i);
 
-    TimeEvent::Queue queue_;
+    std::vector<Slot> heap_;
     std::unordered_map<std::uint32_t, std::shared_ptr<TimeEvent>> events_;
     std::unordered_map<Tag, std::unordered_set<std::uint32_t>> byTag_;
     // Events that a walk has looked at and re-armed wait here until the walk ends, so that
     // none is looked at twice in one walk.
     std::vector<std::shared_ptr<TimeEvent>> deferred_;
+    std::vector<std::shared_ptr<TimeEvent>> rearmed_;
     std::uint32_t countID_ = 0;
     std::uint64_t nextSeq_ = 0;
     std::uint64_t walkCount_ = 0;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -43,8 +43,6 @@ class TimeEvent : public std::enable_shared_from_this<TimeEvent> {
 
   private:
     friend class EventTimer;
-    using Queue = std::map<std::pair<double, std::uint64_t>, std::shared_ptr<TimeEvent>>;
-
     EventTimer* timer_ = nullptr;
     std::uint32_t id_ = 0;
     double time_ = 0;
@@ -61,7 +59,7 @@ class TimeEvent : public std::enable_shared_from_this<TimeEvent> {
     // at it.
     std::uint64_t seq_ = 0;
     bool queued_ = false;
-    Queue::iterator pos_;
+    std::size_t heapPos_ = 0;
     bool deferred_ = false;
     std::uint64_t walk_ = 0;
 };

@@ -521,7 +521,7 @@ const Tools::TextBinding* Tools::htmlBinding(const TextFieldPtr& tf) {
 }
 
 rt::Tween Tools::tweenCounter(const TextFieldPtr& tf, double target, double durationMs,
-                              std::string_view ease, std::function<void(double)> onChange) {
+                              rt::Easing::Curve ease, std::function<void(double)> onChange) {
     if (!tf) {
         return {};
     }

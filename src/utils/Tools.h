@@ -98,7 +98,7 @@ class Tools {
 
     // Counts the field's number to the target; `onChange` receives each new whole number.
     static rt::Tween tweenCounter(const TextFieldPtr& tf, double target, double durationMs = 500,
-                                  std::string_view ease = "easeoutexpo",
+                                  rt::Easing::Curve ease = &rt::Easing::easeOutExpo,
                                   std::function<void(double)> onChange = {});
 
     // A bitmap of the object drawn at its own size (its 2D scale and rotation left out).

@@ -128,6 +128,10 @@ rt::Connection Updater::addListener(std::function<void()> fn, const void* owner)
     return state().updated.add(std::move(fn), owner);
 }
 
+rt::Connection Updater::addListener(std::function<void()> fn, rt::Lifetime& owner) {
+    return state().updated.add(std::move(fn), owner);
+}
+
 void Updater::removeListener(rt::Connection& connection) {
     state().updated.remove(connection);
 }

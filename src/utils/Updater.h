@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 #include "utils/EventTimer.h"
 
@@ -31,6 +32,8 @@ class Updater {
     static EventTimer& timer();
     static rt::Signal<>& updated();
     static rt::Connection addListener(std::function<void()> fn, const void* owner = nullptr);
+    // A per-frame listener that ends with its owner.
+    static rt::Connection addListener(std::function<void()> fn, rt::Lifetime& owner);
     static void removeListener(rt::Connection& connection);
 
     static double startTime();

@@ -151,7 +151,7 @@ void Interface::dispose() {
         return;
     }
     disposed_ = true;
-    Updater::timer().clearEvents(this);
+    time_.end();
     passKeys_.disconnect();
     webHeaderClick_.disconnect();
     textsLoaded_.disconnect();
@@ -276,7 +276,7 @@ void Interface::wait(const std::string& textId) {
     EventTimer& timer = Updater::timer();
     timer.clearEvent(self->waitEvent_);
     self->waitEvent_ = timer.addEventFromNow(
-        WAIT_TIMEOUT_MS, [] { stopWait(); }, self);
+        WAIT_TIMEOUT_MS, [] { stopWait(); }, self->time_);
 }
 
 void Interface::stopWait() {
@@ -303,7 +303,7 @@ void Interface::onCallExecute() {
             longCallClip_->setVisible(true);
             longCallClip_->play();
         },
-        this);
+        time_);
 }
 
 void Interface::onCallEnd(const RemoteEvent& event, bool failed) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 #include "platform/display/MovieClip.h"
 #include "platform/symbols/SymbolClip.h"
@@ -98,6 +99,7 @@ class Interface : public rt::SymbolClip {
     bool passwordPending_ = false;
     bool versionShown_ = false;
     bool disposed_ = false;
+    rt::Lifetime time_;
     rt::ScopedConnection textsLoaded_, callExecute_, callResult_, callError_, callTimeout_,
         pageChanged_;
     rt::Connection passKeys_, webHeaderClick_;

@@ -9,6 +9,7 @@
 #include "platform/core/StaticResets.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
+#include "platform/display/TweenProps.h"
 #include "platform/tween/Tweener.h"
 #include "utils/Config.h"
 #include "utils/Log.h"
@@ -227,14 +228,14 @@ void ProfilePicture::onLoaded(const std::shared_ptr<rt::Bitmap>& bitmap) {
     bitmap->setY(-h * scale / 2);
     containerPic_->addChild(bitmap);
     containerPic_->setAlpha(0);
-    rt::Tweener::to(containerPic_, 0.3, "alpha", 1.0);
+    rt::Tweener::to(time_, containerPic_, 0.3, rt::prop::ALPHA, 1.0);
 }
 
 void ProfilePicture::dispose() {
     if (request_) {
         request_->cancel();
     }
-    rt::Tweener::killTweensOf(containerPic_.get());
+    time_.end();
     if (picture_) {
         containerPic_->removeChild(picture_);
         picture_.reset();

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/Lifetime.h"
 #include "platform/symbols/SymbolClip.h"
 #include "utils/TimedRequest.h"
 
@@ -63,6 +64,7 @@ class ProfilePicture : public rt::SymbolClip {
     std::shared_ptr<rt::MovieClip> containerPic_;
     std::shared_ptr<rt::Bitmap> picture_;
     std::shared_ptr<TimedRequest> request_;
+    rt::Lifetime time_;
 };
 
 }  // namespace velto

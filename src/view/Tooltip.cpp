@@ -6,6 +6,7 @@
 #include "platform/core/StaticResets.h"
 #include "platform/display/MouseEvent.h"
 #include "platform/display/Stage.h"
+#include "platform/display/TweenProps.h"
 #include "platform/symbols/SymbolLibrary.h"
 #include "platform/tween/Tweener.h"
 #include "utils/AppInfo.h"
@@ -92,7 +93,7 @@ void hide() {
         return;
     }
     std::weak_ptr<rt::MovieClip> weak = clip;
-    rt::Tweener::to(clip, Tooltip::FADE_OUT_S, "alpha", 0).onComplete([weak] {
+    rt::Tweener::to(clip, Tooltip::FADE_OUT_S, rt::prop::ALPHA, 0).onComplete([weak] {
         if (auto c = weak.lock()) {
             c->setVisible(false);
         }
@@ -139,7 +140,7 @@ void show() {
     }
     killClipTweens();
     clip->setAlpha(0);
-    rt::Tweener::to(clip, Tooltip::FADE_IN_S, "alpha", 1).delay(state().delay / 1000);
+    rt::Tweener::to(clip, Tooltip::FADE_IN_S, rt::prop::ALPHA, 1).delay(state().delay / 1000);
 }
 
 void record(const rt::MouseEvent& e) {

@@ -59,7 +59,7 @@ class ApplicationTest : public DevServerTest {
         o.shell = shell;
         o.dataDir = dataDir;
         o.devUrl = server.baseUrl();
-        o.device = &device;
+        o.device = launchDevice ? launchDevice : &device;
         o.quit = [this] { ++quits; };
         o.beforeStart = std::move(beforeStart);
         app = Launcher::launch(host, o);
@@ -277,6 +277,8 @@ class ApplicationTest : public DevServerTest {
 
     rt::HeadlessHost host;
     rt::SimulatedDevice device;
+    // The device the next launch runs on, when not `device` (one that keeps its id in a folder).
+    rt::SimulatedDevice* launchDevice = nullptr;
     std::shared_ptr<Main> app;
     int quits = 0;
     // The data folder the client reads (symbols, sounds); the server keeps its own.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Lifetime.h"
 #include "utils/Log.h"
 
 namespace velto {
@@ -396,6 +398,102 @@ TEST_F(EventTimerTest, SubclassExtendsUpdateAndReset) {
     EXPECT_EQ(n, 1);
     EXPECT_EQ(t.updates, 1);
     EXPECT_EQ(t.resets, 1);
+}
+
+// Owned events end with their owner, one-shot, repeating or next-frame, without their calls; an
+// owner ended by one of its own callbacks stops its siblings due in the same walk; an owner
+// that outlives the timer touches nothing when it ends.
+TEST_F(EventTimerTest, OwnedEventsEndWithTheirOwner) {
+    {
+        rt::Lifetime owner;
+        timer_.addEventFromNow(100, note("once"), owner);
+        timer_.addInterval(50, 0, note("tick"), {}, owner);
+        timer_.addEventNextFrame(note("next"), owner);
+        timer_.addEventFromNow(100, note("other"));
+        at(60);
+        EXPECT_EQ(calls_, (Calls{"next", "tick"}));
+        owner.end();
+        EXPECT_EQ(timer_.numEvents(), 1u);
+        at(500);
+        EXPECT_EQ(calls_, (Calls{"next", "tick", "other"}));
+
+        timer_.addEventFromNow(
+            10,
+            [&] {
+                calls_.push_back("first");
+                owner.end();
+            },
+            owner);
+        timer_.addEventFromNow(10, note("sibling"), owner);
+        timer_.addEventFromNow(1000, note("held"), owner);
+        at(520);
+        EXPECT_EQ(calls_, (Calls{"next", "tick", "other", "first"}));
+        timer_.addEventFromNow(10, note("after"), owner);
+    }
+    at(2000);
+    EXPECT_EQ(calls_, (Calls{"next", "tick", "other", "first"}))
+        << "the owner's destruction cleared what it still held";
+    EXPECT_EQ(timer_.numEvents(), 0u);
+
+    rt::Lifetime late;
+    {
+        EventTimer gone;
+        gone.addEventFromNow(10, note("gone"), late);
+    }
+    late.end();
+}
+
+// Random adds, moves and clears fire exactly as a list sorted by due time (ties in the order of
+// scheduling) would, whatever the heap's shape.
+TEST_F(EventTimerTest, ManyEventsFireInDueOrderThroughMovesAndClears) {
+    struct Ref {
+        double time;
+        std::uint64_t seq;
+        std::uint32_t id;
+    };
+    std::vector<Ref> pending;
+    std::vector<std::uint32_t> fired;
+    std::uint64_t seq = 0;
+    std::uint32_t seed = 12345;
+    auto rnd = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 20; ++round) {
+        double now = clock_.now();
+        for (int i = 0; i < 200; ++i) {
+            double due = now + 1 + rnd(400);
+            auto self = std::make_shared<std::uint32_t>(0);
+            *self = timer_.addEvent(due, [&fired, self] { fired.push_back(*self); });
+            pending.push_back({due, ++seq, *self});
+        }
+        for (int i = 0; i < 50; ++i) {
+            std::size_t k = rnd(static_cast<std::uint32_t>(pending.size()));
+            if (rnd(2) == 0) {
+                timer_.clearEvent(pending[k].id);
+                pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(k));
+            } else {
+                double due = now + 1 + rnd(400);
+                timer_.moveEvent(pending[k].id, due);
+                pending[k].time = due;
+                pending[k].seq = ++seq;
+            }
+        }
+        std::sort(pending.begin(), pending.end(), [](const Ref& a, const Ref& b) {
+            return a.time < b.time || (a.time == b.time && a.seq < b.seq);
+        });
+        double until = now + 200;
+        std::vector<std::uint32_t> expected;
+        while (!pending.empty() && pending.front().time <= until) {
+            expected.push_back(pending.front().id);
+            pending.erase(pending.begin());
+        }
+        fired.clear();
+        clock_.set(until);
+        timer_.update();
+        ASSERT_EQ(fired, expected) << "round " << round;
+        ASSERT_EQ(timer_.numEvents(), pending.size());
+    }
 }
 
 }  // namespace

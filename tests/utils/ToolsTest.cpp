@@ -343,8 +343,8 @@ TEST_F(ToolsTextTest, CountersCountToTheirTargetsIndependently) {
     a->setText("12");
     b->setText("not a number");
     std::vector<double> seenA, seenB;
-    Tools::tweenCounter(a, 15, 500, "linear", [&](double v) { seenA.push_back(v); });
-    Tools::tweenCounter(b, 3, 500, "linear", [&](double v) { seenB.push_back(v); });
+    Tools::tweenCounter(a, 15, 500, &rt::Easing::linear, [&](double v) { seenA.push_back(v); });
+    Tools::tweenCounter(b, 3, 500, &rt::Easing::linear, [&](double v) { seenB.push_back(v); });
     for (int i = 0; i < 40; ++i) {
         clock.advance(16);
         rt::Tweener::update(clock.now());

@@ -1,6 +1,7 @@
 #include "classes/popup/PopupContainer.h"
 
 #include "classes/popup/PopupManager.h"
+#include "platform/display/TweenProps.h"
 #include "platform/symbols/SymbolLibrary.h"
 #include "platform/tween/Tweener.h"
 #include "utils/Device.h"
@@ -105,17 +106,19 @@ void PopupContainer::animateIn() {
         }
         setPosition(p.x, p.y);
         setAlpha(0.4);
-        rt::Tweener::to(weak, 0.4, {{"x", 0}, {"y", 0}, {"alpha", 1}})
-            .ease("easeinexpo")
+        rt::Tweener::to(weak, 0.4, {{rt::prop::X, 0}, {rt::prop::Y, 0}, {rt::prop::ALPHA, 1}})
+            .ease(&rt::Easing::easeInExpo)
             .onComplete(opened);
     } else if (fullAnimations()) {
         setScale(0.7);
-        rt::Tweener::to(weak, 0.3, {{"scaleX", 1}, {"scaleY", 1}})
-            .ease("easeoutback")
+        rt::Tweener::to(weak, 0.3, {{rt::prop::SCALE_X, 1}, {rt::prop::SCALE_Y, 1}})
+            .ease(&rt::Easing::easeOutBack)
             .onComplete(opened);
     } else {
         setAlpha(0);
-        rt::Tweener::to(weak, 0.3, "alpha", 1).ease("easeoutexpo").onComplete(opened);
+        rt::Tweener::to(weak, 0.3, rt::prop::ALPHA, 1)
+            .ease(&rt::Easing::easeOutExpo)
+            .onComplete(opened);
     }
 }
 
@@ -138,11 +141,11 @@ void PopupContainer::closePopup(const PopupResult& result) {
         }
     };
     if (fullAnimations()) {
-        rt::Tweener::to(weak, 0.2, "y", y() + PopupManager::appHeight())
-            .ease("linear")
+        rt::Tweener::to(weak, 0.2, rt::prop::Y, y() + PopupManager::appHeight())
+            .ease(&rt::Easing::linear)
             .onComplete(hidden);
     } else {
-        rt::Tweener::to(weak, 0.2, "alpha", 0).ease("linear").onComplete(hidden);
+        rt::Tweener::to(weak, 0.2, rt::prop::ALPHA, 0).ease(&rt::Easing::linear).onComplete(hidden);
     }
     // The opener hears the result at once, while the popup slides away.
     if (auto fn = popup_->onClosedCallback) {

@@ -7,60 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/Connection.h"
+#include "platform/core/Lifetime.h"
+
 namespace rt {
-
-namespace detail {
-struct SignalCoreBase {
-    virtual ~SignalCoreBase() = default;
-    virtual void removeId(std::uint64_t id) = 0;
-};
-}  // namespace detail
-
-// Handle of one listener; removing through it never needs the original function.
-class Connection {
-  public:
-    Connection() = default;
-    Connection(std::weak_ptr<detail::SignalCoreBase> core, std::uint64_t id)
-        : core_(std::move(core)), id_(id) {}
-
-    void disconnect() {
-        if (auto c = core_.lock()) {
-            c->removeId(id_);
-        }
-        core_.reset();
-        id_ = 0;
-    }
-    bool valid() const { return id_ != 0 && !core_.expired(); }
-    std::uint64_t id() const { return id_; }
-
-  private:
-    std::weak_ptr<detail::SignalCoreBase> core_;
-    std::uint64_t id_ = 0;
-};
-
-// A connection that disconnects when it goes out of scope, for listeners that capture `this`.
-class ScopedConnection {
-  public:
-    ScopedConnection() = default;
-    ScopedConnection(Connection c) : c_(std::move(c)) {}
-    ScopedConnection(ScopedConnection&& o) noexcept : c_(std::exchange(o.c_, Connection())) {}
-    ScopedConnection& operator=(ScopedConnection&& o) noexcept {
-        if (this != &o) {
-            c_.disconnect();
-            c_ = std::exchange(o.c_, Connection());
-        }
-        return *this;
-    }
-    ScopedConnection(const ScopedConnection&) = delete;
-    ScopedConnection& operator=(const ScopedConnection&) = delete;
-    ~ScopedConnection() { c_.disconnect(); }
-
-    void disconnect() { c_.disconnect(); }
-    bool valid() const { return c_.valid(); }
-
-  private:
-    Connection c_;
-};
 
 // A typed signal: add, addOnce, remove, removeAll, dispatch.
 // A dispatch calls the listeners present when it starts, in the order they were added; one
@@ -81,6 +31,17 @@ class Signal {
     }
     Connection addOnce(Listener fn, const void* owner = nullptr) {
         return insert(std::move(fn), true, owner);
+    }
+    // A listener that ends with its owner.
+    Connection add(Listener fn, Lifetime& owner) {
+        Connection c = insert(std::move(fn), false, nullptr);
+        owner.hold(c);
+        return c;
+    }
+    Connection addOnce(Listener fn, Lifetime& owner) {
+        Connection c = insert(std::move(fn), true, nullptr);
+        owner.hold(c);
+        return c;
     }
     void remove(Connection& c) { c.disconnect(); }
     void removeAll() {
@@ -141,7 +102,7 @@ class Signal {
     Connection insert(Listener fn, bool once, const void* owner) {
         auto slot = std::make_shared<Slot>(Slot{core_->nextId++, std::move(fn), once, owner});
         core_->slots.push_back(slot);
-        return Connection(core_, slot->id);
+        return Connection(core_, slot->id, slot);
     }
 
     std::shared_ptr<Core> core_;

@@ -48,7 +48,7 @@ Connection EventDispatcher::addEventListener(std::string type, Listener fn, bool
     auto pos = std::find_if(core_->entries.begin(), core_->entries.end(),
                             [&](auto& o) { return o->priority < priority; });
     core_->entries.insert(pos, e);
-    return Connection(core_, e->id);
+    return Connection(core_, e->id, e);
 }
 
 void EventDispatcher::removeEventListeners(std::string_view type) {

@@ -2,15 +2,6 @@
 
 namespace rt {
 
-Tween& Tween::ease(std::string_view name) {
-    if (s_) {
-        if (Easing::Curve c = Easing::byName(name)) {
-            s_->curve = c;
-        }
-    }
-    return *this;
-}
-
 Tween& Tween::ease(Easing::Curve curve) {
     if (s_ && curve) {
         s_->curve = curve;
@@ -25,7 +16,7 @@ Tween& Tween::delay(double seconds) {
     return *this;
 }
 
-Tween& Tween::from(std::string_view property, double value) {
+Tween& Tween::fromNamed(std::string_view property, double value) {
     if (s_ && !s_->started) {
         for (auto& p : s_->props) {
             if (p.name == property) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/tween/Easing.h"
+#include "platform/tween/TweenProperty.h"
 #include "platform/tween/Tweenable.h"
 
 namespace rt {
@@ -16,20 +17,23 @@ struct TweenState;
 }
 
 // A handle of one tween, returned by the engine; set it up fluently right after making it:
-// engine.to(clip, 0.5, {{"alpha", 1}}).ease("easeoutback").delay(0.3).onComplete(...).
+// engine.to(clip, 0.5, {{prop::ALPHA, 1}}).ease(Easing::easeOutBack).delay(0.3).onComplete(...).
 // An empty handle does nothing.
 class Tween {
   public:
     Tween() = default;
     explicit Tween(std::shared_ptr<detail::TweenState> state) : s_(std::move(state)) {}
 
-    // The easing curve by name (any case); an unknown name keeps the default curve.
-    Tween& ease(std::string_view name);
+    // The easing curve (Easing::linear, Easing::easeOutBack ...); null keeps the default curve.
     Tween& ease(Easing::Curve curve);
     // Seconds between the tween's making and its start.
     Tween& delay(double seconds);
     // Starts the property from this value instead of its value at the start.
-    Tween& from(std::string_view property, double value);
+    template <class T>
+    Tween& from(TweenProperty<T> property, double value) {
+        return fromNamed(property.name, value);
+    }
+    Tween& fromNamed(std::string_view property, double value);
     Tween& onStart(std::function<void()> fn);
     // After every step, once the properties are set.
     Tween& onUpdate(std::function<void()> fn);
@@ -45,6 +49,7 @@ class Tween {
     explicit operator bool() const { return s_ != nullptr; }
 
   private:
+    friend class TweenEngine;
     std::shared_ptr<detail::TweenState> s_;
 };
 

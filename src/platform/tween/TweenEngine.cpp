@@ -21,7 +21,17 @@ Tween TweenEngine::add(std::shared_ptr<detail::TweenState> s) {
     return Tween(std::move(s));
 }
 
-Tween TweenEngine::to(std::weak_ptr<Tweenable> target, double seconds, std::vector<TweenTo> props) {
+Tween TweenEngine::own(Lifetime& owner, Tween tween) {
+    if (tween.s_) {
+        owner.hold(
+            tween.s_, [](void* s) { static_cast<detail::TweenState*>(s)->dead = true; },
+            [](const void* s) { return static_cast<const detail::TweenState*>(s)->dead; });
+    }
+    return tween;
+}
+
+Tween TweenEngine::toNamed(std::weak_ptr<Tweenable> target, double seconds,
+                           std::vector<NamedTweenTo> props) {
     auto s = std::make_shared<detail::TweenState>();
     if (auto t = target.lock()) {
         s->key = keyOf(t.get());
@@ -37,7 +47,7 @@ Tween TweenEngine::to(std::weak_ptr<Tweenable> target, double seconds, std::vect
 }
 
 Tween TweenEngine::toFrame(std::weak_ptr<Tweenable> clip, double frame, double seconds) {
-    return to(std::move(clip), seconds, {{"frame", frame}}).ease(&Easing::linear);
+    return toNamed(std::move(clip), seconds, {{"frame", frame}}).ease(&Easing::linear);
 }
 
 Tween TweenEngine::addValue(const void* key, std::weak_ptr<void> owner, bool guarded,

@@ -7,16 +7,12 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/core/Lifetime.h"
 #include "platform/tween/Tween.h"
+#include "platform/tween/TweenProperty.h"
 #include "platform/tween/Tweenable.h"
 
 namespace rt {
-
-// One property's end value in a tween.
-struct TweenTo {
-    std::string property;
-    double value = 0;
-};
 
 // The tweening engine: tweens numeric properties of objects over time. Time comes only from
 // `update(nowMs)`, which the frame loop calls; a tween counts its delay and duration from the
@@ -30,21 +26,43 @@ class TweenEngine {
     using Getter = std::function<double()>;
     using Setter = std::function<void(double)>;
 
-    // Tweens properties of a Tweenable by name ("x", "alpha", "frame" ...) to their end values.
-    Tween to(std::weak_ptr<Tweenable> target, double seconds, std::vector<TweenTo> props);
-    Tween to(std::weak_ptr<Tweenable> target, double seconds, std::string property, double value) {
-        return to(std::move(target), seconds, {{std::move(property), value}});
+    // Tweens properties of a target to their end values: {{prop::X, 10}, {prop::ALPHA, 1}}.
+    template <class P>
+    Tween to(const P& target, double seconds, std::vector<TweenTo<TargetOf<P>>> props) {
+        return toNamed(target, seconds, named(props));
     }
+    template <class P, class U>
+    requires std::is_base_of_v<U, TargetOf<P>> Tween to(const P& target, double seconds,
+                                                        TweenProperty<U> property, double value) {
+        return toNamed(target, seconds, {{property.name, value}});
+    }
+    // The same, owned: the tween also ends when `owner` does.
+    template <class P>
+    Tween to(Lifetime& owner, const P& target, double seconds,
+             std::vector<TweenTo<TargetOf<P>>> props) {
+        return own(owner, to(target, seconds, std::move(props)));
+    }
+    template <class P, class U>
+    requires std::is_base_of_v<U, TargetOf<P>> Tween to(Lifetime& owner, const P& target,
+                                                        double seconds, TweenProperty<U> property,
+                                                        double value) {
+        return own(owner, to(target, seconds, property, value));
+    }
+    // Tweens properties named by data; a name the target does not know is ignored.
+    Tween toNamed(std::weak_ptr<Tweenable> target, double seconds, std::vector<NamedTweenTo> props);
     // Plays a clip's timeline to a frame in a set time, linearly, whatever the frame rate.
     Tween toFrame(std::weak_ptr<Tweenable> clip, double frame, double seconds);
+    Tween toFrame(Lifetime& owner, std::weak_ptr<Tweenable> clip, double frame, double seconds) {
+        return own(owner, toFrame(std::move(clip), frame, seconds));
+    }
     // Tweens a value reached through a getter and a setter. `key` is what killTweensOf and the
-    // take-over at start match; `property` names the value within it. The caller kills such a
-    // tween when the value's owner goes (its dispose), or passes the owner to hold it weakly.
+    // take-over at start match; `property` names the value within it. The tween ends with
+    // `owner`, or is held weakly by a shared owner.
     template <class T>
-    Tween value(const T* key, std::string property, Getter get, Setter set, double to,
-                double seconds) {
-        return addValue(keyOf(key), {}, false, std::move(property), std::move(get), std::move(set),
-                        to, seconds);
+    Tween value(Lifetime& owner, const T* key, std::string property, Getter get, Setter set,
+                double to, double seconds) {
+        return own(owner, addValue(keyOf(key), {}, false, std::move(property), std::move(get),
+                                   std::move(set), to, seconds));
     }
     template <class T>
     Tween value(const std::shared_ptr<T>& owner, std::string property, Getter get, Setter set,
@@ -52,11 +70,12 @@ class TweenEngine {
         return addValue(keyOf(owner.get()), owner, true, std::move(property), std::move(get),
                         std::move(set), to, seconds);
     }
-    // A tween of nothing: calls `fn` after a delay, unless killed through its key.
-    template <class T>
-    Tween delayedCall(const T* key, double seconds, std::function<void()> fn) {
-        return addDelayedCall(keyOf(key), seconds, std::move(fn));
+    // A tween of nothing: calls `fn` after a delay, unless `owner` ends first.
+    Tween delayedCall(Lifetime& owner, double seconds, std::function<void()> fn) {
+        return own(owner, addDelayedCall(nullptr, seconds, std::move(fn)));
     }
+    // Makes a tween end with `owner` as well as by its own means.
+    static Tween own(Lifetime& owner, Tween tween);
 
     // Runs one step: every tween due moves to its value at this time.
     void update(double nowMs);
@@ -85,9 +104,10 @@ class TweenEngine {
         killKey(keyOf(target.get()), {});
     }
     // Stops one property of the target's tweens; a tween left with no property is killed.
-    template <class T>
-    void killTweensOf(const T* target, std::string_view property) {
-        killKey(keyOf(target), property);
+    template <class T, class U>
+    requires std::is_base_of_v<U, T>
+    void killTweensOf(const T* target, TweenProperty<U> property) {
+        killKey(keyOf(target), property.name);
     }
     void killAll();
     template <class T>
@@ -108,6 +128,15 @@ class TweenEngine {
     }
 
   private:
+    template <class T>
+    static std::vector<NamedTweenTo> named(std::vector<TweenTo<T>>& props) {
+        std::vector<NamedTweenTo> out;
+        out.reserve(props.size());
+        for (auto& p : props) {
+            out.push_back({std::move(p.property), p.value});
+        }
+        return out;
+    }
     Tween add(std::shared_ptr<detail::TweenState> s);
     Tween addValue(const void* key, std::weak_ptr<void> owner, bool guarded, std::string property,
                    Getter get, Setter set, double to, double seconds);

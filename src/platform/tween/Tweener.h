@@ -14,25 +14,54 @@ class Tweener {
   public:
     static TweenEngine& engine();
 
-    static Tween to(std::weak_ptr<Tweenable> target, double seconds, std::vector<TweenTo> props) {
-        return engine().to(std::move(target), seconds, std::move(props));
+    template <class P>
+    static Tween to(const P& target, double seconds, std::vector<TweenTo<TargetOf<P>>> props) {
+        return engine().to(target, seconds, std::move(props));
     }
-    static Tween to(std::weak_ptr<Tweenable> target, double seconds, std::string property,
+    template <class P, class U>
+    static Tween to(const P& target, double seconds, TweenProperty<U> property, double value) {
+        return engine().to(target, seconds, property, value);
+    }
+    template <class P>
+    static Tween to(Lifetime& owner, const P& target, double seconds,
+                    std::vector<TweenTo<TargetOf<P>>> props) {
+        return engine().to(owner, target, seconds, std::move(props));
+    }
+    template <class P, class U>
+    static Tween to(Lifetime& owner, const P& target, double seconds, TweenProperty<U> property,
                     double value) {
-        return engine().to(std::move(target), seconds, std::move(property), value);
+        return engine().to(owner, target, seconds, property, value);
     }
     static Tween toFrame(std::weak_ptr<Tweenable> clip, double frame, double seconds) {
         return engine().toFrame(std::move(clip), frame, seconds);
     }
-    template <class K>
-    static Tween value(const K& key, std::string property, TweenEngine::Getter get,
-                       TweenEngine::Setter set, double to, double seconds) {
-        return engine().value(key, std::move(property), std::move(get), std::move(set), to,
+    static Tween toFrame(Lifetime& owner, std::weak_ptr<Tweenable> clip, double frame,
+                         double seconds) {
+        return engine().toFrame(owner, std::move(clip), frame, seconds);
+    }
+    template <class T>
+    static Tween value(const std::shared_ptr<T>& owner, std::string property,
+                       TweenEngine::Getter get, TweenEngine::Setter set, double to,
+                       double seconds) {
+        return engine().value(owner, std::move(property), std::move(get), std::move(set), to,
                               seconds);
+    }
+    template <class T>
+    static Tween value(Lifetime& owner, const T* key, std::string property, TweenEngine::Getter get,
+                       TweenEngine::Setter set, double to, double seconds) {
+        return engine().value(owner, key, std::move(property), std::move(get), std::move(set), to,
+                              seconds);
+    }
+    static Tween delayedCall(Lifetime& owner, double seconds, std::function<void()> fn) {
+        return engine().delayedCall(owner, seconds, std::move(fn));
     }
     template <class T>
     static void killTweensOf(const T& target) {
         engine().killTweensOf(target);
+    }
+    template <class T, class U>
+    static void killTweensOf(const T* target, TweenProperty<U> property) {
+        engine().killTweensOf(target, property);
     }
     template <class T>
     static bool isTweening(const T* target) {

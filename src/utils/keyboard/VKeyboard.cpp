@@ -7,6 +7,7 @@
 #include "platform/display/KeyboardEvent.h"
 #include "platform/display/MouseEvent.h"
 #include "platform/display/TextEvent.h"
+#include "platform/display/TweenProps.h"
 #include "platform/input/Keyboard.h"
 #include "platform/text/Utf8.h"
 #include "platform/tween/Tweener.h"
@@ -167,7 +168,7 @@ void VKeyboard::doOpen() {
     setVisible(true);
     bg_->setVisible(true);
     board_->buildLayout(keyzone);
-    rt::Tweener::to(board_, SLIDE_SECONDS, "y", stageHeight_ - height());
+    rt::Tweener::to(board_, SLIDE_SECONDS, rt::prop::Y, stageHeight_ - height());
     auto& s = shared();
     BackKeyStack::add([](const rt::Value&) { VKeyboard::close(); }, true, BACK_ID);
     s.opened.dispatch();
@@ -185,7 +186,7 @@ void VKeyboard::doClose() {
     rt::Tweener::killTweensOf(board_);
     bg_->setVisible(false);
     std::weak_ptr<VKeyboard> weak = std::static_pointer_cast<VKeyboard>(shared_from_this());
-    rt::Tweener::to(board_, SLIDE_SECONDS, "y", stageHeight_).onComplete([weak] {
+    rt::Tweener::to(board_, SLIDE_SECONDS, rt::prop::Y, stageHeight_).onComplete([weak] {
         if (auto p = weak.lock()) {
             p->setVisible(false);
         }

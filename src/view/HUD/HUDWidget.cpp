@@ -1,6 +1,7 @@
 #include "view/HUD/HUDWidget.h"
 
 #include "platform/display/MouseEvent.h"
+#include "platform/display/TweenProps.h"
 #include "platform/tween/Tweener.h"
 #include "utils/Device.h"
 #include "utils/Texts.h"
@@ -23,7 +24,7 @@ void HUDWidget::dispose() {
     disposed_ = true;
     click_.disconnect();
     signals_.clear();
-    Updater::timer().clearEvents(this);
+    time_.end();
 }
 
 void HUDWidget::setShown(bool shown) {
@@ -73,8 +74,8 @@ void HUDWidget::startBlink(const std::shared_ptr<rt::MovieClip>& marker) {
 
 void HUDWidget::blinkStep(const std::shared_ptr<rt::MovieClip>& marker, double alpha) {
     std::weak_ptr<rt::DisplayObject> weak = weak_from_this();
-    rt::Tweener::to(marker, 1, "alpha", alpha)
-        .ease("easeinoutquad")
+    rt::Tweener::to(marker, 1, rt::prop::ALPHA, alpha)
+        .ease(&rt::Easing::easeInOutQuad)
         .onComplete([weak, this, marker, alpha] {
             if (weak.lock() && blinking_) {
                 blinkStep(marker, alpha < 1 ? 1 : 0.5);

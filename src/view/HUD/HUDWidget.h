@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 #include "platform/display/MovieClip.h"
 #include "platform/symbols/SymbolClip.h"
@@ -38,6 +39,9 @@ class HUDWidget : public rt::SymbolClip {
 
     rt::Connection click_;
     std::vector<rt::ScopedConnection> signals_;
+
+    // What the widget runs in time: its dispose ends it.
+    rt::Lifetime time_;
 
   private:
     void blinkStep(const std::shared_ptr<rt::MovieClip>& marker, double alpha);

@@ -2,6 +2,7 @@
 
 #include "classes/achievements/AchievementManager.h"
 #include "platform/display/MouseEvent.h"
+#include "platform/display/TweenProps.h"
 #include "platform/sound/SoundManager.h"
 #include "platform/tween/Tweener.h"
 #include "utils/Device.h"
@@ -75,9 +76,9 @@ void AchievementNotifier::notify(const Achievement& a) {
     Tools::autoSizeText(txtBadgeTitle_, false, true);
     std::weak_ptr<rt::DisplayObject> weak = weak_from_this();
     auto self = std::static_pointer_cast<rt::MovieClip>(shared_from_this());
-    rt::Tweener::to(self, ENTER_S, "x", 0).ease("easeoutexpo");
-    rt::Tweener::to(self, EXIT_S, "x", width)
-        .ease("easeinback")
+    rt::Tweener::to(time_, self, ENTER_S, rt::prop::X, 0).ease(&rt::Easing::easeOutExpo);
+    rt::Tweener::to(time_, self, EXIT_S, rt::prop::X, width)
+        .ease(&rt::Easing::easeInBack)
         .delay(SHOW_S)
         .onComplete([weak, this] {
             if (weak.lock()) {
@@ -86,7 +87,7 @@ void AchievementNotifier::notify(const Achievement& a) {
         });
     if (!Device::isMobile()) {
         anim_->setRotation(0);
-        rt::Tweener::to(anim_, 6, "rotation", 360).ease("linear");
+        rt::Tweener::to(time_, anim_, 6, rt::prop::ROTATION, 360).ease(&rt::Easing::linear);
     }
     auto desc = a.shortDesc();
     if (desc) {
@@ -94,7 +95,7 @@ void AchievementNotifier::notify(const Achievement& a) {
         txtDesc_->setText(*desc);
         Tools::autoSizeText(txtDesc_, false, true);
         clipDesc_->setY(-70);
-        rt::Tweener::to(clipDesc_, 0.5, "y", 0).delay(1);
+        rt::Tweener::to(time_, clipDesc_, 0.5, rt::prop::Y, 0).delay(1);
     } else {
         clipDesc_->setVisible(false);
     }
@@ -123,11 +124,13 @@ void AchievementNotifier::closeNotice() {
     rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(clipDesc_.get()));
     std::weak_ptr<rt::DisplayObject> weak = weak_from_this();
     auto self = std::static_pointer_cast<rt::MovieClip>(shared_from_this());
-    rt::Tweener::to(self, CLOSE_S, "x", x() + 300).ease("easeinback").onComplete([weak, this] {
-        if (weak.lock()) {
-            end();
-        }
-    });
+    rt::Tweener::to(time_, self, CLOSE_S, rt::prop::X, x() + 300)
+        .ease(&rt::Easing::easeInBack)
+        .onComplete([weak, this] {
+            if (weak.lock()) {
+                end();
+            }
+        });
 }
 
 void AchievementNotifier::end() {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "classes/achievements/Achievement.h"
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 #include "platform/symbols/SymbolClip.h"
 #include "platform/text/TextField.h"
@@ -51,6 +52,8 @@ class AchievementNotifier : public rt::SymbolClip {
     rt::Connection click_;
     // The tag of the scheduled sound.
     int sound_ = 0;
+    // What the view runs in time: its dispose ends it.
+    rt::Lifetime time_;
 };
 
 }  // namespace velto

@@ -16,7 +16,9 @@
 #include "platform/display/MouseEvent.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextEvent.h"
+#include "platform/display/TweenProps.h"
 #include "platform/text/TextField.h"
+#include "platform/tween/Easing.h"
 #include "platform/tween/Tweener.h"
 #include "remoting/ServiceManager.h"
 #include "remoting/events/RemoteEvent.h"
@@ -168,12 +170,15 @@ void Editor::show() {
     setVisible(true);
     rt::Tweener::killTweensOf(this);
     setAlpha(0);
-    rt::Tweener::to(std::static_pointer_cast<Editor>(shared_from_this()), 0.5, "alpha", 1.0);
+    rt::Tweener::to(time_, std::static_pointer_cast<Editor>(shared_from_this()), 0.5,
+                    rt::prop::ALPHA, 1.0);
     double delay = 0.2;
     for (const auto& b : {btnLockHead_, btnLockBody_, btnLockLegs_}) {
         rt::Tweener::killTweensOf(b.get());
         b->setX(PART_OUT_X);
-        rt::Tweener::to(b, 0.3, "x", PART_IN_X).delay(delay).ease("easeoutback");
+        rt::Tweener::to(time_, b, 0.3, rt::prop::X, PART_IN_X)
+            .delay(delay)
+            .ease(&rt::Easing::easeOutBack);
         delay += 0.1;
     }
     txtDebug_->setVisible(Config::DEBUG());
@@ -328,13 +333,16 @@ void Editor::spin() {
         }
     };
     if (highQuality()) {
-        rt::Tweener::to(spinner_, 3, "x", 0.0)
-            .ease("easeinoutquad")
+        rt::Tweener::to(time_, spinner_, 3, rt::prop::X, 0.0)
+            .ease(&rt::Easing::easeInOutQuad)
             .onUpdate(apply)
             .onComplete(done);
         return;
     }
-    rt::Tweener::to(spinner_, 2.9, "x", 0.0).ease("linear").onUpdate(apply).onComplete(done);
+    rt::Tweener::to(time_, spinner_, 2.9, rt::prop::X, 0.0)
+        .ease(&rt::Easing::linear)
+        .onUpdate(apply)
+        .onComplete(done);
     for (int i = 1; i <= 6; ++i) {
         Updater::timer().addEventFromNow(
             500.0 * i,
@@ -343,7 +351,7 @@ void Editor::spin() {
                     self->scene_->doubleRender();
                 }
             },
-            this);
+            time_);
     }
 }
 
@@ -531,16 +539,20 @@ void Editor::hide() {
     open_ = false;
     rt::Tweener::killTweensOf(this);
     std::weak_ptr<Editor> weak = std::static_pointer_cast<Editor>(shared_from_this());
-    rt::Tweener::to(weak, 0.5, "alpha", 0.0).ease("easeinexpo").onComplete([weak] {
-        if (auto self = weak.lock()) {
-            self->hideComplete();
-        }
-    });
+    rt::Tweener::to(time_, weak, 0.5, rt::prop::ALPHA, 0.0)
+        .ease(&rt::Easing::easeInExpo)
+        .onComplete([weak] {
+            if (auto self = weak.lock()) {
+                self->hideComplete();
+            }
+        });
     double delay = 0;
     for (const auto& b : {btnLockHead_, btnLockBody_, btnLockLegs_}) {
         rt::Tweener::killTweensOf(b.get());
         b->setX(PART_IN_X);
-        rt::Tweener::to(b, 0.3, "x", PART_OUT_X).delay(delay).ease("easeinback");
+        rt::Tweener::to(time_, b, 0.3, rt::prop::X, PART_OUT_X)
+            .delay(delay)
+            .ease(&rt::Easing::easeInBack);
         delay += 0.1;
     }
     viewClick_ = {};
@@ -681,11 +693,7 @@ void Editor::sendPreview() {
 }
 
 void Editor::dispose() {
-    rt::Tweener::killTweensOf(this);
-    if (spinner_) {
-        rt::Tweener::killTweensOf(spinner_.get());
-    }
-    Updater::timer().clearEvents(this);
+    time_.end();
     BackKeyStack::remove(this);
     viewClick_ = {};
     dragFrame_ = {};

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "avatar3D/EditorLocks.h"
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 #include "platform/display/Sprite.h"
 #include "platform/symbols/SymbolClip.h"
@@ -118,6 +119,8 @@ class Editor : public rt::SymbolClip, public EditorLocks {
     double spinRotation_ = 0;
     bool spinning_ = false;
     std::shared_ptr<rt::Sprite> spinner_;
+    // The editor's tweens and delayed renders.
+    rt::Lifetime time_;
 
     std::shared_ptr<rt::MovieClip> btnReset_, btnSave_, btnExit_, btnLockHead_, btnLockBody_,
         btnLockLegs_, btnM_, btnF_, btnDanse_, btnChangePseudo_, colorPicker_, cursor_,

@@ -132,6 +132,7 @@ void AbuseList::dispose() {
         return;
     }
     disposed_ = true;
+    time_.end();
     for (Row& row : rows_) {
         row.click = {};
         row.player.reset();

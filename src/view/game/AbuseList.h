@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "classes/Player.h"
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 #include "platform/display/MovieClip.h"
 #include "platform/symbols/SymbolClip.h"
@@ -56,6 +57,8 @@ class AbuseList : public rt::SymbolClip {
     bool disposed_ = false;
     // Expires with the list, for a confirmation answered after it is gone.
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    // What the view runs in time: its dispose ends it.
+    rt::Lifetime time_;
 };
 
 }  // namespace velto

@@ -5,6 +5,7 @@
 #include "classes/Player.h"
 #include "classes/ads/AdsAPI.h"
 #include "platform/display/MouseEvent.h"
+#include "platform/display/TweenProps.h"
 #include "platform/sound/SoundManager.h"
 #include "platform/text/TextField.h"
 #include "platform/tween/Tweener.h"
@@ -50,9 +51,9 @@ void AnimLevelUp::start() {
         return;
     }
     auto self = std::static_pointer_cast<AnimLevelUp>(shared_from_this());
-    rt::Tweener::toFrame(self, totalFrames(), DURATION).ease("linear");
+    rt::Tweener::toFrame(time_, self, totalFrames(), DURATION).ease(&rt::Easing::linear);
     std::weak_ptr<AnimLevelUp> weak = self;
-    rt::Tweener::to(self, 1, "alpha", 0).delay(FADE_DELAY).onComplete([weak] {
+    rt::Tweener::to(time_, self, 1, rt::prop::ALPHA, 0).delay(FADE_DELAY).onComplete([weak] {
         if (auto a = weak.lock()) {
             a->dispose();
         }
@@ -78,7 +79,7 @@ void AnimLevelUp::dispose() {
         return;
     }
     disposed_ = true;
-    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
+    time_.end();
     stop();
     setVisible(false);
     click_.disconnect();

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/core/Lifetime.h"
 #include "platform/symbols/SymbolClip.h"
 
 namespace velto {
@@ -31,6 +32,8 @@ class AnimLevelUp : public rt::SymbolClip {
     int nextLevel_;
     rt::ScopedConnection click_;
     bool disposed_ = false;
+    // What the view runs in time: its dispose ends it.
+    rt::Lifetime time_;
 };
 
 }  // namespace velto

@@ -143,7 +143,7 @@ void CashAnswerBox::startAnswer() {
                 inputTOID_ = 0;
                 inputAnswer();
             },
-            this);
+            time_);
     } else {
         inputAnswer();
     }
@@ -187,7 +187,7 @@ bool CashAnswerBox::onFieldClicked() {
 void CashAnswerBox::scheduleCheck() {
     Updater::timer().clearEvent(checkTempAnswerTOID_);
     checkTempAnswerTOID_ = Updater::timer().addEventFromNow(
-        Config::getNum("CHECK_ANSWER_INTERVAL"), [this] { checkTempAnswer(); }, this);
+        Config::getNum("CHECK_ANSWER_INTERVAL"), [this] { checkTempAnswer(); }, time_);
 }
 
 void CashAnswerBox::checkTempAnswer() {
@@ -345,11 +345,11 @@ void CashAnswerBox::dispose() {
     if (disposed_) {
         return;
     }
+    time_.end();
     Log::info("[CashAnswerBox::dispose]");
     disposed_ = true;
     ++generation_;
     listeners_.clear();
-    Updater::timer().clearEvents(this);
     checkTempAnswerTOID_ = 0;
     inputTOID_ = 0;
     KeyboardManager::stop(txtInput_);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 #include "platform/display/MovieClip.h"
 #include "platform/display/Sprite.h"
@@ -79,6 +80,8 @@ class CashAnswerBox : public rt::Sprite {
     std::uint32_t generation_ = 0;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
     bool disposed_ = false;
+    // What the view runs in time: its dispose ends it.
+    rt::Lifetime time_;
 };
 
 }  // namespace velto

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "classes/GameChrono.h"
+#include "platform/display/TweenProps.h"
 #include "platform/tween/Tweener.h"
 
 namespace velto {
@@ -45,9 +46,9 @@ void ChronoView::show() {
     setVisible(true);
     setAlpha(0);
     setScale(0.8);
-    rt::Tweener::to(std::static_pointer_cast<ChronoView>(shared_from_this()), 0.5,
-                    {{"alpha", 1}, {"scaleX", 1}, {"scaleY", 1}})
-        .ease("easeoutback");
+    rt::Tweener::to(time_, std::static_pointer_cast<ChronoView>(shared_from_this()), 0.5,
+                    {{rt::prop::ALPHA, 1}, {rt::prop::SCALE_X, 1}, {rt::prop::SCALE_Y, 1}})
+        .ease(&rt::Easing::easeOutBack);
 }
 
 void ChronoView::hide() {
@@ -72,9 +73,9 @@ void ChronoView::updateSecond() {
 }
 
 void ChronoView::dispose() {
+    time_.end();
     events_ = {};
     chrono_ = nullptr;
-    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
 }
 
 }  // namespace velto

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 #include "platform/symbols/SymbolClip.h"
 #include "platform/text/TextField.h"
@@ -31,6 +32,8 @@ class ChronoView : public rt::SymbolClip {
     std::shared_ptr<rt::TextField> txtTimer_;
     std::shared_ptr<rt::MovieClip> clipMask_;
     rt::ScopedConnection events_;
+    // What the view runs in time: its dispose ends it.
+    rt::Lifetime time_;
 };
 
 }  // namespace velto

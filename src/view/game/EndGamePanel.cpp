@@ -6,6 +6,7 @@
 #include "classes/Player.h"
 #include "platform/display/MouseEvent.h"
 #include "platform/display/Stage.h"
+#include "platform/display/TweenProps.h"
 #include "platform/sound/SoundManager.h"
 #include "platform/text/TextField.h"
 #include "platform/tween/Tweener.h"
@@ -75,7 +76,7 @@ void EndGamePanel::build(int round, const GameRewards& rewards) {
     if (rewards.win) {
         sound.play("win_game");
         Updater::timer().addEventFromNow(
-            300, [] { rt::SoundManager::shared().play("level_up"); }, this);
+            300, [] { rt::SoundManager::shared().play("level_up"); }, time_);
         nbTokensTotal_ = 1;
         title->setHtmlText(Texts::get("WON_GAME_TITLE"));
         bind<rt::TextField>("clipBuzzer.clipCount.tf")
@@ -92,10 +93,9 @@ void EndGamePanel::build(int round, const GameRewards& rewards) {
 
     auto self = shared_from_this();
     setAlpha(0);
-    rt::Tweener::to(self, 0.5, "alpha", 1);
+    rt::Tweener::to(time_, self, 0.5, rt::prop::ALPHA, 1);
     btnReplay_->setAlpha(0);
-    rt::Tweener::to(btnReplay_, 0.5, "alpha", 1).delay(0.5);
-    tweened_.push_back(btnReplay_);
+    rt::Tweener::to(time_, btnReplay_, 0.5, rt::prop::ALPHA, 1).delay(0.5);
 
     showStats(rewards.answers, bind<rt::MovieClip>("clipStat1"), "ANSWERS", 2000);
     showStats(rewards.velto, bind<rt::MovieClip>("clipStat2"), "VELTO", 3000);
@@ -106,7 +106,7 @@ void EndGamePanel::build(int round, const GameRewards& rewards) {
         btnReplay_->setY(btnReplay_->y() - 50);
     } else {
         Updater::timer().addEventFromNow(
-            QUOTE_DELAY, [this] { showQuote(); }, this);
+            QUOTE_DELAY, [this] { showQuote(); }, time_);
     }
 }
 
@@ -132,7 +132,7 @@ void EndGamePanel::showStats(const ResultStat& stat, const std::shared_ptr<rt::M
     clip->setVisible(false);
     clip->findChild<rt::DisplayObject>("light")->setVisible(false);
     Updater::timer().addEventFromNow(
-        delay, [this, clip, stat, type] { animateStat(clip, stat, type); }, this);
+        delay, [this, clip, stat, type] { animateStat(clip, stat, type); }, time_);
 }
 
 void EndGamePanel::animateStat(const std::shared_ptr<rt::MovieClip>& clip, const ResultStat& stat,
@@ -146,15 +146,13 @@ void EndGamePanel::animateStat(const std::shared_ptr<rt::MovieClip>& clip, const
     }
     auto counter = clip->findChild<rt::TextField>("txtCounter");
     auto red = clip->findChild<rt::MovieClip>("redGauge");
-    tweened_.push_back(clip);
-    tweened_.push_back(red);
     clip->setScale(1.2);
     counter->setVisible(false);
     const int target = stat.nbTokens > 0 ? red->totalFrames()
                                          : gaugeFrame(stat, stat.newValue, red->totalFrames());
     rt::SoundManager::shared().play("end_stat_gauge");
     std::weak_ptr<EndGamePanel> self = std::static_pointer_cast<EndGamePanel>(shared_from_this());
-    rt::Tweener::toFrame(red, target, 0.6).delay(0.3).onComplete([self, clip, stat, type] {
+    rt::Tweener::toFrame(time_, red, target, 0.6).delay(0.3).onComplete([self, clip, stat, type] {
         auto panel = self.lock();
         if (!panel || panel->disposed_ || stat.nbTokens <= 0) {
             return;
@@ -175,9 +173,9 @@ void EndGamePanel::animateStat(const std::shared_ptr<rt::MovieClip>& clip, const
             anim->start();
         }
     });
-    rt::Tweener::to(clip, 0.4, {{"scaleX", 1}, {"scaleY", 1}}).delay(1).onStart([counter] {
-        counter->setVisible(true);
-    });
+    rt::Tweener::to(time_, clip, 0.4, {{rt::prop::SCALE_X, 1}, {rt::prop::SCALE_Y, 1}})
+        .delay(1)
+        .onStart([counter] { counter->setVisible(true); });
 }
 
 void EndGamePanel::addTokenAnim(const std::shared_ptr<rt::MovieClip>& clip, int nb, double delay) {
@@ -186,11 +184,11 @@ void EndGamePanel::addTokenAnim(const std::shared_ptr<rt::MovieClip>& clip, int 
     token->findChild<rt::DisplayObject>("back")->setVisible(false);
     token->setPosition(clip->x(), clip->y() + 110);
     addChild(token);
-    tweened_.push_back(token);
     std::weak_ptr<EndGamePanel> self = std::static_pointer_cast<EndGamePanel>(shared_from_this());
-    rt::Tweener::to(token, TOKEN_FLIGHT, {{"x", clipBuzzer_->x()}, {"y", clipBuzzer_->y()}})
+    rt::Tweener::to(time_, token, TOKEN_FLIGHT,
+                    {{rt::prop::X, clipBuzzer_->x()}, {rt::prop::Y, clipBuzzer_->y()}})
         .delay(delay)
-        .ease("easeinexpo")
+        .ease(&rt::Easing::easeInExpo)
         .onComplete([self, token, nb] {
             auto panel = self.lock();
             if (!panel || panel->disposed_) {
@@ -215,7 +213,7 @@ void EndGamePanel::onBtnReplayClicked() {
     replayClick_.disconnect();
     hide(true);
     Updater::timer().addEventFromNow(
-        500, [this] { onReplay.dispatch("END", true); }, this);
+        500, [this] { onReplay.dispatch("END", true); }, time_);
 }
 
 void EndGamePanel::showQuote() {
@@ -224,15 +222,14 @@ void EndGamePanel::showQuote() {
     }
     clipQuote_->setVisible(true);
     clipQuote_->setY(35);
-    rt::Tweener::to(clipQuote_, 0.5, "y", 85);
-    tweened_.push_back(clipQuote_);
+    rt::Tweener::to(time_, clipQuote_, 0.5, rt::prop::Y, 85);
 }
 
 void EndGamePanel::hide(bool animated) {
     if (animated) {
         std::weak_ptr<EndGamePanel> self =
             std::static_pointer_cast<EndGamePanel>(shared_from_this());
-        rt::Tweener::to(shared_from_this(), 0.5, "alpha", 0).onComplete([self] {
+        rt::Tweener::to(time_, shared_from_this(), 0.5, rt::prop::ALPHA, 0).onComplete([self] {
             if (auto p = self.lock()) {
                 p->setVisible(false);
             }
@@ -248,16 +245,9 @@ void EndGamePanel::dispose() {
         return;
     }
     disposed_ = true;
+    time_.end();
     onReplay.removeAll();
     replayClick_.disconnect();
-    Updater::timer().clearEvents(this);
-    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
-    for (const auto& w : tweened_) {
-        if (auto o = w.lock()) {
-            rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(o.get()));
-        }
-    }
-    tweened_.clear();
 }
 
 }  // namespace velto

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "classes/GameRewards.h"
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 #include "platform/symbols/SymbolClip.h"
 
@@ -59,12 +60,13 @@ class EndGamePanel : public rt::SymbolClip {
     std::shared_ptr<rt::MovieClip> clipBuzzer_;
     std::shared_ptr<rt::DisplayObject> clipQuote_;
     std::shared_ptr<rt::DisplayObjectContainer> containerPreviews_;
-    std::vector<std::weak_ptr<rt::DisplayObject>> tweened_;
     rt::ScopedConnection replayClick_;
     int nbTokensTotal_ = 0;
     bool replayed_ = false;
     bool docked_ = false;
     bool disposed_ = false;
+    // What the view runs in time: its dispose ends it.
+    rt::Lifetime time_;
 };
 
 }  // namespace velto

@@ -69,9 +69,9 @@ void EqualizerNC::draw(const std::vector<double>* frame) {
         target = s;
         // A higher level restarts the column's fall from there (the new tween replaces it).
         rt::Tweener::value(
-            masks_[std::size_t(k)].get(), "targetScale", [&target] { return target; },
+            time_, masks_[std::size_t(k)].get(), "targetScale", [&target] { return target; },
             [&target](double v) { target = v; }, 0, FALL_TIME)
-            .ease("easeinquad")
+            .ease(&rt::Easing::easeInQuad)
             .onUpdate([this, k] { onBarUpdate(k); });
         onBarUpdate(k);
     }
@@ -82,11 +82,7 @@ void EqualizerNC::onBarUpdate(int column) {
 }
 
 void EqualizerNC::dispose() {
-    for (const auto& m : masks_) {
-        if (m) {
-            rt::Tweener::killTweensOf(m.get());
-        }
-    }
+    time_.end();
 }
 
 }  // namespace velto

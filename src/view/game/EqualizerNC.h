@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "platform/core/Lifetime.h"
 #include "platform/symbols/SymbolClip.h"
 #include "view/game/IEqualizer.h"
 
@@ -33,6 +34,7 @@ class EqualizerNC : public rt::SymbolClip, public IEqualizer {
     std::array<std::shared_ptr<rt::DisplayObject>, NB_COLUMNS> masks_;
     std::array<double, NB_COLUMNS> targetScale_{};
     std::vector<double> bands_;
+    rt::Lifetime time_;
 };
 
 }  // namespace velto

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/display/TweenProps.h"
 #include "platform/sound/SoundManager.h"
 #include "platform/tween/Tweener.h"
 #include "utils/AppInfo.h"
@@ -64,7 +65,8 @@ void FightBar::show() {
 }
 
 void FightBar::hide() {
-    rt::Tweener::to(std::static_pointer_cast<FightBar>(shared_from_this()), 0.5, "alpha", 0)
+    rt::Tweener::to(time_, std::static_pointer_cast<FightBar>(shared_from_this()), 0.5,
+                    rt::prop::ALPHA, 0)
         .onComplete([this] { setVisible(false); });
 }
 
@@ -88,10 +90,10 @@ double FightBar::update(const Pupitre& pupitre) {
 
 void FightBar::animate(Side& side, double energy, double delaySeconds) {
     Updater::timer().addEventFromNow(
-        delaySeconds * 1000, [] { rt::SoundManager::shared().play("score_down"); }, this);
+        delaySeconds * 1000, [] { rt::SoundManager::shared().play("score_down"); }, time_);
     auto mask = side.mask;
     auto txt = side.txtScore;
-    rt::Tweener::to(mask, 0.6, "scaleY", energy / MAX_ENERGY)
+    rt::Tweener::to(time_, mask, 0.6, rt::prop::SCALE_Y, energy / MAX_ENERGY)
         .delay(delaySeconds)
         .onUpdate([mask, txt] {
             txt->setText(std::to_string(static_cast<long>(std::ceil(mask->scaleY() * 100 - 1e-9))));
@@ -99,15 +101,13 @@ void FightBar::animate(Side& side, double energy, double delaySeconds) {
 }
 
 void FightBar::dispose() {
-    Updater::timer().clearEvents(this);
+    time_.end();
     for (Side& side : sides_) {
-        rt::Tweener::killTweensOf(side.mask.get());
         if (PupitrePtr desk = side.desk.lock()) {
             DynProps::clear(desk, ENERGY);
         }
         side.desk.reset();
     }
-    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
 }
 
 }  // namespace velto

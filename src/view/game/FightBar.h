@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "classes/Pupitre.h"
+#include "platform/core/Lifetime.h"
 #include "platform/symbols/SymbolClip.h"
 #include "platform/text/TextField.h"
 
@@ -42,6 +43,8 @@ class FightBar : public rt::SymbolClip {
 
     std::shared_ptr<rt::MovieClip> bar1_, bar2_;
     Side sides_[2];
+    // What the view runs in time: its dispose ends it.
+    rt::Lifetime time_;
 };
 
 }  // namespace velto

@@ -2,6 +2,7 @@
 
 #include "classes/LiveGame.h"
 #include "classes/achievements/AchievementManager.h"
+#include "platform/display/TweenProps.h"
 #include "platform/tween/Tweener.h"
 #include "utils/Device.h"
 #include "utils/Tools.h"
@@ -55,7 +56,7 @@ void GameMessager::setMessage(const std::string& message, double duration,
         deferred_.push_back({message, duration, type});
         if (!retryEvent_) {
             retryEvent_ = Updater::timer().addEventFromNow(
-                RETRY_DELAY, [this] { retryDeferred(); }, this);
+                RETRY_DELAY, [this] { retryDeferred(); }, time_);
         }
         return;
     }
@@ -74,7 +75,7 @@ void GameMessager::retryDeferred() {
     }
     if (!deferred_.empty()) {
         retryEvent_ = Updater::timer().addEventFromNow(
-            RETRY_DELAY, [this] { retryDeferred(); }, this);
+            RETRY_DELAY, [this] { retryDeferred(); }, time_);
     }
 }
 
@@ -90,7 +91,7 @@ void GameMessager::showNow(const std::string& message, double duration, const st
                 hideEvent_ = 0;
                 hide(Device::quality == Device::QUALITY_HIGH);
             },
-            this);
+            time_);
     }
 }
 
@@ -130,7 +131,8 @@ void GameMessager::show(const std::string& message, bool animated, const std::st
     bool wasVisible = visible();
     if (animated && Device::quality >= Device::QUALITY_MEDIUM) {
         setRotationX(wasVisible ? 180 : 90);
-        rt::Tweener::to(std::static_pointer_cast<GameMessager>(self), 0.7, "rotationX", 0)
+        rt::Tweener::to(time_, std::static_pointer_cast<GameMessager>(self), 0.7,
+                        rt::prop::ROTATION_X, 0)
             .onComplete([this] { setRotationX(0); });
     } else {
         setRotationX(0);
@@ -143,7 +145,8 @@ void GameMessager::hide(bool animated) {
         return;
     }
     if (animated && Device::quality >= Device::QUALITY_MEDIUM && visible()) {
-        rt::Tweener::to(std::static_pointer_cast<GameMessager>(shared_from_this()), 0.5, "alpha", 0)
+        rt::Tweener::to(time_, std::static_pointer_cast<GameMessager>(shared_from_this()), 0.5,
+                        rt::prop::ALPHA, 0)
             .onComplete([this] { setVisible(false); });
     } else {
         rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
@@ -156,13 +159,9 @@ void GameMessager::dispose() {
         return;
     }
     disposed_ = true;
-    Updater::timer().clearEvents(this);
+    time_.end();
     hideEvent_ = retryEvent_ = 0;
     deferred_.clear();
-    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
-    if (txtMessages_) {
-        rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(txtMessages_.get()));
-    }
 }
 
 }  // namespace velto

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/Lifetime.h"
 #include "platform/display/DisplayObjectContainer.h"
 #include "platform/symbols/SymbolClip.h"
 #include "platform/text/TextField.h"
@@ -49,6 +50,8 @@ class GameMessager : public rt::SymbolClip {
     std::uint32_t retryEvent_ = 0;
     std::deque<Deferred> deferred_;
     bool disposed_ = false;
+    // What the view runs in time: its dispose ends it.
+    rt::Lifetime time_;
 };
 
 }  // namespace velto

@@ -8,6 +8,7 @@
 #include "classes/tracker/TrackerAPI.h"
 #include "platform/display/MouseEvent.h"
 #include "platform/display/Stage.h"
+#include "platform/display/TweenProps.h"
 #include "platform/sound/SoundManager.h"
 #include "platform/symbols/SymbolLibrary.h"
 #include "platform/tween/Tweener.h"
@@ -91,24 +92,19 @@ GameView::GameView(LiveGame* game)
     AvatarRenderer::get().reset();
 
     if (game_) {
-        listeners_.emplace_back(
-            game_->onStateChanged.add([this](const std::string& s) { onStateChanged(s); }));
-        listeners_.emplace_back(game_->onMessageReceived.add(
+        game_->onStateChanged.add([this](const std::string& s) { onStateChanged(s); }, time_);
+        game_->onMessageReceived.add(
             [this](const std::string& m, const PlayerPtr& p, std::optional<double> d,
-                   const std::string& t) { onMessageReceived(m, p, d, t); }));
-        listeners_.emplace_back(game_->onQuestionStart.add([this] {
-            if (!disposed_) {
-                questionBox_->startQuestion();
-            }
-        }));
+                   const std::string& t) { onMessageReceived(m, p, d, t); },
+            time_);
+        game_->onQuestionStart.add([this] { questionBox_->startQuestion(); }, time_);
         if (GameChrono* chrono = game_->chrono()) {
-            listeners_.emplace_back(
-                chrono->onEvent.add([this](const std::string& e) { onChronoEvent(e); }));
+            chrono->onEvent.add([this](const std::string& e) { onChronoEvent(e); }, time_);
         }
-        listeners_.emplace_back(game_->onQuestionInit.add([this] { onQuestionInit(); }));
-        listeners_.emplace_back(game_->onOkToLeave.add([this](bool ok) { onOkToLeave(ok); }));
-        listeners_.emplace_back(game_->onTextInput.add([this](bool open) { onTextInput(open); }));
-        listeners_.emplace_back(game_->onCountdown.add([this](double) { onCountdown(); }));
+        game_->onQuestionInit.add([this] { onQuestionInit(); }, time_);
+        game_->onOkToLeave.add([this](bool ok) { onOkToLeave(ok); }, time_);
+        game_->onTextInput.add([this](bool open) { onTextInput(open); }, time_);
+        game_->onCountdown.add([this](double) { onCountdown(); }, time_);
     }
 }
 
@@ -140,14 +136,14 @@ void GameView::buildDebugTools() {
         std::string number = std::to_string(phase);
         auto button = bind<rt::MovieClip>("clipDebug.btnPhase" + number);
         Tools::setAsButton(button, "PHASE " + number);
-        listeners_.emplace_back(button->on<rt::MouseEvent>(
+        time_.hold(button->on<rt::MouseEvent>(
             rt::MouseEvent::MOUSE_DOWN, [this, phase](rt::MouseEvent&) { forcePhase(phase); },
             false, 0, this));
     }
 }
 
 void GameView::forcePhase(int phase) {
-    if (disposed_ || !game_) {
+    if (!game_) {
         return;
     }
     // A later phase needs no more players than it seats.
@@ -171,7 +167,7 @@ void GameView::takeTheWayOut() {
 }
 
 void GameView::onOkToLeave(bool ok) {
-    if (disposed_ || !game_) {
+    if (!game_) {
         return;
     }
     if (ok || !game_->charged()) {
@@ -186,7 +182,7 @@ GameView::~GameView() {
 }
 
 void GameView::onStageChanged(rt::Stage* stage) {
-    if (!stage || desksMade_ || disposed_ || !game_) {
+    if (!stage || desksMade_ || !game_) {
         return;
     }
     desksMade_ = true;
@@ -250,11 +246,13 @@ void GameView::setAmbiance(const std::string& ambiance, double transition, bool 
     bg2_->setAlpha(0);
     rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(bg2_.get()));
     std::weak_ptr<rt::MovieClip> lower = bg1_;
-    rt::Tweener::to(bg2_, transition / 1000, "alpha", 1).ease("linear").onComplete([lower] {
-        if (auto clip = lower.lock()) {
-            clip->setVisible(false);
-        }
-    });
+    rt::Tweener::to(time_, bg2_, transition / 1000, rt::prop::ALPHA, 1)
+        .ease(&rt::Easing::linear)
+        .onComplete([lower] {
+            if (auto clip = lower.lock()) {
+                clip->setVisible(false);
+            }
+        });
 }
 
 void GameView::addPupitre(const PupitrePtr& pupitre) {
@@ -279,9 +277,6 @@ std::shared_ptr<PupitreView> GameView::getPupitreView(std::int32_t userId) const
 }
 
 void GameView::onStateChanged(const std::string& state) {
-    if (disposed_) {
-        return;
-    }
     onSocialState(state);
     auto& sounds = rt::SoundManager::shared();
     if (state == LiveGame::STATE_INITIALIZED) {
@@ -308,15 +303,9 @@ void GameView::onStateChanged(const std::string& state) {
         setAmbiance("DARK", 1000);
     } else if (state == LiveGame::STATE_BUZZ_TIME) {
         if (const auto& question = game_->currentExtract(); question && question->questType == 1) {
-            std::weak_ptr<rt::DisplayObject> weak = weak_from_this();
             Updater::timer().addEventFromNow(
                 ARTIST_PICTURE_DELAY,
-                [this, weak] {
-                    if (weak.lock() && !disposed_) {
-                        showTrackPicture("artist", ARTIST_PICTURE_SECONDS);
-                    }
-                },
-                &pictureToken_);
+                [this] { showTrackPicture("artist", ARTIST_PICTURE_SECONDS); }, &pictureToken_);
         }
         setAmbiance("NORMALE", 300);
         messager_->hide();
@@ -353,7 +342,7 @@ void GameView::onStateChanged(const std::string& state) {
 }
 
 void GameView::onChronoEvent(const std::string& event) {
-    if (disposed_ || !game_ || event != GameChrono::EVENT_SECOND_TICK) {
+    if (!game_ || event != GameChrono::EVENT_SECOND_TICK) {
         return;
     }
     const std::string& state = game_->state();
@@ -367,16 +356,13 @@ void GameView::onChronoEvent(const std::string& event) {
 }
 
 void GameView::onCountdown() {
-    if (disposed_) {
-        return;
-    }
     rt::SoundManager::shared().stopAll();
     rt::SoundManager::shared().play("countdown4");
     chatBox_->desactivate();
 }
 
 void GameView::onTextInput(bool open) {
-    if (disposed_ || !game_) {
+    if (!game_) {
         return;
     }
     if (Interface* ui = Interface::instance(); ui && ui->container_header()) {
@@ -398,16 +384,17 @@ void GameView::onTextInput(bool open) {
         rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(layer.get()));
         layer->setY(rest.toNumber());
         if (open) {
-            rt::Tweener::to(layer, 0.6, "y", rest.toNumber() - TEXT_INPUT_LIFT).delay(0.3);
+            rt::Tweener::to(time_, layer, 0.6, rt::prop::Y, rest.toNumber() - TEXT_INPUT_LIFT)
+                .delay(0.3);
         } else {
-            rt::Tweener::to(layer, 0.4, "y", rest.toNumber());
+            rt::Tweener::to(time_, layer, 0.4, rt::prop::Y, rest.toNumber());
         }
     }
 }
 
 void GameView::showTrackPicture(const std::string& type, double duration) {
     cancelTrackPictures();
-    if (disposed_ || !game_) {
+    if (!game_) {
         return;
     }
     const auto& question = game_->currentExtract();
@@ -427,16 +414,17 @@ void GameView::showTrackPicture(const std::string& type, double duration) {
     }
     std::uint64_t token = pictureToken_;
     std::weak_ptr<rt::DisplayObject> weak = weak_from_this();
-    pendingPicture_ = Tools::loadBitmap(
-        address, PICTURE_SIZE, PICTURE_SIZE,
-        [this, weak, token, type, duration](const std::shared_ptr<rt::Bitmap>&) {
-            // A picture that arrives after the screen moved on, or went, is dropped.
-            if (!weak.lock() || disposed_ || token != pictureToken_ || !pendingPicture_) {
-                return;
-            }
-            auto picture = std::move(pendingPicture_);
-            onTrackPictureLoaded(type, duration, picture);
-        });
+    pendingPicture_ =
+        Tools::loadBitmap(address, PICTURE_SIZE, PICTURE_SIZE,
+                          [this, weak, token, type, duration](const std::shared_ptr<rt::Bitmap>&) {
+                              // A picture that arrives after the screen moved on, or went, is
+                              // dropped.
+                              if (!weak.lock() || token != pictureToken_ || !pendingPicture_) {
+                                  return;
+                              }
+                              auto picture = std::move(pendingPicture_);
+                              onTrackPictureLoaded(type, duration, picture);
+                          });
 }
 
 void GameView::onTrackPictureLoaded(const std::string& type, double duration,
@@ -457,11 +445,11 @@ void GameView::onTrackPictureLoaded(const std::string& type, double duration,
     trackPic_->setVisible(true);
     trackPic_->setAlpha(0);
     rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(trackPic_.get()));
-    rt::Tweener::to(trackPic_, 1, "alpha", 1).ease("linear");
+    rt::Tweener::to(time_, trackPic_, 1, rt::prop::ALPHA, 1).ease(&rt::Easing::linear);
     std::weak_ptr<rt::MovieClip> clip = trackPic_;
     std::weak_ptr<rt::Sprite> shown = picture;
-    rt::Tweener::to(trackPic_, 1, "alpha", 0)
-        .ease("linear")
+    rt::Tweener::to(time_, trackPic_, 1, rt::prop::ALPHA, 0)
+        .ease(&rt::Easing::linear)
         .delay(duration)
         .onComplete([clip, shown] {
             auto c = clip.lock();
@@ -483,9 +471,6 @@ void GameView::cancelTrackPictures() {
 
 void GameView::onMessageReceived(const std::string& message, const PlayerPtr& player,
                                  std::optional<double> duration, const std::string& type) {
-    if (disposed_) {
-        return;
-    }
     std::string kind = type.empty() ? "NORMAL" : type;
     if (!player) {
         if (message.empty()) {
@@ -501,9 +486,6 @@ void GameView::onMessageReceived(const std::string& message, const PlayerPtr& pl
 }
 
 void GameView::onQuestionInit() {
-    if (disposed_) {
-        return;
-    }
     questionBox_->initQuestion();
     chatBox_->hideHistory();
     for (const auto& v : pupitres_) {
@@ -562,12 +544,12 @@ void GameView::initRound() {
     jingleView_->start();
     if (round == 3) {
         Updater::timer().addEventFromNow(
-            FIGHT_SETUP_DELAY, [this] { initFight(); }, this);
+            FIGHT_SETUP_DELAY, [this] { initFight(); }, time_);
     }
 }
 
 void GameView::initFight() {
-    if (disposed_ || fightBar_) {
+    if (fightBar_) {
         return;
     }
     auto deskAt = [this](std::size_t i) {
@@ -575,7 +557,7 @@ void GameView::initFight() {
     };
     for (const auto& desk : {deskAt(0), deskAt(1)}) {
         if (desk) {
-            listeners_.emplace_back(desk->playerKO.add([this](PupitreView* v) { playKO(v); }));
+            desk->playerKO.add([this](PupitreView* v) { playKO(v); }, time_);
         }
     }
     fightBar_ = FightBar::create();
@@ -586,7 +568,7 @@ void GameView::initFight() {
 }
 
 void GameView::playKO(PupitreView* view) {
-    if (disposed_ || !view) {
+    if (!view) {
         return;
     }
     auto ko = rt::SymbolLibrary::shared().createClip("mcKO");
@@ -595,13 +577,15 @@ void GameView::playKO(PupitreView* view) {
     addChild(ko);
     ko->gotoAndStop(1);
     std::weak_ptr<rt::MovieClip> weak = ko;
-    rt::Tweener::toFrame(ko, ko->totalFrames(), KO_SECONDS).ease("linear").onComplete([weak] {
-        if (auto clip = weak.lock(); clip && clip->parent()) {
-            clip->parent()->removeChild(clip);
-        }
-    });
+    rt::Tweener::toFrame(time_, ko, ko->totalFrames(), KO_SECONDS)
+        .ease(&rt::Easing::linear)
+        .onComplete([weak] {
+            if (auto clip = weak.lock(); clip && clip->parent()) {
+                clip->parent()->removeChild(clip);
+            }
+        });
     Updater::timer().addEventFromNow(
-        KO_SOUND_DELAY, [] { rt::SoundManager::shared().play("ko"); }, this);
+        KO_SOUND_DELAY, [] { rt::SoundManager::shared().play("ko"); }, time_);
 
     const PlayerPtr& me = Player::me();
     if (!me) {
@@ -629,12 +613,12 @@ void GameView::playKO(PupitreView* view) {
         }
     }
     Updater::timer().addEventFromNow(
-        KO_ACHIEVEMENTS_DELAY, [this] { checkAchievementsAfterKO(); }, this);
+        KO_ACHIEVEMENTS_DELAY, [this] { checkAchievementsAfterKO(); }, time_);
 }
 
 void GameView::checkAchievementsAfterKO() {
     const PlayerPtr& me = Player::me();
-    if (disposed_ || !me) {
+    if (!me) {
         return;
     }
     auto count = [&me](const char* counter) { return me->stats[counter].toNumber(); };
@@ -660,7 +644,7 @@ void GameView::checkAchievementsAfterKO() {
 }
 
 void GameView::onGameEnded() {
-    if (disposed_ || !game_ || endGamePanel_) {
+    if (!game_ || endGamePanel_) {
         return;
     }
     if (game_->round() < 3) {
@@ -668,8 +652,8 @@ void GameView::onGameEnded() {
     }
     endGamePanel_ = EndGamePanel::create(game_->round(), game_->rewards().value_or(GameRewards{}));
     LiveGame* game = game_;
-    listeners_.emplace_back(endGamePanel_->onReplay.add(
-        [game](const std::string& reason, bool retry) { game->closeGame(reason, retry); }));
+    endGamePanel_->onReplay.add(
+        [game](const std::string& reason, bool retry) { game->closeGame(reason, retry); }, time_);
     if (fightBar_) {
         fightBar_->hide();
     }
@@ -697,8 +681,8 @@ void GameView::buildSocialViews() {
         return;
     }
     LiveGame* game = game_;
-    listeners_.emplace_back(chatBox_->onMessageSent.add(
-        [game](const std::string& text) { game->sendChatMessage(text); }));
+    chatBox_->onMessageSent.add([game](const std::string& text) { game->sendChatMessage(text); },
+                                time_);
 }
 
 void GameView::onSocialState(const std::string& state) {
@@ -719,6 +703,7 @@ void GameView::dispose() {
         return;
     }
     disposed_ = true;
+    time_.end();
     AvatarRenderer::get().reset(true);
     if (jingleView_) {
         jingleView_->dispose();
@@ -740,12 +725,6 @@ void GameView::dispose() {
         DynProps::clear(bind<rt::DisplayObject>(name), REST_KEY);
     }
     cancelTrackPictures();
-    if (trackPic_) {
-        rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(trackPic_.get()));
-    }
-    if (bg2_) {
-        rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(bg2_.get()));
-    }
     // The header's quit button no longer leads to this screen.
     quitClick_ = rt::ScopedConnection();
     HUDDisconnect::setTooltip();
@@ -755,10 +734,7 @@ void GameView::dispose() {
     for (const auto& v : pupitres_) {
         v->dispose();
     }
-    listeners_.clear();
     pupitres_.clear();
-    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
-    Updater::timer().clearEvents(this);
     game_ = nullptr;
     StreamPlayer::reset();
 }

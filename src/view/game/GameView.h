@@ -8,6 +8,7 @@
 
 #include "classes/Player.h"
 #include "classes/Pupitre.h"
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 #include "platform/sound/SoundInstance.h"
 #include "platform/symbols/SymbolClip.h"
@@ -137,11 +138,12 @@ class GameView : public rt::SymbolClip {
     std::shared_ptr<FightBar> fightBar_;
     std::shared_ptr<EndGamePanel> endGamePanel_;
     std::shared_ptr<TrackPreviewScroller> trackScroller_;
-    std::vector<rt::ScopedConnection> listeners_;
     // The header's quit button, from the way out until the screen closes.
     rt::ScopedConnection quitClick_;
     bool desksMade_ = false;
     bool disposed_ = false;
+    // What the view runs in time: its dispose ends it.
+    rt::Lifetime time_;
 };
 
 }  // namespace velto

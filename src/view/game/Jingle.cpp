@@ -53,7 +53,7 @@ void Jingle::play() {
     std::weak_ptr<rt::DisplayObject> weak = weak_from_this();
     rt::Tweener::toFrame(std::static_pointer_cast<Jingle>(shared_from_this()), totalFrames(),
                          seconds)
-        .ease("linear")
+        .ease(&rt::Easing::linear)
         .onComplete([weak, this] {
             if (!weak.lock() || disposed_) {
                 return;

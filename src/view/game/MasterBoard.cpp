@@ -8,6 +8,7 @@
 #include "classes/social/SocialAPI.h"
 #include "classes/tracker/TrackerAPI.h"
 #include "platform/display/MouseEvent.h"
+#include "platform/display/TweenProps.h"
 #include "platform/tween/Tweener.h"
 #include "remoting/CallManager.h"
 #include "utils/Config.h"
@@ -194,11 +195,11 @@ void MasterBoard::onMasterStatus(std::int32_t userId, std::int32_t level) {
         setVisible(true);
         setY(SLIDE_Y);
         rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
-        rt::Tweener::to(self, SLIDE_SECONDS, "y", 0);
+        rt::Tweener::to(time_, self, SLIDE_SECONDS, rt::prop::Y, 0);
     } else if (currentLevel_ > 0 && level == 0) {
         clipShare_->setVisible(false);
         rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
-        rt::Tweener::to(self, SLIDE_SECONDS, "y", SLIDE_Y).onComplete([this] {
+        rt::Tweener::to(time_, self, SLIDE_SECONDS, rt::prop::Y, SLIDE_Y).onComplete([this] {
             if (!disposed_) {
                 setVisible(false);
             }
@@ -423,8 +424,8 @@ void MasterBoard::dispose() {
         return;
     }
     disposed_ = true;
+    time_.end();
     listeners_.clear();
-    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
     life_.reset();
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "classes/popup/IPopup.h"
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 #include "platform/display/MovieClip.h"
 #include "platform/symbols/SymbolClip.h"
@@ -86,6 +87,8 @@ class MasterBoard : public rt::SymbolClip {
     bool disposed_ = false;
     // Expires with the board, for replies and popups answered after it is gone.
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    // What the view runs in time: its dispose ends it.
+    rt::Lifetime time_;
 };
 
 }  // namespace velto

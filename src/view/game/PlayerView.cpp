@@ -4,6 +4,7 @@
 
 #include "avatar3D/AvatarRenderer.h"
 #include "classes/LiveGame.h"
+#include "platform/display/TweenProps.h"
 #include "platform/tween/Tweener.h"
 #include "utils/Device.h"
 #include "utils/Updater.h"
@@ -164,7 +165,7 @@ void PlayerView::destroyEffects() {
 
 void PlayerView::fadeIn(const std::shared_ptr<Avatar2D>& shown) {
     if (Device::quality == Device::QUALITY_HIGH) {
-        rt::Tweener::to(shown, 0.5, "alpha", 1);
+        rt::Tweener::to(time_, shown, 0.5, rt::prop::ALPHA, 1);
     } else {
         shown->setAlpha(1);
     }
@@ -233,7 +234,7 @@ void PlayerView::playAnimation(std::string name, const std::string& motion) {
                     cycle(MOTION_HAPPY);
                 }
             },
-            this);
+            time_);
     } else {
         cycle(motion);
     }
@@ -272,35 +273,40 @@ void PlayerView::cycle(const std::string& motion) {
         }
     };
     auto holder = containerAvatar_;
-    auto back = [holder](double seconds, double delay, std::function<void()> then) {
-        rt::Tweener::to(holder, seconds, {{"rotation", 0}, {"x", 0}, {"y", REST_Y}})
+    auto back = [this, holder](double seconds, double delay, std::function<void()> then) {
+        rt::Tweener::to(time_, holder, seconds,
+                        {{rt::prop::ROTATION, 0}, {rt::prop::X, 0}, {rt::prop::Y, REST_Y}})
             .delay(delay)
-            .ease("linear")
+            .ease(&rt::Easing::linear)
             .onComplete(std::move(then));
     };
     if (motion == MOTION_WAIT) {
         double backAt = 2.25 + random01() * 0.5;
-        rt::Tweener::to(holder, 1, {{"rotation", -1 + 2 * r}, {"x", 0}, {"y", 70}})
+        rt::Tweener::to(time_, holder, 1,
+                        {{rt::prop::ROTATION, -1 + 2 * r}, {rt::prop::X, 0}, {rt::prop::Y, 70}})
             .delay(0.5)
-            .ease("linear")
+            .ease(&rt::Easing::linear)
             .onComplete([back, backAt, next] { back(1, backAt - 1.5, next); });
     } else if (motion == MOTION_HAPPY) {
         double up = 0.15 + 0.1 * r;
         double down = 0.1 + 0.2 * r;
         double pause = 0.15 + 0.1 * r;
-        rt::Tweener::to(holder, up, {{"rotation", -2 + 4 * r}, {"x", -2 + 4 * r}, {"y", 50}})
-            .ease("linear")
+        rt::Tweener::to(
+            time_, holder, up,
+            {{rt::prop::ROTATION, -2 + 4 * r}, {rt::prop::X, -2 + 4 * r}, {rt::prop::Y, 50}})
+            .ease(&rt::Easing::linear)
             .onComplete([back, down, pause, next] { back(down, pause, next); });
     } else if (motion == MOTION_ANGRY) {
-        rt::Tweener::to(holder, 0.1, {{"rotation", -1 + 2 * r}, {"x", -2 + 2 * r}, {"y", 68}})
-            .ease("linear")
+        rt::Tweener::to(
+            time_, holder, 0.1,
+            {{rt::prop::ROTATION, -1 + 2 * r}, {rt::prop::X, -2 + 2 * r}, {rt::prop::Y, 68}})
+            .ease(&rt::Easing::linear)
             .onComplete([back, next] { back(0.1, 0.1, next); });
     }
 }
 
 void PlayerView::dispose() {
-    rt::Tweener::killTweensOf(containerAvatar_.get());
-    Updater::timer().clearEvents(this);
+    time_.end();
     happyStart_ = 0;
     release();
     destroyEffects();

@@ -7,6 +7,7 @@
 
 #include "avatar3D/Avatar2D.h"
 #include "classes/Player.h"
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 #include "platform/symbols/SymbolClip.h"
 
@@ -86,6 +87,8 @@ class PlayerView : public rt::SymbolClip {
     std::uint64_t generation_ = 0;
     bool loaded_ = false;
     std::mt19937 random_;
+    // What the view runs in time: its dispose ends it.
+    rt::Lifetime time_;
 };
 
 }  // namespace velto

@@ -10,6 +10,7 @@
 #include "classes/social/FriendsManager.h"
 #include "platform/core/Markup.h"
 #include "platform/display/MouseEvent.h"
+#include "platform/display/TweenProps.h"
 #include "platform/sound/SoundManager.h"
 #include "platform/tween/Tweener.h"
 #include "utils/Config.h"
@@ -204,7 +205,7 @@ void PupitreView::onPlayerAssigned() {
     clipMaster_->setVisible(game && game->masterUserId() != 0 &&
                             game->masterUserId() == player->AMFUserId);
     Updater::timer().addEventFromNow(
-        100, [this] { comeIn(); }, this);
+        100, [this] { comeIn(); }, time_);
     if (pupitre_->isMine()) {
         Tooltip::changeTooltipText(clipMaster_, "TOOLTIP_GAME_ADMIN_ME");
     } else {
@@ -220,7 +221,7 @@ void PupitreView::comeIn() {
     setVisible(true);
     setAlpha(0);
     rt::SoundManager::shared().play("new_player");
-    rt::Tweener::to(self(), 1.5, "alpha", 1).delay(0.3);
+    rt::Tweener::to(time_, self(), 1.5, rt::prop::ALPHA, 1).delay(0.3);
 }
 
 void PupitreView::place(bool animated) {
@@ -231,9 +232,12 @@ void PupitreView::place(bool animated) {
     const Position& p = table[pupitre_->slot];
     scale_ = p.scale;
     if (animated) {
-        rt::Tweener::to(self(), 0.5,
-                        {{"x", p.x}, {"y", p.y}, {"scaleX", p.scale}, {"scaleY", p.scale}})
-            .ease("easeinoutexpo");
+        rt::Tweener::to(time_, self(), 0.5,
+                        {{rt::prop::X, p.x},
+                         {rt::prop::Y, p.y},
+                         {rt::prop::SCALE_X, p.scale},
+                         {rt::prop::SCALE_Y, p.scale}})
+            .ease(&rt::Easing::easeInOutExpo);
     } else {
         setX(p.x);
         setY(p.y);
@@ -352,13 +356,14 @@ void PupitreView::showBuzzTime() {
 }
 
 void PupitreView::hideAway(bool down) {
-    std::vector<rt::TweenTo> to = {{"alpha", 0}};
+    std::vector<rt::TweenTo<PupitreView>> to = {{rt::prop::ALPHA, 0}};
     if (down) {
-        to.push_back({"y", y() + 50});
+        to.push_back({rt::prop::Y, y() + 50});
     }
-    rt::Tweener::to(self(), 1, std::move(to)).delay(3).ease("linear").onComplete([this] {
-        setVisible(false);
-    });
+    rt::Tweener::to(time_, self(), 1, std::move(to))
+        .delay(3)
+        .ease(&rt::Easing::linear)
+        .onComplete([this] { setVisible(false); });
 }
 
 void PupitreView::onMasterStatus(std::int32_t userId, std::int32_t level) {
@@ -462,7 +467,7 @@ void PupitreView::say(const std::optional<std::string>& msg, const std::string& 
                 closeBubbleTOID_ = 0;
                 say();
             },
-            this);
+            time_);
     }
 }
 
@@ -489,8 +494,9 @@ std::string PupitreView::findTags(const std::string& text, const std::string& ty
 void PupitreView::showBubble() {
     rt::Tweener::killTweensOf(bubble_.get());
     double size = 1 / (scale_ != 0 ? scale_ : 1);
-    rt::Tweener::to(bubble_, 0.2, {{"scaleX", size}, {"scaleY", size}}).ease("easeoutback");
-    rt::Tweener::to(bubble_, 0.2, "alpha", 1).ease("linear");
+    rt::Tweener::to(time_, bubble_, 0.2, {{rt::prop::SCALE_X, size}, {rt::prop::SCALE_Y, size}})
+        .ease(&rt::Easing::easeOutBack);
+    rt::Tweener::to(time_, bubble_, 0.2, rt::prop::ALPHA, 1).ease(&rt::Easing::linear);
 }
 
 void PupitreView::hideBubble() {
@@ -499,10 +505,10 @@ void PupitreView::hideBubble() {
         return;
     }
     auto bubble = bubble_;
-    rt::Tweener::to(bubble_, 0.2, {{"scaleX", 0.2}, {"scaleY", 0.2}})
-        .ease("easeinback")
+    rt::Tweener::to(time_, bubble_, 0.2, {{rt::prop::SCALE_X, 0.2}, {rt::prop::SCALE_Y, 0.2}})
+        .ease(&rt::Easing::easeInBack)
         .onComplete([bubble] { bubble->setVisible(false); });
-    rt::Tweener::to(bubble_, 0.1, "alpha", 0).delay(0.1).ease("linear");
+    rt::Tweener::to(time_, bubble_, 0.1, rt::prop::ALPHA, 0).delay(0.1).ease(&rt::Easing::linear);
 }
 
 void PupitreView::setEmotion(const std::string& emotion) {
@@ -545,10 +551,13 @@ void PupitreView::setEmotion(const std::string& emotion) {
     clip->setVisible(true);
     clip->setAlpha(0);
     clip->setScale(0.2);
-    rt::Tweener::to(clip, 0.2, {{"scaleX", sx}, {"scaleY", 1.3}}).ease("easeoutback");
-    rt::Tweener::to(clip, 0.2, "alpha", 1);
-    rt::Tweener::to(clip, 0.5, {{"scaleX", 0}, {"scaleY", 0}}).delay(1.5).ease("easeinback");
-    rt::Tweener::to(clip, 0.5, "alpha", 0).delay(1.5).onComplete([clip] {
+    rt::Tweener::to(time_, clip, 0.2, {{rt::prop::SCALE_X, sx}, {rt::prop::SCALE_Y, 1.3}})
+        .ease(&rt::Easing::easeOutBack);
+    rt::Tweener::to(time_, clip, 0.2, rt::prop::ALPHA, 1);
+    rt::Tweener::to(time_, clip, 0.5, {{rt::prop::SCALE_X, 0}, {rt::prop::SCALE_Y, 0}})
+        .delay(1.5)
+        .ease(&rt::Easing::easeInBack);
+    rt::Tweener::to(time_, clip, 0.5, rt::prop::ALPHA, 0).delay(1.5).onComplete([clip] {
         clip->setVisible(false);
     });
 }
@@ -561,7 +570,7 @@ void PupitreView::avatarWaitIn(double ms) {
             avatarWaitTOID_ = 0;
             playerView_->wait();
         },
-        this);
+        time_);
 }
 
 // Scores and points.
@@ -574,10 +583,10 @@ void PupitreView::onPointsAdded(const std::optional<PointsEvent>& event) {
     const std::string label = e.label.value_or("");
     if (label == "PUNCH" || label == "WRONG" || label == "SLOW") {
         Updater::timer().addEventFromNow(
-            e.delay, [this, label] { updateScore(false, label); }, this);
+            e.delay, [this, label] { updateScore(false, label); }, time_);
     } else {
         Updater::timer().addEventFromNow(
-            e.delay, [this, e] { showPoints(e.value, e.label); }, this);
+            e.delay, [this, e] { showPoints(e.value, e.label); }, time_);
     }
 }
 
@@ -608,11 +617,15 @@ void PupitreView::showPoints(double nbPoints, const std::optional<std::string>& 
     }
     pointsAnim_->setAlpha(0);
     pointsAnim_->setScale(0.5);
-    rt::Tweener::to(pointsAnim_, 0.8, {{"scaleX", 1}, {"scaleY", 1}, {"alpha", 1}});
-    rt::Tweener::to(pointsAnim_, 0.3, "alpha", 0).delay(1.3).ease("easeinexpo").onComplete([this] {
-        updateScore(false);
-        pointsAnim_->setVisible(false);
-    });
+    rt::Tweener::to(time_, pointsAnim_, 0.8,
+                    {{rt::prop::SCALE_X, 1}, {rt::prop::SCALE_Y, 1}, {rt::prop::ALPHA, 1}});
+    rt::Tweener::to(time_, pointsAnim_, 0.3, rt::prop::ALPHA, 0)
+        .delay(1.3)
+        .ease(&rt::Easing::easeInExpo)
+        .onComplete([this] {
+            updateScore(false);
+            pointsAnim_->setVisible(false);
+        });
 }
 
 void PupitreView::updateScore(bool, const std::string& hitLabel) {
@@ -644,7 +657,7 @@ void PupitreView::updateScore(bool, const std::string& hitLabel) {
                         playerKO.dispatch(this);
                         setEmotion("ko");
                     },
-                    this);
+                    time_);
             }
         }
         txtScore_->setText("");
@@ -698,20 +711,21 @@ void PupitreView::countScore(double score) {
                         rt::SoundManager::shared().play("score_up");
                     }
                 },
-                this));
+                time_));
         }
     } else if (score < old) {
         txtScore_->setText(whole(old - 1));
-        Tools::tweenCounter(txtScore_, std::round(score), 1000, "linear");
+        rt::TweenEngine::own(
+            time_, Tools::tweenCounter(txtScore_, std::round(score), 1000, &rt::Easing::linear));
         rt::SoundManager::shared().play("banqueroute");
         Updater::timer().addEventFromNow(
-            500, [] { rt::SoundManager::shared().play("electrocution"); }, this);
+            500, [] { rt::SoundManager::shared().play("electrocution"); }, time_);
         lightyear_->gotoAndStop(1);
         lightyear_->setVisible(true);
         Updater::timer().addEventFromNow(
-            200, [this] { playerView_->hide(); }, this);
-        rt::Tweener::toFrame(lightyear_, lightyear_->totalFrames(), 1.2)
-            .ease("linear")
+            200, [this] { playerView_->hide(); }, time_);
+        rt::Tweener::toFrame(time_, lightyear_, lightyear_->totalFrames(), 1.2)
+            .ease(&rt::Easing::linear)
             .onComplete([this] {
                 lightyear_->stop();
                 lightyear_->setVisible(false);
@@ -744,33 +758,45 @@ void PupitreView::punch() {
     hit_->setRotation(0);
     hit_->setAlpha(0);
     auto anim = animPunch_;
-    rt::Tweener::to(punch_, 0.7, {{"x", 0}, {"scaleX", 2}, {"scaleY", 2}, {"alpha", 1}})
-        .ease("linear");
-    rt::Tweener::to(punch_, 0.3, {{"x", 100}, {"scaleX", 1}, {"scaleY", 1}, {"alpha", 0}})
+    rt::Tweener::to(
+        time_, punch_, 0.7,
+        {{rt::prop::X, 0}, {rt::prop::SCALE_X, 2}, {rt::prop::SCALE_Y, 2}, {rt::prop::ALPHA, 1}})
+        .ease(&rt::Easing::linear);
+    rt::Tweener::to(
+        time_, punch_, 0.3,
+        {{rt::prop::X, 100}, {rt::prop::SCALE_X, 1}, {rt::prop::SCALE_Y, 1}, {rt::prop::ALPHA, 0}})
         .delay(0.7)
-        .ease("linear")
+        .ease(&rt::Easing::linear)
         .onComplete([anim] { anim->setVisible(false); });
-    rt::Tweener::to(hit_, 0.2, {{"scaleX", 1}, {"scaleY", 1}, {"alpha", 1}, {"rotation", 90}})
+    rt::Tweener::to(time_, hit_, 0.2,
+                    {{rt::prop::SCALE_X, 1},
+                     {rt::prop::SCALE_Y, 1},
+                     {rt::prop::ALPHA, 1},
+                     {rt::prop::ROTATION, 90}})
         .delay(0.4)
-        .ease("linear");
-    rt::Tweener::to(hit_, 0.2, {{"scaleX", 1.5}, {"scaleY", 1.5}, {"alpha", 0}, {"rotation", 180}})
+        .ease(&rt::Easing::linear);
+    rt::Tweener::to(time_, hit_, 0.2,
+                    {{rt::prop::SCALE_X, 1.5},
+                     {rt::prop::SCALE_Y, 1.5},
+                     {rt::prop::ALPHA, 0},
+                     {rt::prop::ROTATION, 180}})
         .delay(0.6)
-        .ease("linear");
+        .ease(&rt::Easing::linear);
     Updater::timer().addEventFromNow(
-        600, [this] { playerView_->angry(); }, this);
+        600, [this] { playerView_->angry(); }, time_);
     avatarWaitIn(1000);
 }
 
 void PupitreView::electrocution() {
     Updater::timer().addEventFromNow(
-        200, [] { rt::SoundManager::shared().play("electrocution"); }, this);
+        200, [] { rt::SoundManager::shared().play("electrocution"); }, time_);
     animElectro_->gotoAndStop(1);
     animElectro_->setVisible(true);
     playerView_->angry();
     avatarWaitIn(1000);
     auto anim = animElectro_;
-    rt::Tweener::toFrame(animElectro_, animElectro_->totalFrames(), 2)
-        .ease("linear")
+    rt::Tweener::toFrame(time_, animElectro_, animElectro_->totalFrames(), 2)
+        .ease(&rt::Easing::linear)
         .onComplete([anim] {
             anim->stop();
             anim->setVisible(false);
@@ -822,9 +848,10 @@ void PupitreView::onClick(const rt::Event& event) {
         clipBuddy_->setVisible(true);
         clipBuddy_->setAlpha(1);
         auto buddy = clipBuddy_;
-        rt::Tweener::to(clipBuddy_, 1.5, "alpha", 0).delay(2.5).ease("linear").onComplete([buddy] {
-            buddy->setVisible(false);
-        });
+        rt::Tweener::to(time_, clipBuddy_, 1.5, rt::prop::ALPHA, 0)
+            .delay(2.5)
+            .ease(&rt::Easing::linear)
+            .onComplete([buddy] { buddy->setVisible(false); });
         return;
     }
     if (!onButton || !clipBuddy_->visible() || !btnAddBuddy_->visible() ||
@@ -855,25 +882,13 @@ void PupitreView::dispose() {
         return;
     }
     disposed_ = true;
+    time_.end();
     // The desk model's own disposal drops its listeners; these go with the view all the same,
     // since the desk may outlive it.
     listeners_.clear();
     click_.disconnect();
-    Updater::timer().clearEvents(this);
     closeBubbleTOID_ = avatarWaitTOID_ = 0;
     countTOIDs_.clear();
-    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
-    for (const auto& clip : {pointsAnim_, animPunch_, animElectro_, lightyear_, bubbleDefault_,
-                             bubbleLeft_, bubbleRight_, clipBuddy_}) {
-        rt::Tweener::killTweensOf(clip.get());
-    }
-    for (const auto& o : {punch_, hit_}) {
-        rt::Tweener::killTweensOf(o.get());
-    }
-    for (const auto& [name, clip] : emotionClips_) {
-        rt::Tweener::killTweensOf(clip.get());
-    }
-    rt::Tweener::killTweensOf(txtScore_);
     if (fightBar_) {
         fightBar_->dispose();
         fightBar_.reset();

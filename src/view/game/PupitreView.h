@@ -8,6 +8,7 @@
 
 #include "classes/PointsEvent.h"
 #include "classes/Pupitre.h"
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 #include "platform/symbols/SymbolClip.h"
 #include "platform/text/TextField.h"
@@ -113,6 +114,8 @@ class PupitreView : public rt::SymbolClip {
     std::vector<rt::ScopedConnection> listeners_;
     rt::Connection click_;
     bool disposed_ = false;
+    // What the view runs in time: its dispose ends it.
+    rt::Lifetime time_;
 };
 
 }  // namespace velto

@@ -8,6 +8,7 @@
 #include "platform/display/KeyboardEvent.h"
 #include "platform/display/MouseEvent.h"
 #include "platform/display/Stage.h"
+#include "platform/display/TweenProps.h"
 #include "platform/sound/SoundManager.h"
 #include "platform/tween/Tweener.h"
 #include "utils/Config.h"
@@ -121,7 +122,7 @@ void QuestionBox::initQuestion() {
     showAnnounce("BIG");
     Updater::timer().clearEvent(announceEvent_);
     announceEvent_ = Updater::timer().addEventFromNow(
-        SMALL_ANNOUNCE_DELAY, [this] { showAnnounce("SMALL"); }, this);
+        SMALL_ANNOUNCE_DELAY, [this] { showAnnounce("SMALL"); }, time_);
     rt::SoundManager::shared().play("question_points");
     StreamSettings settings;
     settings.clearOnSuccess = true;
@@ -135,7 +136,7 @@ void QuestionBox::showAnnounce(const std::string& size) {
     }
     const Extract& q = *game->currentExtract();
     clipAnnounce_->setAlpha(0);
-    rt::Tweener::to(clipAnnounce_, 0.5, "alpha", 1);
+    rt::Tweener::to(time_, clipAnnounce_, 0.5, rt::prop::ALPHA, 1);
     clipAnnounce_->gotoAndStop(size);
     Tools::setHtmlText(bind<rt::TextField>("clipAnnounce.txtQuestType"),
                        "QUESTION_TYPE_" + size + "_" + std::to_string(q.questType));
@@ -151,7 +152,7 @@ void QuestionBox::startQuestion() {
     if (!hasBuzzedOnce_ && game && game->round() == 1 && me && me->stats.isObject() &&
         me->stats["nbGames"].isNumber() && me->stats["nbGames"].toNumber() == 0) {
         tutoEvent_ = Updater::timer().addEventFromNow(
-            LiveGame::QUESTION_DISP_TIME, [this] { showTuto(); }, this);
+            LiveGame::QUESTION_DISP_TIME, [this] { showTuto(); }, time_);
     }
     StreamPlayer::play();
 }
@@ -232,7 +233,7 @@ void QuestionBox::onPenalty(double ms) {
     // A new penalty replaces the one running: one end, one relight.
     Updater::timer().clearEvent(penaltyEvent_);
     penaltyEvent_ = Updater::timer().addEventFromNow(
-        ms, [this] { stopPenalty(); }, this);
+        ms, [this] { stopPenalty(); }, time_);
 }
 
 void QuestionBox::stopPenalty() {
@@ -301,9 +302,9 @@ void QuestionBox::reveal() {
     Updater::timer().clearEvent(squareHideEvent_);
     Updater::timer().clearEvent(hideEvent_);
     squareHideEvent_ = Updater::timer().addEventFromNow(
-        SQUARE_FADE_DELAY, [this] { squareAnswerBox_->hide(); }, this);
+        SQUARE_FADE_DELAY, [this] { squareAnswerBox_->hide(); }, time_);
     hideEvent_ = Updater::timer().addEventFromNow(
-        BOX_FADE_DELAY, [this] { hide(); }, this);
+        BOX_FADE_DELAY, [this] { hide(); }, time_);
     StreamPlayer::stop(2000);
 }
 
@@ -328,7 +329,8 @@ void QuestionBox::hide(bool animated) {
         return;
     }
     rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
-    rt::Tweener::to(std::static_pointer_cast<QuestionBox>(shared_from_this()), 0.5, "alpha", 0)
+    rt::Tweener::to(time_, std::static_pointer_cast<QuestionBox>(shared_from_this()), 0.5,
+                    rt::prop::ALPHA, 0)
         .onComplete([this] { setVisible(false); });
 }
 
@@ -357,9 +359,9 @@ void QuestionBox::showTuto() {
     Tools::setHtmlText(bind<rt::TextField>("tuto.tf"), std::string("TUTO_BUZZER"), false, true);
     double k = btnBuzz_->scaleX();
     auto pulse = [this](double to, double delay) {
-        rt::Tweener::to(btnBuzz_, 0.1, {{"scaleX", to}, {"scaleY", to}})
+        rt::Tweener::to(time_, btnBuzz_, 0.1, {{rt::prop::SCALE_X, to}, {rt::prop::SCALE_Y, to}})
             .delay(delay)
-            .ease("linear");
+            .ease(&rt::Easing::linear);
     };
     pulse(1.2 * k, 0);
     pulse(k, 0.1);
@@ -372,14 +374,11 @@ void QuestionBox::dispose() {
         return;
     }
     disposed_ = true;
+    time_.end();
     listeners_.clear();
     keyDown_ = {};
     keyUp_ = {};
-    Updater::timer().clearEvents(this);
     announceEvent_ = tutoEvent_ = penaltyEvent_ = squareHideEvent_ = hideEvent_ = 0;
-    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
-    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(btnBuzz_.get()));
-    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(clipAnnounce_.get()));
     answerBox_->dispose();
     squareAnswerBox_->dispose();
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 #include "platform/symbols/SymbolClip.h"
 #include "platform/text/TextField.h"
@@ -80,6 +81,8 @@ class QuestionBox : public rt::SymbolClip {
     std::vector<rt::ScopedConnection> listeners_;
     rt::ScopedConnection keyDown_, keyUp_;
     bool disposed_ = false;
+    // What the view runs in time: its dispose ends it.
+    rt::Lifetime time_;
 };
 
 }  // namespace velto

@@ -6,6 +6,7 @@
 #include "platform/display/MouseEvent.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextEvent.h"
+#include "platform/display/TweenProps.h"
 #include "platform/input/Keyboard.h"
 #include "platform/text/HtmlText.h"
 #include "platform/text/Utf8.h"
@@ -228,8 +229,8 @@ void SmallChatbox::sendText(const std::string& text, bool clearAfter) {
     }
     rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(txtInput_.get()));
     rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(btnSend_.get()));
-    rt::Tweener::to(txtInput_, SLIDE_SECONDS, "alpha", 0);
-    rt::Tweener::to(btnSend_, SLIDE_SECONDS, "alpha", 0);
+    rt::Tweener::to(time_, txtInput_, SLIDE_SECONDS, rt::prop::ALPHA, 0);
+    rt::Tweener::to(time_, btnSend_, SLIDE_SECONDS, rt::prop::ALPHA, 0);
     isCoolingDown_ = true;
     txtInput_->setMouseEnabled(false);
     focusOut();
@@ -244,7 +245,7 @@ void SmallChatbox::sendText(const std::string& text, bool clearAfter) {
                 focusIn();
             }
         },
-        this);
+        time_);
 }
 
 void SmallChatbox::clear(bool clearText) {
@@ -274,7 +275,7 @@ void SmallChatbox::onTxtInputChanged() {
             writeEvent_ = 0;
             isWriteCoolingDown_ = false;
         },
-        this);
+        time_);
 }
 
 void SmallChatbox::onKeyDown(std::uint32_t keyCode) {
@@ -414,8 +415,8 @@ void SmallChatbox::desactivate() {
 void SmallChatbox::slideTo(double targetY, bool hideAtEnd) {
     auto self = std::static_pointer_cast<SmallChatbox>(shared_from_this());
     rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
-    rt::Tweener::to(self, SLIDE_SECONDS, "y", targetY).onComplete([this, hideAtEnd] {
-        if (hideAtEnd && !disposed_) {
+    rt::Tweener::to(time_, self, SLIDE_SECONDS, rt::prop::Y, targetY).onComplete([this, hideAtEnd] {
+        if (hideAtEnd) {
             setVisible(false);
         }
     });
@@ -426,16 +427,13 @@ void SmallChatbox::dispose() {
         return;
     }
     disposed_ = true;
+    time_.end();
     onMessageSent.removeAll();
     listeners_.clear();
     stageKeys_ = {};
     KeyboardManager::stop(txtInput_);
     KeyboardManager::remove(txtInput_);
-    Updater::timer().clearEvents(this);
     cooldownEvent_ = writeEvent_ = 0;
-    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
-    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(txtInput_.get()));
-    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(btnSend_.get()));
     if (abuseList_) {
         abuseList_->dispose();
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 #include "platform/display/MovieClip.h"
 #include "platform/symbols/SymbolClip.h"
@@ -105,6 +106,8 @@ class SmallChatbox : public rt::SymbolClip {
     bool chatDisabled_ = false;
     bool chatHistoryEnabled_ = false;
     bool disposed_ = false;
+    // What the view runs in time: its dispose ends it.
+    rt::Lifetime time_;
 };
 
 }  // namespace velto

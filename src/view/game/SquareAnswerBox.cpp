@@ -1,6 +1,7 @@
 #include "view/game/SquareAnswerBox.h"
 
 #include "platform/display/MouseEvent.h"
+#include "platform/display/TweenProps.h"
 #include "platform/sound/SoundManager.h"
 #include "platform/text/TextField.h"
 #include "platform/text/Utf8.h"
@@ -63,7 +64,8 @@ void SquareAnswerBox::show() {
     activate();
     for (int i = 0; i < CHOICES; ++i) {
         buttons_[i]->setScale(0);
-        rt::Tweener::to(buttons_[i], 0.3, {{"scaleX", 1}, {"scaleY", 1}}).delay(0.05 * i);
+        rt::Tweener::to(time_, buttons_[i], 0.3, {{rt::prop::SCALE_X, 1}, {rt::prop::SCALE_Y, 1}})
+            .delay(0.05 * i);
     }
 }
 
@@ -71,7 +73,8 @@ void SquareAnswerBox::hide() {
     if (!visible()) {
         return;
     }
-    rt::Tweener::to(std::static_pointer_cast<SquareAnswerBox>(shared_from_this()), 0.5, "alpha", 0)
+    rt::Tweener::to(time_, std::static_pointer_cast<SquareAnswerBox>(shared_from_this()), 0.5,
+                    rt::prop::ALPHA, 0)
         .onComplete([this] { setVisible(false); });
 }
 
@@ -131,11 +134,10 @@ void SquareAnswerBox::dispose() {
         return;
     }
     disposed_ = true;
+    time_.end();
     onAnswered.removeAll();
     clicks_.clear();
-    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
     for (auto& b : buttons_) {
-        rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(b.get()));
         Tools::notAButton(b);
     }
     texts_ = {};

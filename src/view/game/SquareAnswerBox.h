@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 #include "platform/symbols/SymbolClip.h"
 #include "platform/text/TextField.h"
@@ -46,6 +47,8 @@ class SquareAnswerBox : public rt::SymbolClip {
     std::vector<rt::ScopedConnection> clicks_;
     int selectedId_ = -1;
     bool disposed_ = false;
+    // What the view runs in time: its dispose ends it.
+    rt::Lifetime time_;
 };
 
 }  // namespace velto

@@ -34,7 +34,7 @@ void StreamPlayerView::start() {
     if (disposed_ || frames_.valid()) {
         return;
     }
-    frames_ = Updater::addListener([this] { onUpdate(); }, this);
+    frames_ = Updater::addListener([this] { onUpdate(); }, time_);
 }
 
 void StreamPlayerView::stop() {
@@ -66,6 +66,7 @@ void StreamPlayerView::dispose() {
     if (disposed_) {
         return;
     }
+    time_.end();
     Updater::removeListener(frames_);
     played_.disconnect();
     stopped_.disconnect();

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 #include "platform/display/Sprite.h"
 #include "view/game/IEqualizer.h"
@@ -36,6 +37,8 @@ class StreamPlayerView : public rt::Sprite {
     rt::Connection frames_;
     rt::ScopedConnection played_, stopped_;
     bool disposed_ = false;
+    // What the view runs in time: its dispose ends it.
+    rt::Lifetime time_;
 };
 
 }  // namespace velto

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/display/TweenProps.h"
 #include "platform/tween/Tweener.h"
 #include "utils/Log.h"
 #include "utils/Updater.h"
@@ -37,8 +38,7 @@ HomeScreen* HomeScreen::instance() {
 }
 
 void HomeScreen::dispose() {
-    Updater::timer().clearEvents(this);
-    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
+    time_.end();
     for (auto& clip : clips_) {
         clip->dispose();
     }
@@ -131,7 +131,7 @@ void HomeScreen::onClipComplete(std::uint32_t list) {
     containerNews_->removeChild(current_);
     current_.reset();
     Updater::timer().addEventFromNow(
-        GAP_MS, [this] { showNext(); }, this);
+        GAP_MS, [this] { showNext(); }, time_);
 }
 
 void HomeScreen::show(bool animated) {
@@ -139,8 +139,7 @@ void HomeScreen::show(bool animated) {
     rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
     if (animated) {
         setAlpha(0);
-        rt::Tweener::to(std::static_pointer_cast<rt::Tweenable>(shared_from_this()), 0.5, "alpha",
-                        1.0);
+        rt::Tweener::to(time_, shared_from_this(), 0.5, rt::prop::ALPHA, 1.0);
     } else {
         setAlpha(1);
     }
@@ -153,13 +152,11 @@ void HomeScreen::hide(bool animated) {
     rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
     if (animated) {
         std::weak_ptr<rt::DisplayObject> weak = shared_from_this();
-        rt::Tweener::to(std::static_pointer_cast<rt::Tweenable>(shared_from_this()), 0.5, "alpha",
-                        0.0)
-            .onComplete([weak] {
-                if (auto self = weak.lock()) {
-                    self->setVisible(false);
-                }
-            });
+        rt::Tweener::to(time_, shared_from_this(), 0.5, rt::prop::ALPHA, 0.0).onComplete([weak] {
+            if (auto self = weak.lock()) {
+                self->setVisible(false);
+            }
+        });
     } else {
         setVisible(false);
     }

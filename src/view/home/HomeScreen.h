@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "classes/NewsItem.h"
+#include "platform/core/Lifetime.h"
 #include "platform/display/MovieClip.h"
 #include "platform/symbols/SymbolClip.h"
 #include "view/home/NewsClip.h"
@@ -52,6 +53,8 @@ class HomeScreen : public rt::SymbolClip {
     // Which list the clips belong to: a clip of a former list that finishes loading or
     // showing later is ignored.
     std::uint32_t list_ = 0;
+    // What the view runs in time: its dispose ends it.
+    rt::Lifetime time_;
 };
 
 }  // namespace velto

@@ -33,6 +33,7 @@ void NewsClip::load() {
 }
 
 void NewsClip::dispose() {
+    time_.end();
     click_.disconnect();
 }
 
@@ -48,13 +49,13 @@ void NewsClip::showServerText(const std::shared_ptr<rt::TextField>& field,
 }
 
 void NewsClip::fadeOutAtEnd(const std::shared_ptr<rt::DisplayObject>& target,
-                            std::vector<rt::TweenTo> props) {
+                            std::vector<rt::TweenTo<rt::DisplayObject>> props) {
     if (data_.duration <= 0) {
         return;
     }
-    rt::Tweener::to(target, 0.5, std::move(props)).delay(data_.duration - 0.5).onComplete([this] {
-        finish();
-    });
+    rt::Tweener::to(time_, target, 0.5, std::move(props))
+        .delay(data_.duration - 0.5)
+        .onComplete([this] { finish(); });
 }
 
 }  // namespace velto

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
+#include "platform/display/TweenProps.h"
 #include "platform/symbols/SymbolClip.h"
 #include "platform/text/TextField.h"
 #include "platform/tween/TweenEngine.h"
@@ -55,11 +57,13 @@ class NewsClip : public rt::SymbolClip {
     // Tweens `target` to alpha 0 after the item's duration, then ends the clip; a duration of
     // 0 keeps it on show.
     void fadeOutAtEnd(const std::shared_ptr<rt::DisplayObject>& target,
-                      std::vector<rt::TweenTo> props = {{"alpha", 0}});
+                      std::vector<rt::TweenTo<rt::DisplayObject>> props = {{rt::prop::ALPHA, 0}});
     void finish() { onComplete.dispatch(); }
 
     NewsClipData data_;
     bool hasData_ = false;
+    // What the item runs in time: its dispose ends it.
+    rt::Lifetime time_;
 
   private:
     int rank_ = 0;

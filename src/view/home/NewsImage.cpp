@@ -1,6 +1,7 @@
 #include "view/home/NewsImage.h"
 
 #include "platform/display/Bitmap.h"
+#include "platform/display/TweenProps.h"
 #include "platform/tween/Tweener.h"
 #include "utils/Device.h"
 #include "utils/Tools.h"
@@ -36,15 +37,16 @@ void NewsImage::start() {
     rt::Tweener::killTweensOf(containerImage_.get());
     if (Device::isMobile()) {
         containerImage_->setAlpha(0);
-        rt::Tweener::to(containerImage_, 0.5, "alpha", 1.0);
+        rt::Tweener::to(time_, containerImage_, 0.5, rt::prop::ALPHA, 1.0);
         fadeOutAtEnd(containerImage_);
         return;
     }
     containerImage_->setScaleX(0.5);
     containerImage_->setScaleY(0.5);
     containerImage_->setAlpha(1);
-    rt::Tweener::to(containerImage_, 0.5, {{"scaleX", 1}, {"scaleY", 1}});
-    fadeOutAtEnd(containerImage_, {{"scaleX", 0.5}, {"scaleY", 0.5}, {"alpha", 0}});
+    rt::Tweener::to(time_, containerImage_, 0.5, {{rt::prop::SCALE_X, 1}, {rt::prop::SCALE_Y, 1}});
+    fadeOutAtEnd(containerImage_,
+                 {{rt::prop::SCALE_X, 0.5}, {rt::prop::SCALE_Y, 0.5}, {rt::prop::ALPHA, 0}});
 }
 
 void NewsImage::pause() {
@@ -56,7 +58,6 @@ void NewsImage::resume() {
 }
 
 void NewsImage::dispose() {
-    rt::Tweener::killTweensOf(containerImage_.get());
     NewsClip::dispose();
 }
 

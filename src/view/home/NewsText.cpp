@@ -1,5 +1,6 @@
 #include "view/home/NewsText.h"
 
+#include "platform/display/TweenProps.h"
 #include "platform/tween/Tweener.h"
 #include "utils/Tools.h"
 
@@ -29,7 +30,7 @@ void NewsText::load() {
 void NewsText::start() {
     rt::Tweener::killTweensOf(clipText_.get());
     clipText_->setAlpha(0);
-    rt::Tweener::to(clipText_, 0.5, "alpha", 1.0).delay(0.5);
+    rt::Tweener::to(time_, clipText_, 0.5, rt::prop::ALPHA, 1.0).delay(0.5);
     fadeOutAtEnd(clipText_);
 }
 
@@ -42,7 +43,6 @@ void NewsText::resume() {
 }
 
 void NewsText::dispose() {
-    rt::Tweener::killTweensOf(clipText_.get());
     NewsClip::dispose();
 }
 

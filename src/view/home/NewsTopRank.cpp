@@ -5,6 +5,7 @@
 #include "classes/RankingManager.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/BitmapData.h"
+#include "platform/display/TweenProps.h"
 #include "platform/tween/Tweener.h"
 #include "utils/Tools.h"
 #include "view/AvatarPicture.h"
@@ -66,7 +67,7 @@ void NewsTopRank::start() {
     }
     rt::Tweener::killTweensOf(clip_.get());
     clip_->setAlpha(0);
-    rt::Tweener::to(clip_, 0.5, "alpha", 1.0);
+    rt::Tweener::to(time_, clip_, 0.5, rt::prop::ALPHA, 1.0);
     fadeOutAtEnd(clip_);
 }
 
@@ -109,7 +110,6 @@ void NewsTopRank::resume() {
 }
 
 void NewsTopRank::dispose() {
-    rt::Tweener::killTweensOf(clip_.get());
     NewsClip::dispose();
 }
 

@@ -16,6 +16,7 @@
 #include "classes/social/SocialAPI.h"
 #include "classes/tracker/TrackerAPI.h"
 #include "platform/display/MouseEvent.h"
+#include "platform/display/TweenProps.h"
 #include "platform/net/Url.h"
 #include "platform/tween/Tweener.h"
 #include "utils/AppInfo.h"
@@ -63,8 +64,6 @@ HomePage::HomePage() : rt::SymbolClip("mcHomePage") {
 }
 
 HomePage::~HomePage() {
-    Updater::timer().clearEvents(this);
-    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(tuto_.get()));
     playClick_.disconnect();
     if (theInstance == this) {
         theInstance = nullptr;
@@ -146,7 +145,7 @@ void HomePage::enter(const PageData& data) {
     invoked_ = LaunchInfo::get().invoked().add(
         [this] {
             Updater::timer().addEventFromNow(
-                INVOKE_DELAY_MS, [this] { checkGameCode(); }, this);
+                INVOKE_DELAY_MS, [this] { checkGameCode(); }, shown_);
         },
         this);
     SFSBuddy::setStatus("waiting");
@@ -157,7 +156,7 @@ bool HomePage::exit(const std::string&) {
     screen_->hide();
     playClick_.disconnect();
     invoked_ = rt::ScopedConnection();
-    Updater::timer().clearEvents(this);
+    shown_.end();
     disconnectEvent_ = 0;
     Interface::stopWait();
     // The leave button of the next page is that page's to set; until then it asks nothing of
@@ -189,7 +188,7 @@ void HomePage::getPlayerInfos() {
             // Without a profile at all there is nothing to show here.
             if (Player::me()->pseudo().empty()) {
                 disconnectEvent_ = Updater::timer().addEventFromNow(
-                    DISCONNECT_DELAY_MS, [] { disconnect(); }, this);
+                    DISCONNECT_DELAY_MS, [] { disconnect(); }, shown_);
             }
         });
 }
@@ -377,7 +376,7 @@ void HomePage::onPictureSaved(bool uploaded) {
         rt::Tweener::killTweensOf(button.get());
         button->setVisible(true);
         button->setAlpha(0);
-        rt::Tweener::to(button, 1, "alpha", 1.0).delay(1);
+        rt::Tweener::to(shown_, button, 1, rt::prop::ALPHA, 1.0).delay(1);
     }
 }
 
@@ -435,14 +434,14 @@ void HomePage::onIntroClosed() {
     // The pointer bounces in from the side to lead the eye to the play button.
     tuto_->setVisible(false);
     tuto_->setX(500);
-    rt::Tweener::to(tuto_, 1.0, {{"x", tutoX_}, {"alpha", 1}})
-        .delay(1.0)
-        .ease("easeoutbounce")
-        .onStart([tuto = std::weak_ptr<rt::MovieClip>(tuto_)] {
-            if (auto t = tuto.lock()) {
-                t->setVisible(true);
-            }
-        });
+    tutoTween_ = rt::Tweener::to(tuto_, 1.0, {{rt::prop::X, tutoX_}, {rt::prop::ALPHA, 1}})
+                     .delay(1.0)
+                     .ease(&rt::Easing::easeOutBounce)
+                     .onStart([tuto = std::weak_ptr<rt::MovieClip>(tuto_)] {
+                         if (auto t = tuto.lock()) {
+                             t->setVisible(true);
+                         }
+                     });
 }
 
 void HomePage::checkLowCpu() {
@@ -551,7 +550,7 @@ void HomePage::loadMyAvatar() {
 void HomePage::onPlayClicked() {
     TrackerAPI::trackPageview("play", "clickHome");
     LocalStorage::setUserOption("tutoPlay", true);
-    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(tuto_.get()));
+    tutoTween_.kill();
     tuto_->setVisible(false);
     GameMode::playGame("homeButton");
 }

@@ -8,11 +8,13 @@
 
 #include "classes/GetInfoReply.h"
 #include "classes/IPage.h"
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 #include "platform/display/MovieClip.h"
 #include "platform/display/Sprite.h"
 #include "platform/symbols/SymbolClip.h"
 #include "platform/text/TextField.h"
+#include "platform/tween/Tween.h"
 
 namespace velto {
 
@@ -129,6 +131,9 @@ class HomePage : public rt::SymbolClip, public IPage {
     // The header's disconnect button, while this page shows.
     rt::ScopedConnection disconnectClick_;
     rt::Connection playClick_;
+    rt::Tween tutoTween_;
+    // What runs while the page is shown: `exit` ends it.
+    rt::Lifetime shown_;
     std::uint32_t disconnectEvent_ = 0;
     // Replies of an earlier entry are not this one's.
     int entry_ = 0;

@@ -7,6 +7,7 @@
 #include "classes/tracker/TrackerAPI.h"
 #include "platform/display/KeyboardEvent.h"
 #include "platform/display/Stage.h"
+#include "platform/display/TweenProps.h"
 #include "platform/input/Keyboard.h"
 #include "platform/tween/Tweener.h"
 #include "remoting/CallManager.h"
@@ -208,7 +209,7 @@ void PopupJoinPrivateGame::showFailure(const std::string& message) {
 
 void PopupJoinPrivateGame::slideCode(double x) {
     for (const rt::DisplayObjectPtr& child : {rt::DisplayObjectPtr(txtCode_), bgCode_}) {
-        rt::Tweener::to(child, SLIDE_S, "x", x);
+        rt::Tweener::to(child, SLIDE_S, rt::prop::X, x);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/display/TweenProps.h"
 #include "platform/tween/Tweener.h"
 #include "utils/Device.h"
 #include "utils/Tools.h"
@@ -96,8 +97,8 @@ void PopupNetwork::blink(bool on) {
 
 void PopupNetwork::fade(double alpha) {
     std::weak_ptr<rt::DisplayObject> weak = weak_from_this();
-    rt::Tweener::to(signal_, BLINK_S, "alpha", alpha)
-        .ease("linear")
+    rt::Tweener::to(signal_, BLINK_S, rt::prop::ALPHA, alpha)
+        .ease(&rt::Easing::linear)
         .onComplete([weak, this, alpha] {
             if (weak.lock() && blinking_) {
                 fade(alpha < 1 ? 1 : BLINK_ALPHA);

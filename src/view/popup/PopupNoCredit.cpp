@@ -8,6 +8,7 @@
 #include "classes/social/InviteParams.h"
 #include "classes/social/SocialAPI.h"
 #include "classes/tracker/TrackerAPI.h"
+#include "platform/display/TweenProps.h"
 #include "platform/symbols/SymbolLibrary.h"
 #include "platform/tween/Tweener.h"
 #include "utils/Config.h"
@@ -123,8 +124,9 @@ void PopupNoCredit::onOpened() {
     profile_ = Player::updated().add([this] { onProfileChanged(); }, this);
     if (clipCampaign_->visible()) {
         auto pulse = [this](double at, double scale) {
-            rt::Tweener::to(clipCampaign_, 0.1, {{"scaleX", scale}, {"scaleY", scale}})
-                .ease("linear")
+            rt::Tweener::to(clipCampaign_, 0.1,
+                            {{rt::prop::SCALE_X, scale}, {rt::prop::SCALE_Y, scale}})
+                .ease(&rt::Easing::linear)
                 .delay(at);
         };
         pulse(1, 1.2);

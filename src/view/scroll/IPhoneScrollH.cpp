@@ -5,6 +5,7 @@
 
 #include "platform/display/MouseEvent.h"
 #include "platform/display/Stage.h"
+#include "platform/display/TweenProps.h"
 #include "platform/tween/Tweener.h"
 #include "utils/Dock.h"
 #include "utils/Tools.h"
@@ -202,8 +203,8 @@ void IPhoneScrollH::page(bool right) {
     double x = container_->x();
     double limit = canvasWidth_ - contentWidth_;
     double target = right ? std::max(limit, x - canvasWidth_) : std::min(0.0, x + canvasWidth_);
-    pageTween_ = rt::Tweener::to(container_, PAGE_SECONDS, "x", target)
-                     .ease("easeoutexpo")
+    pageTween_ = rt::Tweener::to(container_, PAGE_SECONDS, rt::prop::X, target)
+                     .ease(&rt::Easing::easeOutExpo)
                      .onComplete([this, right, target, limit] {
                          hasMoved_ = false;
                          if (right && rightArrow_ && target <= limit) {

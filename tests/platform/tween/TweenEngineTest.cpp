@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Lifetime.h"
 
 namespace {
 
@@ -25,6 +26,14 @@ struct Box : rt::Tweenable {
     double operator[](const char* name) const { return getTweenProperty(name); }
 };
 
+// The box's properties, as a tweenable class declares its own.
+namespace boxProp {
+constexpr rt::TweenProperty<Box> X{"x"};
+constexpr rt::TweenProperty<Box> Y{"y"};
+constexpr rt::TweenProperty<Box> ALPHA{"alpha"};
+constexpr rt::TweenProperty<Box> SCALE_X{"scaleX"};
+}  // namespace boxProp
+
 class TweenEngineTest : public ::testing::Test {
   protected:
     // Moves the manual clock on and runs one step at the new time.
@@ -41,7 +50,9 @@ class TweenEngineTest : public ::testing::Test {
 TEST_F(TweenEngineTest, MovesFromTheValueAtStartToTheEndAlongTheCurve) {
     box->props["x"] = 100;
     bool done = false;
-    engine.to(box, 1.0, {{"x", 200}, {"alpha", 1}}).ease("linear").onComplete([&] { done = true; });
+    engine.to(box, 1.0, {{boxProp::X, 200}, {boxProp::ALPHA, 1}})
+        .ease(&rt::Easing::linear)
+        .onComplete([&] { done = true; });
     advance(250);
     EXPECT_DOUBLE_EQ((*box)["x"], 125);
     EXPECT_DOUBLE_EQ((*box)["alpha"], 0.25);
@@ -57,7 +68,9 @@ TEST_F(TweenEngineTest, MovesFromTheValueAtStartToTheEndAlongTheCurve) {
 TEST_F(TweenEngineTest, DelayWaitsAndStartValueIsReadWhenTheTweenStarts) {
     box->props["alpha"] = 0;
     bool started = false;
-    engine.to(box, 0.5, "alpha", 1.0).delay(1.0).ease("linear").onStart([&] { started = true; });
+    engine.to(box, 0.5, boxProp::ALPHA, 1.0).delay(1.0).ease(&rt::Easing::linear).onStart([&] {
+        started = true;
+    });
     advance(500);
     box->props["alpha"] = 0.5;  // set while the tween waits: the tween starts from here
     advance(400);
@@ -69,17 +82,17 @@ TEST_F(TweenEngineTest, DelayWaitsAndStartValueIsReadWhenTheTweenStarts) {
 }
 
 TEST_F(TweenEngineTest, ExplicitStartValueAndDefaultCurve) {
-    engine.to(box, 1.0, "scaleX", 1.0).from("scaleX", 0);
+    engine.to(box, 1.0, boxProp::SCALE_X, 1.0).from(boxProp::SCALE_X, 0);
     advance(500);
     EXPECT_DOUBLE_EQ((*box)["scaleX"], rt::Easing::defaultCurve()(0.5));
 }
 
 TEST_F(TweenEngineTest, NewTweenTakesOverASharedPropertyWhenItStartsNotWhenMade) {
     bool firstDone = false;
-    engine.to(box, 1.0, {{"alpha", 1}, {"x", 100}}).ease("linear").onComplete([&] {
-        firstDone = true;
-    });
-    engine.to(box, 1.0, "alpha", 0.0).delay(0.5).ease("linear");
+    engine.to(box, 1.0, {{boxProp::ALPHA, 1}, {boxProp::X, 100}})
+        .ease(&rt::Easing::linear)
+        .onComplete([&] { firstDone = true; });
+    engine.to(box, 1.0, boxProp::ALPHA, 0.0).delay(0.5).ease(&rt::Easing::linear);
     advance(250);
     EXPECT_DOUBLE_EQ((*box)["alpha"], 0.25);  // the delayed tween has not taken over yet
     advance(250);
@@ -97,9 +110,9 @@ TEST_F(TweenEngineTest, NewTweenTakesOverASharedPropertyWhenItStartsNotWhenMade)
 
 TEST_F(TweenEngineTest, TweenLeftWithoutPropertiesIsKilledWithoutCompleting) {
     bool done = false;
-    engine.to(box, 1.0, "y", 50.0).onComplete([&] { done = true; });
+    engine.to(box, 1.0, boxProp::Y, 50.0).onComplete([&] { done = true; });
     advance(100);
-    engine.to(box, 0.2, "y", 0.0);
+    engine.to(box, 0.2, boxProp::Y, 0.0);
     advance(100);
     EXPECT_EQ(engine.count(), 1u);
     advance(2000);
@@ -109,9 +122,9 @@ TEST_F(TweenEngineTest, TweenLeftWithoutPropertiesIsKilledWithoutCompleting) {
 
 TEST_F(TweenEngineTest, OtherTargetsAndOtherPropertiesAreNotTakenOver) {
     auto other = std::make_shared<Box>();
-    engine.to(box, 1.0, "x", 100.0).ease("linear");
-    engine.to(other, 1.0, "x", 10.0).ease("linear");
-    engine.to(box, 1.0, "y", 10.0).ease("linear");
+    engine.to(box, 1.0, boxProp::X, 100.0).ease(&rt::Easing::linear);
+    engine.to(other, 1.0, boxProp::X, 10.0).ease(&rt::Easing::linear);
+    engine.to(box, 1.0, boxProp::Y, 10.0).ease(&rt::Easing::linear);
     advance(500);
     EXPECT_DOUBLE_EQ((*box)["x"], 50);
     EXPECT_DOUBLE_EQ((*other)["x"], 5);
@@ -121,9 +134,9 @@ TEST_F(TweenEngineTest, OtherTargetsAndOtherPropertiesAreNotTakenOver) {
 TEST_F(TweenEngineTest, KillByTargetStopsWaitingAndRunningTweensOfThatTargetOnly) {
     auto other = std::make_shared<Box>();
     int completions = 0;
-    engine.to(box, 1.0, "x", 100.0).onComplete([&] { ++completions; });
-    engine.to(box, 1.0, "y", 100.0).delay(2).onComplete([&] { ++completions; });
-    engine.to(other, 1.0, "x", 100.0).onComplete([&] { ++completions; });
+    engine.to(box, 1.0, boxProp::X, 100.0).onComplete([&] { ++completions; });
+    engine.to(box, 1.0, boxProp::Y, 100.0).delay(2).onComplete([&] { ++completions; });
+    engine.to(other, 1.0, boxProp::X, 100.0).onComplete([&] { ++completions; });
     advance(200);
     EXPECT_TRUE(engine.isTweening(box.get()));
     double xAtKill = (*box)["x"];
@@ -136,12 +149,12 @@ TEST_F(TweenEngineTest, KillByTargetStopsWaitingAndRunningTweensOfThatTargetOnly
 }
 
 TEST_F(TweenEngineTest, KillOneTweenOrOneProperty) {
-    auto a = engine.to(box, 1.0, "x", 100.0).ease("linear");
-    engine.to(box, 1.0, {{"y", 100}, {"alpha", 1}}).ease("linear");
+    auto a = engine.to(box, 1.0, boxProp::X, 100.0).ease(&rt::Easing::linear);
+    engine.to(box, 1.0, {{boxProp::Y, 100}, {boxProp::ALPHA, 1}}).ease(&rt::Easing::linear);
     advance(100);
     a.kill();
     EXPECT_FALSE(a.active());
-    engine.killTweensOf(box.get(), "y");
+    engine.killTweensOf(box.get(), boxProp::Y);
     advance(900);
     EXPECT_DOUBLE_EQ((*box)["x"], 10);
     EXPECT_DOUBLE_EQ((*box)["y"], 10);
@@ -151,7 +164,7 @@ TEST_F(TweenEngineTest, KillOneTweenOrOneProperty) {
 TEST_F(TweenEngineTest, DestroyedTargetIsNeitherKeptAliveNorTouched) {
     std::weak_ptr<Box> watch = box;
     bool called = false;
-    engine.to(box, 1.0, "x", 100.0).onUpdate([&] { called = true; }).onComplete([&] {
+    engine.to(box, 1.0, boxProp::X, 100.0).onUpdate([&] { called = true; }).onComplete([&] {
         called = true;
     });
     box.reset();
@@ -162,7 +175,7 @@ TEST_F(TweenEngineTest, DestroyedTargetIsNeitherKeptAliveNorTouched) {
 }
 
 TEST_F(TweenEngineTest, PauseStopsTimeAndResumeGoesOnFromThere) {
-    engine.to(box, 1.0, "x", 100.0).delay(0.5).ease("linear");
+    engine.to(box, 1.0, boxProp::X, 100.0).delay(0.5).ease(&rt::Easing::linear);
     advance(250);
     engine.pauseAll();
     advance(10000);
@@ -194,7 +207,7 @@ TEST_F(TweenEngineTest, GetterSetterTweenWithOwnerAndKey) {
         .value(
             track, "volume", [raw] { return raw->volume; }, [raw](double v) { raw->volume = v; },
             0.0, 1.0)
-        .ease("linear")
+        .ease(&rt::Easing::linear)
         .onUpdate([&] { seen.push_back(raw->volume); });
     advance(500);
     EXPECT_DOUBLE_EQ(track->volume, 0.5);
@@ -203,8 +216,9 @@ TEST_F(TweenEngineTest, GetterSetterTweenWithOwnerAndKey) {
     EXPECT_EQ(seen, (std::vector<double>{0.5}));
 
     double counter = 12;
+    rt::Lifetime life;
     engine.value(
-        &counter, "n", [&] { return counter; }, [&](double v) { counter = v; }, 15, 0.5);
+        life, &counter, "n", [&] { return counter; }, [&](double v) { counter = v; }, 15, 0.5);
     track.reset();
     advance(600);
     EXPECT_DOUBLE_EQ(counter, 15);
@@ -212,11 +226,11 @@ TEST_F(TweenEngineTest, GetterSetterTweenWithOwnerAndKey) {
 
 TEST_F(TweenEngineTest, CallbacksMayKillAndMakeTweens) {
     int second = 0;
-    engine.to(box, 0.1, "x", 1.0).onComplete([&] {
+    engine.to(box, 0.1, boxProp::X, 1.0).onComplete([&] {
         engine.killTweensOf(box);
-        engine.to(box, 0.1, "x", 2.0).onComplete([&] { ++second; });
+        engine.to(box, 0.1, boxProp::X, 2.0).onComplete([&] { ++second; });
     });
-    engine.to(box, 1.0, "y", 1.0);
+    engine.to(box, 1.0, boxProp::Y, 1.0);
     advance(100);
     EXPECT_EQ(engine.count(), 1u);  // y was killed, the new x waits for the next step
     advance(100);
@@ -226,9 +240,10 @@ TEST_F(TweenEngineTest, CallbacksMayKillAndMakeTweens) {
 }
 
 TEST_F(TweenEngineTest, ZeroDurationAndDelayedCall) {
-    engine.to(box, 0, "x", 7.0);
+    engine.to(box, 0, boxProp::X, 7.0);
     int called = 0;
-    engine.delayedCall(box.get(), 0.3, [&] { ++called; });
+    rt::Lifetime life;
+    engine.delayedCall(life, 0.3, [&] { ++called; });
     advance(16);
     EXPECT_DOUBLE_EQ((*box)["x"], 7);
     EXPECT_EQ(called, 0);
@@ -240,9 +255,9 @@ TEST_F(TweenEngineTest, ZeroDurationAndDelayedCall) {
 // from where it stood, its delay shifted by the pause.
 TEST_F(TweenEngineTest, PausingOneTargetFreezesItsTweensAndDelaysOnly) {
     auto other = std::make_shared<Box>();
-    engine.to(box, 1.0, "x", 100.0).ease("linear");
-    engine.to(box, 0.5, "alpha", 1.0).delay(1.0).ease("linear");
-    engine.to(other, 1.0, "x", 100.0).ease("linear");
+    engine.to(box, 1.0, boxProp::X, 100.0).ease(&rt::Easing::linear);
+    engine.to(box, 0.5, boxProp::ALPHA, 1.0).delay(1.0).ease(&rt::Easing::linear);
+    engine.to(other, 1.0, boxProp::X, 100.0).ease(&rt::Easing::linear);
     advance(500);
     engine.pauseTweensOf(box.get());
     engine.pauseTweensOf(box.get());  // a second pause keeps the first moment
@@ -258,6 +273,56 @@ TEST_F(TweenEngineTest, PausingOneTargetFreezesItsTweensAndDelaysOnly) {
     EXPECT_DOUBLE_EQ((*box)["alpha"], 0);
     advance(250);
     EXPECT_DOUBLE_EQ((*box)["alpha"], 0.5);
+}
+
+// An owned tween ends with its owner, waiting or running, without its callbacks; what the owner
+// holds afterwards is held anew, and an owner that ends after the engine is gone touches nothing.
+TEST_F(TweenEngineTest, OwnedTweensEndWithTheirOwner) {
+    int calls = 0;
+    {
+        rt::Lifetime owner;
+        engine.to(owner, box, 1.0, boxProp::X, 100.0).ease(&rt::Easing::linear).onComplete([&] {
+            ++calls;
+        });
+        engine.to(owner, box, 1.0, boxProp::Y, 100.0).delay(2).onStart([&] { ++calls; });
+        engine.delayedCall(owner, 0.5, [&] { ++calls; });
+        advance(250);
+        EXPECT_EQ(engine.count(), 3u);
+        owner.end();
+        EXPECT_EQ(engine.count(), 0u);
+        advance(3000);
+        EXPECT_DOUBLE_EQ((*box)["x"], 25);
+        EXPECT_DOUBLE_EQ((*box)["y"], 0);
+        EXPECT_EQ(calls, 0);
+
+        engine.to(owner, box, 0.1, boxProp::X, 0.0).onComplete([&] { ++calls; });
+        advance(100);
+        EXPECT_EQ(calls, 1) << "an ended owner takes new tweens";
+        engine.delayedCall(owner, 1, [&] { ++calls; });
+    }
+    advance(2000);
+    EXPECT_EQ(calls, 1) << "the owner's destruction ended its delayed call";
+
+    auto late = std::make_unique<rt::Lifetime>();
+    {
+        rt::TweenEngine gone;
+        gone.to(*late, box, 1.0, boxProp::X, 5.0);
+    }
+    late.reset();
+}
+
+// A tween's own callback may end its owner, and with it its siblings.
+TEST_F(TweenEngineTest, AnOwnerEndedFromItsOwnTweenStopsTheRest) {
+    rt::Lifetime owner;
+    int calls = 0;
+    engine.delayedCall(owner, 0.1, [&] {
+        ++calls;
+        owner.end();
+    });
+    engine.delayedCall(owner, 0.1, [&] { ++calls; });
+    advance(200);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(engine.count(), 0u);
 }
 
 }  // namespace

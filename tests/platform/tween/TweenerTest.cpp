@@ -4,6 +4,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/display/Sprite.h"
+#include "platform/display/TweenProps.h"
 #include "platform/text/TextField.h"
 
 namespace {
@@ -23,7 +24,9 @@ TEST_F(TweenerTest, DrivesDisplayObjectsAndPausesWithTheApplication) {
     auto sprite = rt::Sprite::create();
     sprite->setAlpha(0);
     sprite->setScale(0.8);
-    rt::Tweener::to(sprite, 0.5, {{"alpha", 1}, {"scaleX", 1}, {"scaleY", 1}}).ease("easeoutback");
+    rt::Tweener::to(sprite, 0.5,
+                    {{rt::prop::ALPHA, 1}, {rt::prop::SCALE_X, 1}, {rt::prop::SCALE_Y, 1}})
+        .ease(&rt::Easing::easeOutBack);
     advance(250);
     EXPECT_GT(sprite->alpha(), 0.5);
     EXPECT_TRUE(rt::Tweener::isTweening(sprite.get()));
@@ -41,7 +44,7 @@ TEST_F(TweenerTest, DrivesDisplayObjectsAndPausesWithTheApplication) {
 TEST_F(TweenerTest, TextFieldWidthTweensItsBoxNotItsScale) {
     auto tf = rt::TextField::create();
     tf->setWidth(100);
-    rt::Tweener::to(tf, 1.0, "width", 200.0).ease("linear");
+    rt::Tweener::to(tf, 1.0, rt::prop::WIDTH, 200.0).ease(&rt::Easing::linear);
     advance(500);
     EXPECT_DOUBLE_EQ(tf->boxWidth(), 150);
     EXPECT_DOUBLE_EQ(tf->scaleX(), 1);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "classes/tracker/TrackerAPI.h"
 #include "support/GoldenImage.h"
 #include "view/game/GameScreenWorld.h"
 
@@ -13,27 +14,7 @@ namespace {
 
 using test::J;
 
-class GameViewTest : public test::GameScreenWorld {
-  protected:
-    // Every object of the screen's display tree, the screen included.
-    static void collect(const rt::DisplayObject* o, std::set<const void*>& into) {
-        into.insert(o);
-        if (auto* c = dynamic_cast<const rt::DisplayObjectContainer*>(o)) {
-            for (int i = 0; i < c->numChildren(); ++i) {
-                collect(c->getChildAt(i).get(), into);
-            }
-        }
-    }
-    // The timer calls still pending whose owner is one of `objects`.
-    static int pendingCallsOf(const std::set<const void*>& objects) {
-        int n = 0;
-        for (std::uint32_t id = 1; id <= Updater::timer().countID(); ++id) {
-            auto e = Updater::timer().getEventById(id);
-            n += e && e->timer() && objects.count(e->tag()) > 0;
-        }
-        return n;
-    }
-};
+class GameViewTest : public test::GameScreenWorld {};
 
 TEST(GameSymbols, EveryChildAndLabelTheGameScreenDrivesIsThere) {
     rt::TextField::installSymbolFactory();
@@ -264,6 +245,8 @@ TEST_F(GameViewTest, MessagesGoToTheBannerOrToTheSendersDeskAsPlainText) {
 }
 
 TEST_F(GameViewTest, TheClosedGameLeavesNoListenerTimerNorTween) {
+    // What the screen schedules from here on must be gone once the game closes.
+    std::uint32_t firstCall = Updater::timer().countID() + 1;
     toBuzzTime(SQUARE_QUESTION);
     server("altAnswers", J(CHOICES));
     game->onPenalty.dispatch(3000);
@@ -273,12 +256,15 @@ TEST_F(GameViewTest, TheClosedGameLeavesNoListenerTimerNorTween) {
     server("reveal", J(R"({"correctAnswer":"Dancing Queen","correctAnswerId":1})"));
     run(100);
     ASSERT_GT(rt::Tweener::engine().count(), 0u);
-    std::set<const void*> screen;
-    collect(view.get(), screen);
-    ASSERT_GT(pendingCallsOf(screen), 0);
+    ASSERT_GT(Updater::timer().countID(), firstCall);
     game->closeGame("EXIT");
     run(50);
-    EXPECT_EQ(pendingCallsOf(screen), 0) << "a call still scheduled for the closed screen";
+    // The tracker's batch of page views is the application's, not the screen's.
+    TrackerAPI::reset();
+    for (std::uint32_t id = firstCall; id <= Updater::timer().countID(); ++id) {
+        EXPECT_FALSE(Updater::timer().getEventById(id))
+            << "a call still scheduled for the closed screen: " << id;
+    }
     EXPECT_TRUE(view->isDisposed());
     EXPECT_EQ(view->game(), nullptr);
     EXPECT_TRUE(view->pupitres().empty());
