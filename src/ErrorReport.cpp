@@ -159,7 +159,8 @@ ErrorReportInfo ErrorReport::info(const std::string& type, bool withPicture) con
     info.set(10, Device::screenDPI);
     info.set(11, ErrorReportInfo::yesNo(Device::isMobileDataActive));
     info.set(12, ErrorReportInfo::yesNo(Device::isWifiActive));
-    info.set(13, inGame ? rt::Value(game->state()) : rt::Value(""));
+    info.set(13,
+             inGame ? rt::Value(std::string(LiveGame::stateName(game->state()))) : rt::Value(""));
     info.set(14, inGame ? game->round() : 0);
     info.set(15, inGame ? game->questOrder() : 0);
     info.set(16, ErrorReportInfo::yesNo(withPicture));

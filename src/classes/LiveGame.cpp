@@ -3,6 +3,8 @@
 #include "platform/core/Markup.h"
 
 #include <algorithm>
+#include <iterator>
+#include <ostream>
 
 #include "classes/GameAchievements.h"
 #include "classes/IDialogs.h"
@@ -94,7 +96,6 @@ LiveGame::~LiveGame() {
     if (!disposed_) {
         dispose();
     }
-    Updater::timer().clearEvents(this);
     if (currentGame == this) {
         currentGame = nullptr;
     }
@@ -102,7 +103,36 @@ LiveGame::~LiveGame() {
 
 // ---- state machine
 
-bool LiveGame::acceptState(const std::string& s) {
+namespace {
+
+constexpr const char* STATE_NAMES[] = {
+    "created",      "init",     "ready",        "next_round",  "waiting_question",
+    "buzz_time",    "inactive", "answer_time",  "square_time", "waiting_result",
+    "end_question", "reveal",   "end_round",    "qualif",      "lose",
+    "win",          "end_game", "disconnected", "closed",
+};
+static_assert(std::size(STATE_NAMES) == std::size_t(LiveGame::STATE_CLOSED) + 1);
+
+}  // namespace
+
+std::string_view LiveGame::stateName(State state) {
+    return STATE_NAMES[std::size_t(state)];
+}
+
+std::optional<LiveGame::State> LiveGame::stateNamed(std::string_view name) {
+    for (std::size_t i = 0; i < std::size(STATE_NAMES); ++i) {
+        if (name == STATE_NAMES[i]) {
+            return State(i);
+        }
+    }
+    return std::nullopt;
+}
+
+std::ostream& operator<<(std::ostream& out, LiveGame::State state) {
+    return out << LiveGame::stateName(state);
+}
+
+bool LiveGame::acceptState(State s) {
     if (s == state_) {
         return false;
     }
@@ -134,7 +164,7 @@ bool LiveGame::acceptState(const std::string& s) {
     return true;
 }
 
-void LiveGame::setState(const std::string& newState) {
+void LiveGame::setState(State newState) {
     if (!acceptState(newState)) {
         return;
     }
@@ -147,90 +177,107 @@ void LiveGame::setState(const std::string& newState) {
             answerSent_ = false;
         }
     }
-    Log::info("[LiveGame::setState]", state_ + " -> " + newState);
+    Log::info("[LiveGame::setState]",
+              std::string(stateName(state_)) + " -> " + std::string(stateName(newState)));
     state_ = newState;
-    Watchdog::get().setGlobalValue("gameState", rt::Value(state_));
+    Watchdog::get().setGlobalValue("gameState", rt::Value(std::string(stateName(state_))));
     Watchdog::get().setGlobalValue("gameRound", rt::Value(round_));
     Watchdog::get().setGlobalValue("questOrder", rt::Value(questOrder_));
     enterState(newState);
     onStateChanged.dispatch(newState);
 }
 
-void LiveGame::enterState(const std::string& s) {
-    if (s == STATE_INITIALIZED) {
-        SFSBuddy::setStatus("playing_0");
-        AdsAPI::prepareAd("afterGame");
-    } else if (s == STATE_READY) {
-        Log::info("[LiveGame::ready]", "gameId", gameId_);
-        if (aliveInterval_ != 0) {
-            Updater::timer().clearEvent(aliveInterval_);
-            aliveInterval_ = 0;
-        }
-        onMasterStatus.dispatch(0, 0);
-    } else if (s == STATE_NEXT_ROUND) {
-        prepareRound();
-    } else if (s == STATE_WAITING_QUESTION) {
-        forEachPupitre([](Pupitre& p) { p.resetBeforeQuestion(); });
-        answerSent_ = false;
-        canBuzz_ = true;
-    } else if (s == STATE_BUZZ_TIME) {
-        if (myPupitre_) {
-            myPupitre_->resetBeforeQuestion();
-        }
-        if (round_ == 3) {
+void LiveGame::enterState(State s) {
+    switch (s) {
+        case STATE_INITIALIZED:
+            SFSBuddy::setStatus("playing_0");
+            AdsAPI::prepareAd("afterGame");
+            break;
+        case STATE_READY:
+            Log::info("[LiveGame::ready]", "gameId", gameId_);
+            if (aliveInterval_ != 0) {
+                Updater::timer().clearEvent(aliveInterval_);
+                aliveInterval_ = 0;
+            }
+            onMasterStatus.dispatch(0, 0);
+            break;
+        case STATE_NEXT_ROUND:
+            prepareRound();
+            break;
+        case STATE_WAITING_QUESTION:
+            forEachPupitre([](Pupitre& p) { p.resetBeforeQuestion(); });
             answerSent_ = false;
             canBuzz_ = true;
+            break;
+        case STATE_BUZZ_TIME:
+            if (myPupitre_) {
+                myPupitre_->resetBeforeQuestion();
+            }
+            if (round_ == 3) {
+                answerSent_ = false;
+                canBuzz_ = true;
+            }
+            break;
+        case STATE_REVEAL:
+            // A judgement still in its display delay belongs to this question: it must reach its
+            // desk before the reveal marks the desks right or wrong.
+            flushJudgements();
+            forEachPupitre([](Pupitre& p) { p.reveal(); });
+            afterQuestionAchievements();
+            if (chrono_) {
+                chrono_->stop();
+            }
+            // Only a game still showing this reveal goes back to waiting: a later command may
+            // have moved it on in the meantime.
+            Updater::timer().addEventFromNow(
+                6000,
+                [this] {
+                    if (state_ == STATE_REVEAL) {
+                        setState(STATE_WAITING_QUESTION);
+                    }
+                },
+                time_);
+            break;
+        case STATE_END_ROUND:
+            endOfRoundMessages();
+            break;
+        case STATE_LOSE:
+            isEnded_ = true;
+            Player::getInfoLocked = false;
+            hasWon_ = false;
+            if (round_ < 3) {
+                banner_.schedule(8000, "ROUND" + std::to_string(round_) + "_EQUALITY", "BOTTOM",
+                                 6000);
+            } else {
+                track("M3End");
+            }
+            onOkToLeave.dispatch(true);
+            break;
+        case STATE_WIN: {
+            isEnded_ = true;
+            Player::getInfoLocked = false;
+            rt::Value stats = Player::me()->stats;
+            double won = Payload::num(stats["nbGamesWon"]) + 1;
+            stats.set("nbGamesWon", won);
+            hasWon_ = true;
+            GameAchievements::afterWin(won, unlockAchievement);
+            if (round_ == 3) {
+                track("M3End");
+            }
+            onOkToLeave.dispatch(true);
+            break;
         }
-    } else if (s == STATE_REVEAL) {
-        // A judgement still in its display delay belongs to this question: it must reach its
-        // desk before the reveal marks the desks right or wrong.
-        flushJudgements();
-        forEachPupitre([](Pupitre& p) { p.reveal(); });
-        afterQuestionAchievements();
-        if (chrono_) {
-            chrono_->stop();
-        }
-        // Only a game still showing this reveal goes back to waiting: a later command may
-        // have moved it on in the meantime.
-        Updater::timer().addEventFromNow(
-            6000,
-            [this] {
-                if (state_ == STATE_REVEAL) {
-                    setState(STATE_WAITING_QUESTION);
-                }
-            },
-            this);
-    } else if (s == STATE_END_ROUND) {
-        endOfRoundMessages();
-    } else if (s == STATE_LOSE) {
-        isEnded_ = true;
-        Player::getInfoLocked = false;
-        hasWon_ = false;
-        if (round_ < 3) {
-            banner_.schedule(8000, "ROUND" + std::to_string(round_) + "_EQUALITY", "BOTTOM", 6000);
-        } else {
-            track("M3End");
-        }
-        onOkToLeave.dispatch(true);
-    } else if (s == STATE_WIN) {
-        isEnded_ = true;
-        Player::getInfoLocked = false;
-        rt::Value stats = Player::me()->stats;
-        double won = Payload::num(stats["nbGamesWon"]) + 1;
-        stats.set("nbGamesWon", won);
-        hasWon_ = true;
-        GameAchievements::afterWin(won, unlockAchievement);
-        if (round_ == 3) {
-            track("M3End");
-        }
-        onOkToLeave.dispatch(true);
-    } else if (s == STATE_END_GAME) {
-        isEnded_ = true;
-        AdsAPI::engagementAction("endGame");
-        showGameMessage(Texts::get("LIVEGAME_END_GAME_MESSAGE"), "NORMAL",
-                        GameMessage::DEFAULT_DURATION);
-    } else if (s == STATE_DISCONNECTED) {
-        forEachPupitre([](Pupitre& p) { p.dispose(); });
+        case STATE_END_GAME:
+            isEnded_ = true;
+            AdsAPI::engagementAction("endGame");
+            showGameMessage(Texts::get("LIVEGAME_END_GAME_MESSAGE"), "NORMAL",
+                            GameMessage::DEFAULT_DURATION);
+            break;
+        case STATE_DISCONNECTED:
+            forEachPupitre([](Pupitre& p) { p.dispose(); });
+            break;
+        default:
+            break;
     }
 }
 
@@ -389,7 +436,14 @@ const LiveGame::Commands& LiveGame::commands() {
         {"resumeChrono", [](LiveGame& g, P) { g.chrono_->resume(); }},
         {"initQuestion", [](LiveGame& g, P p) { g.initQuestion(p); }},
         {"startQuestion", [](LiveGame& g, P p) { g.startQuestion(p); }},
-        {"setState", [](LiveGame& g, P p) { g.setState(Payload::text(p)); }},
+        {"setState",
+         [](LiveGame& g, P p) {
+             if (auto s = stateNamed(Payload::text(p))) {
+                 g.setState(*s);
+             } else {
+                 Log::info("[LiveGame::onGameCommand]", "unknown state", Payload::text(p));
+             }
+         }},
         {"onBuzz",
          [](LiveGame& g, P p) {
              if (!p.isNullish()) {
@@ -499,7 +553,7 @@ void LiveGame::initGame(const rt::Value& params) {
                                  return me != 0 && masterUserId_ == me;
                              });
     aliveInterval_ = Updater::timer().addInterval(
-        60000, 0, [this] { send("alive"); }, {}, this);
+        60000, 0, [this] { send("alive"); }, {}, time_);
 }
 
 void LiveGame::startGame() {
@@ -537,7 +591,7 @@ void LiveGame::prepareRound() {
                 p->resetBeforeRound();
             }
         },
-        this);
+        time_);
     if (round_ == 3 && !Device::isMobile()) {
         Updater::timer().addEventFromNow(
             1100,
@@ -546,7 +600,7 @@ void LiveGame::prepareRound() {
                     p->reload();
                 }
             },
-            this);
+            time_);
     }
     AdsAPI::engagementAction("startRound" + std::to_string(round_));
 }
@@ -578,7 +632,7 @@ void LiveGame::startQuestion(const rt::Value& params) {
             }
         }
         Updater::timer().addEventFromNow(
-            countdown, [this, later] { startQuestion(later); }, this);
+            countdown, [this, later] { startQuestion(later); }, time_);
         return;
     }
     onQuestionStart.dispatch();
@@ -618,7 +672,7 @@ void LiveGame::handleAnswer(const AnswerResult& result) {
         // The id is known only once scheduled, so the callback finds its entry by a shared id.
         auto id = std::make_shared<std::uint32_t>(0);
         auto fire = [this, id] { applyJudgement(*id); };
-        *id = mine ? timer.addEventFromNow(500, fire, this) : timer.addEventNextFrame(fire, this);
+        *id = mine ? timer.addEventFromNow(500, fire, time_) : timer.addEventNextFrame(fire, time_);
         judgements_.push_back({*id, desk, result, mine});
     }
     if (result.resumeTime != 0) {
@@ -969,7 +1023,7 @@ void LiveGame::dispose() {
         chrono_->dispose();
         chrono_.reset();
     }
-    Updater::timer().clearEvents(this);
+    time_.end();
     banner_.cancel();
     aliveInterval_ = 0;
     Watchdog::get().setGlobalValue("gameState", rt::Value::null());

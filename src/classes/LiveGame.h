@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "classes/LiveGameBanner.h"
 #include "classes/Player.h"
 #include "classes/Pupitre.h"
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 #include "platform/core/Value.h"
 
@@ -35,25 +37,34 @@ class LiveGame {
     // The duel's full energy, which both finalists' scores start from in round 3.
     static constexpr double MAX_DUEL_ENERGY = 100;
 
-    static constexpr const char* STATE_CREATED = "created";
-    static constexpr const char* STATE_INITIALIZED = "init";
-    static constexpr const char* STATE_READY = "ready";
-    static constexpr const char* STATE_NEXT_ROUND = "next_round";
-    static constexpr const char* STATE_WAITING_QUESTION = "waiting_question";
-    static constexpr const char* STATE_BUZZ_TIME = "buzz_time";
-    static constexpr const char* STATE_INACTIVE = "inactive";
-    static constexpr const char* STATE_ANSWER_TIME = "answer_time";
-    static constexpr const char* STATE_SQUARE_TIME = "square_time";
-    static constexpr const char* STATE_WAITING_RESULT = "waiting_result";
-    static constexpr const char* STATE_END_QUESTION = "end_question";
-    static constexpr const char* STATE_REVEAL = "reveal";
-    static constexpr const char* STATE_END_ROUND = "end_round";
-    static constexpr const char* STATE_QUALIF = "qualif";
-    static constexpr const char* STATE_LOSE = "lose";
-    static constexpr const char* STATE_WIN = "win";
-    static constexpr const char* STATE_END_GAME = "end_game";
-    static constexpr const char* STATE_DISCONNECTED = "disconnected";
-    static constexpr const char* STATE_CLOSED = "closed";
+    // The game's states; their names (`stateName`) are what the server's "setState" sends and
+    // what a report shows.
+    enum class State : std::uint8_t {
+        STATE_CREATED,
+        STATE_INITIALIZED,
+        STATE_READY,
+        STATE_NEXT_ROUND,
+        STATE_WAITING_QUESTION,
+        STATE_BUZZ_TIME,
+        STATE_INACTIVE,
+        STATE_ANSWER_TIME,
+        STATE_SQUARE_TIME,
+        STATE_WAITING_RESULT,
+        STATE_END_QUESTION,
+        STATE_REVEAL,
+        STATE_END_ROUND,
+        STATE_QUALIF,
+        STATE_LOSE,
+        STATE_WIN,
+        STATE_END_GAME,
+        STATE_DISCONNECTED,
+        STATE_CLOSED,
+    };
+    using enum State;
+    // "buzz_time" for STATE_BUZZ_TIME.
+    static std::string_view stateName(State state);
+    // The state of a name the server sends; none for a name the client does not know.
+    static std::optional<State> stateNamed(std::string_view name);
 
     // The running game, or null; set by the constructor, cleared by `closeGame`.
     static LiveGame* instance();
@@ -65,7 +76,7 @@ class LiveGame {
     LiveGame& operator=(const LiveGame&) = delete;
 
     // The guarded state change; a refused change is silent.
-    void setState(const std::string& state);
+    void setState(State state);
     // Applies one command of the game server.
     void onGameCommand(const std::string& command, const rt::Value& params);
 
@@ -92,7 +103,7 @@ class LiveGame {
     // The local chat line comes with no duration and an empty type (the view's defaults).
     rt::Signal<const std::string&, const PlayerPtr&, std::optional<double>, const std::string&>
         onMessageReceived;
-    rt::Signal<const std::string&> onStateChanged;
+    rt::Signal<State> onStateChanged;
     rt::Signal<> onQuestionStart;
     rt::Signal<> onQuestionInit;
     rt::Signal<bool> onOkToLeave;
@@ -111,7 +122,7 @@ class LiveGame {
     double gameId() const { return gameId_; }
     const std::vector<PupitrePtr>& pupitres() const { return pupitres_; }
     const PupitrePtr& myPupitre() const { return myPupitre_; }
-    const std::string& state() const { return state_; }
+    State state() const { return state_; }
     int round() const { return round_; }
     int questOrder() const { return questOrder_; }
     const std::shared_ptr<Extract>& currentExtract() const { return currentExtract_; }
@@ -149,8 +160,8 @@ class LiveGame {
         bool mine;
     };
 
-    bool acceptState(const std::string& newState);
-    void enterState(const std::string& state);
+    bool acceptState(State newState);
+    void enterState(State state);
     void seat(PlayerPtr player);
     void removePlayer(const rt::Value& params);
     void initGame(const rt::Value& params);
@@ -184,7 +195,7 @@ class LiveGame {
     double gameId_ = -1;
     std::vector<PupitrePtr> pupitres_;
     PupitrePtr myPupitre_;
-    std::string state_ = STATE_CREATED;
+    State state_ = STATE_CREATED;
     int round_ = 0;
     int questOrder_ = 0;
     std::shared_ptr<Extract> currentExtract_;
@@ -214,6 +225,11 @@ class LiveGame {
                                   double duration) { showGameMessage(text, type, duration); }};
     // Expires with the game, for replies that may come back after it is gone.
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    // The game's delayed steps and its alive interval: dispose ends them.
+    rt::Lifetime time_;
 };
+
+// The state's name, for test messages.
+std::ostream& operator<<(std::ostream& out, LiveGame::State state);
 
 }  // namespace velto

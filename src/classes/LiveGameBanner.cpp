@@ -7,10 +7,6 @@ namespace velto {
 
 LiveGameBanner::LiveGameBanner(Show show) : show_(std::move(show)) {}
 
-LiveGameBanner::~LiveGameBanner() {
-    cancel();
-}
-
 void LiveGameBanner::show(const std::string& text, const std::string& type, double duration) {
     if (show_) {
         show_(text, type, duration);
@@ -27,7 +23,7 @@ void LiveGameBanner::schedule(double delayMs, std::function<std::string()> text,
                               const std::string& type, double duration) {
     Updater::timer().addEventFromNow(
         delayMs, [this, text = std::move(text), type, duration] { show(text(), type, duration); },
-        this);
+        time_);
 }
 
 void LiveGameBanner::startWaitingRoom(std::function<bool()> stillWaiting,
@@ -36,7 +32,7 @@ void LiveGameBanner::startWaitingRoom(std::function<bool()> stillWaiting,
     isMaster_ = std::move(isMaster);
     nextWaitingIsTip_ = false;
     Updater::timer().addEventFromNow(
-        WAITING_FIRST_MS, [this] { waitingRoomMessage(); }, this);
+        WAITING_FIRST_MS, [this] { waitingRoomMessage(); }, time_);
 }
 
 void LiveGameBanner::waitingRoomMessage() {
@@ -53,11 +49,11 @@ void LiveGameBanner::waitingRoomMessage() {
         nextWaitingIsTip_ = true;
     }
     Updater::timer().addEventFromNow(
-        WAITING_EVERY_MS, [this] { waitingRoomMessage(); }, this);
+        WAITING_EVERY_MS, [this] { waitingRoomMessage(); }, time_);
 }
 
 void LiveGameBanner::cancel() {
-    Updater::timer().clearEvents(this);
+    time_.end();
 }
 
 }  // namespace velto

@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/core/Lifetime.h"
+
 namespace velto {
 
 // The live game's own messages for the game screen's banner and their timing: the waiting
@@ -15,7 +17,6 @@ class LiveGameBanner {
         std::function<void(const std::string& text, const std::string& type, double duration)>;
 
     explicit LiveGameBanner(Show show);
-    ~LiveGameBanner();
     LiveGameBanner(const LiveGameBanner&) = delete;
     LiveGameBanner& operator=(const LiveGameBanner&) = delete;
 
@@ -44,6 +45,7 @@ class LiveGameBanner {
     std::function<bool()> stillWaiting_;
     std::function<bool()> isMaster_;
     bool nextWaitingIsTip_ = false;
+    rt::Lifetime time_;
 };
 
 }  // namespace velto

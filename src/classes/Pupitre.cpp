@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <ostream>
 
 #include "classes/LiveGame.h"
 #include "utils/Log.h"
@@ -11,10 +13,6 @@
 namespace velto {
 
 Pupitre::Pupitre(std::int32_t slot, LiveGame* game) : slot(slot), game_(game) {}
-
-Pupitre::~Pupitre() {
-    cancelSoftBuzz();
-}
 
 void Pupitre::setPlayer(PlayerPtr player) {
     if (player) {
@@ -28,7 +26,7 @@ void Pupitre::setPlayer(PlayerPtr player) {
     playerAssigned.dispatch();
 }
 
-void Pupitre::setState(const std::string& state) {
+void Pupitre::setState(State state) {
     state_ = state;
     stateChanged.dispatch();
 }
@@ -47,7 +45,7 @@ void Pupitre::buzz(bool strong, double time) {
             softBuzzEvent_ = 0;
             setState(STATE_ACTIVE);
         },
-        this);
+        time_);
 }
 
 void Pupitre::resetBeforeQuestion() {
@@ -89,8 +87,8 @@ void Pupitre::setAnswerResult(const AnswerResult& result) {
         pointsAdded.dispatch(e);
     }
     if (game_) {
-        game_->onMessageReceived.dispatch(label, player_, 0.0,
-                                          isCorrect ? STATE_CORRECT : STATE_WRONG);
+        game_->onMessageReceived.dispatch(
+            label, player_, 0.0, std::string(stateName(isCorrect ? STATE_CORRECT : STATE_WRONG)));
     }
 }
 
@@ -140,6 +138,19 @@ void Pupitre::dispose() {
     playerAssigned.removeAll();
     stateChanged.removeAll();
     pointsAdded.removeAll();
+}
+
+std::string_view Pupitre::stateName(State state) {
+    static constexpr const char* NAMES[] = {
+        "FREE",     "INIT",    "ACTIVE", "SOFT_BUZZED", "BUZZED",
+        "ANSWERED", "CORRECT", "WRONG",  "QUALIFIED",   "DISQUALIFIED",
+    };
+    static_assert(std::size(NAMES) == std::size_t(STATE_DISQUALIFIED) + 1);
+    return NAMES[std::size_t(state)];
+}
+
+std::ostream& operator<<(std::ostream& out, Pupitre::State state) {
+    return out << Pupitre::stateName(state);
 }
 
 std::string Pupitre::buzzTimeToString() const {

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "classes/AnswerResult.h"
 #include "classes/Player.h"
 #include "classes/PointsEvent.h"
 #include "classes/ResultEntry.h"
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 
 namespace velto {
@@ -19,21 +22,26 @@ class LiveGame;
 // score, the buzz time and the answer shown.
 class Pupitre {
   public:
-    static constexpr const char* STATE_FREE = "FREE";
-    static constexpr const char* STATE_INIT = "INIT";
-    static constexpr const char* STATE_ACTIVE = "ACTIVE";
-    static constexpr const char* STATE_SOFT_BUZZED = "SOFT_BUZZED";
-    static constexpr const char* STATE_BUZZED = "BUZZED";
-    static constexpr const char* STATE_ANSWERED = "ANSWERED";
-    static constexpr const char* STATE_CORRECT = "CORRECT";
-    static constexpr const char* STATE_WRONG = "WRONG";
-    static constexpr const char* STATE_QUALIFIED = "QUALIFIED";
-    static constexpr const char* STATE_DISQUALIFIED = "DISQUALIFIED";
+    // The desk's states in the current question; `stateName` gives "SOFT_BUZZED" and the like,
+    // for logs and test messages.
+    enum class State : std::uint8_t {
+        STATE_FREE,
+        STATE_INIT,
+        STATE_ACTIVE,
+        STATE_SOFT_BUZZED,
+        STATE_BUZZED,
+        STATE_ANSWERED,
+        STATE_CORRECT,
+        STATE_WRONG,
+        STATE_QUALIFIED,
+        STATE_DISQUALIFIED,
+    };
+    using enum State;
+    static std::string_view stateName(State state);
     static constexpr double SOFT_BUZZ_TIME = 100;
 
     // A free desk; `game`, when given, hears the judged answers and the local disqualification.
     explicit Pupitre(std::int32_t slot, LiveGame* game = nullptr);
-    ~Pupitre();
     Pupitre(const Pupitre&) = delete;
     Pupitre& operator=(const Pupitre&) = delete;
 
@@ -41,9 +49,9 @@ class Pupitre {
     // Seats a player (or none); `playerAssigned` fires every time, also for the same player.
     void setPlayer(PlayerPtr player);
     bool isMine() const { return player_ && player_->isMe(); }
-    const std::string& state() const { return state_; }
+    State state() const { return state_; }
     // Writes the state; `stateChanged` fires also when it is unchanged.
-    void setState(const std::string& state);
+    void setState(State state);
 
     void buzz(bool strong, double time = 0);
     void resetBeforeQuestion();
@@ -76,11 +84,14 @@ class Pupitre {
 
     LiveGame* game_;
     PlayerPtr player_;
-    std::string state_ = STATE_FREE;
+    State state_ = STATE_FREE;
     std::uint32_t softBuzzEvent_ = 0;
+    rt::Lifetime time_;
     bool disposed_ = false;
 };
 
 using PupitrePtr = std::shared_ptr<Pupitre>;
+
+std::ostream& operator<<(std::ostream& out, Pupitre::State state);
 
 }  // namespace velto

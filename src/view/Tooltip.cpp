@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "platform/core/Lifetime.h"
 #include "platform/core/StaticResets.h"
 #include "platform/display/MouseEvent.h"
 #include "platform/display/Stage.h"
@@ -51,6 +52,12 @@ State& state() {
     return s;
 }
 
+// The clip's fades: a new fade ends the one in flight.
+rt::Lifetime& fades() {
+    static rt::Lifetime l;
+    return l;
+}
+
 // Entries whose object has gone are dropped before each use of the registry.
 void prune() {
     auto& s = state();
@@ -77,9 +84,7 @@ bool lowQuality() {
 }
 
 void killClipTweens() {
-    if (auto& clip = state().clip) {
-        rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(clip.get()));
-    }
+    fades().end();
 }
 
 void hide() {
@@ -93,7 +98,7 @@ void hide() {
         return;
     }
     std::weak_ptr<rt::MovieClip> weak = clip;
-    rt::Tweener::to(clip, Tooltip::FADE_OUT_S, rt::prop::ALPHA, 0).onComplete([weak] {
+    rt::Tweener::to(fades(), clip, Tooltip::FADE_OUT_S, rt::prop::ALPHA, 0).onComplete([weak] {
         if (auto c = weak.lock()) {
             c->setVisible(false);
         }
@@ -140,7 +145,8 @@ void show() {
     }
     killClipTweens();
     clip->setAlpha(0);
-    rt::Tweener::to(clip, Tooltip::FADE_IN_S, rt::prop::ALPHA, 1).delay(state().delay / 1000);
+    rt::Tweener::to(fades(), clip, Tooltip::FADE_IN_S, rt::prop::ALPHA, 1)
+        .delay(state().delay / 1000);
 }
 
 void record(const rt::MouseEvent& e) {

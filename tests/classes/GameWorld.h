@@ -138,7 +138,9 @@ class GameWorld : public ::testing::Test {
 
     void listen() {
         LiveGame& g = *game;
-        g.onStateChanged.add([this](const std::string& s) { events.push_back("state " + s); });
+        g.onStateChanged.add([this](LiveGame::State s) {
+            events.push_back("state " + std::string(LiveGame::stateName(s)));
+        });
         g.onMessageReceived.add([this](const std::string& text, const PlayerPtr& who,
                                        std::optional<double> duration, const std::string& type) {
             events.push_back("message " + (type.empty() ? "-" : type) + " " +
@@ -209,7 +211,8 @@ class GameWorld : public ::testing::Test {
                 out += "-";
                 continue;
             }
-            out += (p->player() ? p->player()->pseudo() : "-") + ":" + p->state();
+            out += (p->player() ? p->player()->pseudo() : "-") + ":" +
+                   std::string(Pupitre::stateName(p->state()));
             if (p->score != 0) {
                 out += ":" + num(p->score);
             }

@@ -43,7 +43,7 @@ class ScriptedGame : public GameWorld {
             EXPECT_EQ(takeEvents(), step.events);
             EXPECT_EQ(takeSent(), step.sent);
             if (!step.state.empty()) {
-                EXPECT_EQ(game->state(), step.state);
+                EXPECT_EQ(LiveGame::stateName(game->state()), step.state);
             }
             if (!step.desks.empty()) {
                 EXPECT_EQ(desks(), step.desks);
@@ -518,7 +518,7 @@ class LiveGameTest : public GameWorld {
             server("setState", "buzz_time");
         }
         server("setState", rt::Value(state));
-        ASSERT_EQ(game->state(), state);
+        ASSERT_EQ(LiveGame::stateName(game->state()), state);
         takeEvents();
         takeSent();
     }
@@ -568,16 +568,16 @@ TEST_F(LiveGameTest, StateGuards) {
             game->myPupitre()->disqualify();
         }
         server("setState", rt::Value(c.to));
-        EXPECT_EQ(game->state(), c.accepted ? c.to : c.from);
+        EXPECT_EQ(LiveGame::stateName(game->state()), c.accepted ? c.to : c.from);
         EXPECT_EQ(hasEvent(std::string("state ") + c.to), c.accepted);
     }
 }
 
 TEST_F(LiveGameTest, NoChangeBeforeTheLocalPlayerIsSeatedButClosing) {
     server("initGame", J(R"({"gameId":3,"players":[{"AMFUserId":2001,"pseudo":"2001Ann"}]})"));
-    EXPECT_EQ(game->state(), "created");
+    EXPECT_EQ(game->state(), LiveGame::STATE_CREATED);
     server("setState", "buzz_time");
-    EXPECT_EQ(game->state(), "created");
+    EXPECT_EQ(game->state(), LiveGame::STATE_CREATED);
     EXPECT_EQ(takeEvents(),
               (std::vector<std::string>{"avatar s0", "newPlayer Ann", "track enterRoom"}));
     game->closeGame("EXIT");
@@ -593,7 +593,7 @@ TEST_F(LiveGameTest, DuelLetsTheDuellistAnswerAgain) {
     game->answer("first");
     ASSERT_TRUE(game->answerSent());
     server("setState", "square_time");
-    EXPECT_EQ(game->state(), "square_time");
+    EXPECT_EQ(game->state(), LiveGame::STATE_SQUARE_TIME);
     EXPECT_FALSE(game->answerSent());
     game->answer("second", 1);
     EXPECT_EQ(takeSent().back(),
@@ -678,7 +678,7 @@ TEST_F(LiveGameTest, StartGameOnlyFromInit) {
     seatUs();
     server("setState", "buzz_time");
     server("startGame");
-    EXPECT_EQ(game->state(), "buzz_time");
+    EXPECT_EQ(game->state(), LiveGame::STATE_BUZZ_TIME);
 }
 
 TEST_F(LiveGameTest, StartQuestionAfterItsCountdownIsAppliedOnce) {
@@ -746,9 +746,9 @@ TEST_F(LiveGameTest, LocalSoftBuzz) {
         EXPECT_EQ(takeSent().size(), std::string(c.from) == "inactive" ? 1u : 0u)
             << "one buzz per arming";
         server("onBuzz", J(R"({"AMFUserId":1234,"buzzType":"soft","timeLeft":5000})"));
-        EXPECT_EQ(game->state(), c.then);
+        EXPECT_EQ(LiveGame::stateName(game->state()), c.then);
         EXPECT_TRUE(game->canBuzz());
-        EXPECT_EQ(game->myPupitre()->state(), c.desk);
+        EXPECT_EQ(Pupitre::stateName(game->myPupitre()->state()), c.desk);
     }
 }
 
@@ -762,7 +762,7 @@ TEST_F(LiveGameTest, BuzzNeedsMinBuzzTimeAndAnArmedBuzzer) {
     wait(2400);
     game->buzz();
     EXPECT_EQ(takeSent(), std::vector<std::string>{R"(buzz {"clientTimeLeft":8000})"});
-    EXPECT_EQ(game->state(), "buzz_time") << "past maxBuzzTime the server decides";
+    EXPECT_EQ(game->state(), LiveGame::STATE_BUZZ_TIME) << "past maxBuzzTime the server decides";
     game->buzz();
     EXPECT_TRUE(takeSent().empty());
 }
@@ -803,7 +803,7 @@ TEST_F(LiveGameTest, SmallCommands) {
     server("somethingNew", J("{}"));
     EXPECT_EQ(takeEvents(), (std::vector<std::string>{"okToLeave 0", "chatDisabled 1"}));
     EXPECT_EQ(game->gameId(), 4321);
-    EXPECT_EQ(game->state(), "init");
+    EXPECT_EQ(game->state(), LiveGame::STATE_INITIALIZED);
 
     const struct {
         rt::Value payload;
@@ -857,7 +857,7 @@ TEST_F(LiveGameTest, NobodyQualifiedDisqualifiesEveryDeskAndEndsTheGameForUs) {
     EXPECT_EQ(game->myPupitre()->state(), Pupitre::STATE_DISQUALIFIED);
     server("startRound", 2);
     EXPECT_EQ(game->round(), 2);
-    EXPECT_EQ(game->state(), "qualif");
+    EXPECT_EQ(game->state(), LiveGame::STATE_QUALIF);
 }
 
 TEST_F(LiveGameTest, EndOfRoundAndLossMessages) {
@@ -939,17 +939,17 @@ TEST_F(LiveGameTest, ErrorDecisions) {
             reach(c.round, "buzz_time");
         }
         lastInvoke = c.invokedRecently ? clock.now() - 1000 : 0;
-        std::string before = game->state();
+        LiveGame::State before = game->state();
         takeEvents();
         server("setError", rt::Value::object({{"message", c.message}, {"title", c.title}}));
         EXPECT_EQ(conn.rejoins.size(), c.then == REJOIN ? 1u : 0u);
         EXPECT_EQ(hasEvent(std::string("report ") + c.report), c.then == REPORT);
-        EXPECT_EQ(game->state(), c.disconnected ? std::string("disconnected") : before);
+        EXPECT_EQ(game->state(), c.disconnected ? LiveGame::STATE_DISCONNECTED : before);
         if (c.then == REPORT) {
             runPendingReports();
             EXPECT_TRUE(
                 hasEvent(std::string("error ") + c.message + " " + c.title + " game_error"));
-            EXPECT_EQ(game->state(), "closed");
+            EXPECT_EQ(game->state(), LiveGame::STATE_CLOSED);
             wait(50);
             EXPECT_EQ(events.back(), R"(navigate home {"playGame":false})");
         }
@@ -967,7 +967,7 @@ TEST_F(LiveGameTest, ARefundedGameSaysSoAndRefreshesTheProfile) {
     EXPECT_FALSE(http.hasCall("getInfo"));
     popups[0].onClosed();
     EXPECT_EQ(http.countCalls("getInfo"), 1) << "closing the notice reloads the profile";
-    EXPECT_EQ(game->state(), "closed");
+    EXPECT_EQ(game->state(), LiveGame::STATE_CLOSED);
 }
 
 TEST_F(LiveGameTest, TwoErrorsBeforeTheReportReturnCloseOnce) {
@@ -990,7 +990,7 @@ TEST_F(LiveGameTest, AFailedRejoinIsReportedAndTakesThePlayerHome) {
     reach(2, "buzz_time");
     conn.loseConnection();
     ASSERT_EQ(conn.rejoins.size(), 1u);
-    EXPECT_EQ(game->state(), "buzz_time");
+    EXPECT_EQ(game->state(), LiveGame::STATE_BUZZ_TIME);
     takeEvents();
     conn.fail("CONNECTION_FAILED", "ERROR");
     EXPECT_EQ(takeEvents(), (std::vector<std::string>{
@@ -1023,7 +1023,7 @@ TEST_F(LiveGameTest, AFailureAfterASuccessfulRejoinIsNotTheGamesBusiness) {
     takeEvents();
     conn.fail("JOIN_TIMEOUT");
     EXPECT_TRUE(takeEvents().empty());
-    EXPECT_EQ(game->state(), "buzz_time");
+    EXPECT_EQ(game->state(), LiveGame::STATE_BUZZ_TIME);
 }
 
 TEST_F(LiveGameTest, ClosingByExitSendsQuitAndKeepsTheConnection) {
@@ -1070,7 +1070,7 @@ TEST_F(LiveGameTest, DisposalCancelsEveryScheduledStep) {
     EXPECT_EQ(conn.onCommandReceived().numListeners(), 0u);
     EXPECT_EQ(LiveGame::instance(), nullptr);
     server("setState", "buzz_time");
-    EXPECT_EQ(game->state(), "closed");
+    EXPECT_EQ(game->state(), LiveGame::STATE_CLOSED);
 }
 
 TEST_F(LiveGameTest, DestroyingAGameWithAReportOnItsWayIsSafe) {

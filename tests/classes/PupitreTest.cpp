@@ -17,7 +17,7 @@ class PupitreTest : public ::testing::Test {
         player->_pseudo = "7Zoe";
         desk.setPlayer(player);
         desk.pointsAdded.add([this](const std::optional<PointsEvent>& e) { points.push_back(e); });
-        desk.stateChanged.add([this] { states.push_back(desk.state()); });
+        desk.stateChanged.add([this] { states.emplace_back(Pupitre::stateName(desk.state())); });
     }
     void TearDown() override { Updater::reset(); }
     void wait(double ms) {
@@ -62,8 +62,8 @@ TEST_F(PupitreTest, StrongBuzzWithinASoftBuzzCancelsTheReturnToActive) {
 }
 
 TEST_F(PupitreTest, SetStateSignalsEvenWhenUnchanged) {
-    desk.setState("ACTIVE");
-    desk.setState("ACTIVE");
+    desk.setState(Pupitre::STATE_ACTIVE);
+    desk.setState(Pupitre::STATE_ACTIVE);
     EXPECT_EQ(states.size(), 2u);
 }
 

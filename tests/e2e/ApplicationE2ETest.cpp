@@ -91,14 +91,14 @@ TEST_F(ApplicationE2ETest, AGuestPlaysAWholePublicGameAndComesBackHome) {
     LiveGame* game = LiveGame::instance();
 
     // The director plays the game step by step until it is over for the local player.
-    std::vector<std::string> states;
+    std::vector<LiveGame::State> states;
     bool seated = false;
-    rt::ScopedConnection seen = game->onStateChanged.add([&](const std::string& s) {
+    rt::ScopedConnection seen = game->onStateChanged.add([&](LiveGame::State s) {
         states.push_back(s);
         seated = seated || game->myPupitre() != nullptr;
     });
     for (int turn = 0; turn < 400; ++turn) {
-        const std::string& s = game->state();
+        LiveGame::State s = game->state();
         if (s == LiveGame::STATE_WIN || s == LiveGame::STATE_LOSE ||
             s == LiveGame::STATE_END_GAME) {
             break;
@@ -109,7 +109,7 @@ TEST_F(ApplicationE2ETest, AGuestPlaysAWholePublicGameAndComesBackHome) {
         }
     }
     EXPECT_TRUE(seated) << "the local player was never seated";
-    auto has = [&](const char* state) {
+    auto has = [&](LiveGame::State state) {
         return std::find(states.begin(), states.end(), state) != states.end();
     };
     EXPECT_TRUE(has(LiveGame::STATE_BUZZ_TIME));
@@ -149,7 +149,7 @@ TEST_F(ApplicationE2ETest, ThePlayerBuzzesTypesAndPicksThroughTheGameScreen) {
     bool answeredThis = false;
     std::vector<std::string> sent;
     for (int turn = 0; turn < 600; ++turn) {
-        const std::string s = game->state();
+        LiveGame::State s = game->state();
         if (s == LiveGame::STATE_WIN || s == LiveGame::STATE_LOSE ||
             s == LiveGame::STATE_END_GAME || game->isEnded()) {
             break;

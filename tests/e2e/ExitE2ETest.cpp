@@ -8,10 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "Launcher.h"
+#include "classes/LiveGame.h"
 #include "classes/Navigation.h"
+#include "classes/SFSGame.h"
+#include "classes/playlist/PlaylistEntry.h"
 #include "platform/device/SimulatedDevice.h"
 #include "support/ApplicationTest.h"
+#include "view/carousel/PlaylistView2.h"
 #include "view/page/HomePage.h"
+#include "view/popup/PopupPlaylists.h"
 
 extern char** environ;
 
@@ -63,6 +69,15 @@ class ExitE2ETest : public test::ApplicationTest {
         return status;
     }
     static bool exitedCleanly(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+    // The application quits as `velto` quits it, then the engines run on for two seconds:
+    // nothing still scheduled may reach an object that went with the application.
+    void leaveAndRunOn() {
+        Launcher::shutdown();
+        app.reset();
+        for (int i = 0; i < 60; ++i) {
+            frame();
+        }
+    }
     // The moments a run stops at: while the first calls are out, while the page's own calls and
     // animations run, and once it has settled.
     static constexpr int STOPS[] = {5, 30, 90, 200};
@@ -90,6 +105,34 @@ TEST_F(ExitE2ETest, TheProgramEndsCleanlyFromTheHomePage) {
                 << "--frames " << frames << " run " << run << ": status " << status;
         }
     }
+}
+
+// The chooser just opened: its entry animation and the cards' pictures are in flight.
+TEST_F(ExitE2ETest, LeavingFromTheChooserLeavesNothingRunning) {
+    guestToHome();
+    ASSERT_TRUE(openPlayChooser());
+    leaveAndRunOn();
+}
+
+// A game joined from the chooser's card by a tap: the game socket, its timers and the game
+// screen's tweens are live when the application goes.
+TEST_F(ExitE2ETest, LeavingAGameInProgressLeavesNothingRunning) {
+    guestToHome();
+    auto chooser = openPlayChooser();
+    ASSERT_TRUE(chooser);
+    std::shared_ptr<PlaylistView2> card;
+    for (const auto& c : chooser->cards()) {
+        const std::string& type = c->data()->type;
+        if (!card && (type == PlaylistEntry::OPENED || type == PlaylistEntry::FEATURED)) {
+            card = c;
+        }
+    }
+    ASSERT_TRUE(card) << "no card plays at once";
+    tap(card->btnAction());
+    passTheWayIn();
+    ASSERT_TRUE(runUntil([] { return LiveGame::instance() && SFSGame::loggedIn(); })) << logTail();
+    rest(30);
+    leaveAndRunOn();
 }
 
 }  // namespace

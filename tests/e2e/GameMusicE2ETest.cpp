@@ -117,7 +117,7 @@ TEST_F(GameMusicE2ETest, EveryQuestionsExtractIsHeardAndItsSpectrumMoves) {
         game->onQuestionStart.add([&] { ++starts; });
         // The announcement of a question runs on the client\'s clock before it starts.
         game->onCountdown.add([&](double ms) { countdownEnd = clock.now() + ms; });
-        game->onStateChanged.add([&](const std::string& s) {
+        game->onStateChanged.add([&](LiveGame::State s) {
             if (s == LiveGame::STATE_BUZZ_TIME || s == LiveGame::STATE_SQUARE_TIME) {
                 StreamPlayer::play();
             } else if (s == LiveGame::STATE_ANSWER_TIME) {
@@ -177,7 +177,7 @@ TEST_F(GameMusicE2ETest, EveryQuestionsExtractIsHeardAndItsSpectrumMoves) {
     };
 
     for (int turn = 0; turn < 500; ++turn) {
-        const std::string& state = game->state();
+        LiveGame::State state = game->state();
         if (state == LiveGame::STATE_WIN || state == LiveGame::STATE_LOSE ||
             state == LiveGame::STATE_DISCONNECTED) {
             break;

@@ -111,7 +111,8 @@ class LiveGameE2ETest : public test::DevServerTest {
             ++joins;
             if (!game) {
                 game = std::make_unique<LiveGame>(request, SFSGame::connection());
-                game->onStateChanged.add([&](const std::string& s) { states.push_back(s); });
+                game->onStateChanged.add(
+                    [&](LiveGame::State s) { states.emplace_back(LiveGame::stateName(s)); });
                 game->onQuestionInit.add([&] { ++inits; });
                 game->onQuestionStart.add([&] { ++starts; });
                 // The announcement of a question runs on the client\'s clock before it starts.
@@ -153,7 +154,7 @@ class LiveGameE2ETest : public test::DevServerTest {
 
         bool rejoined = false;
         for (int turn = 0; turn < 500; ++turn) {
-            const std::string& state = game->state();
+            LiveGame::State state = game->state();
             if (state == LiveGame::STATE_WIN || state == LiveGame::STATE_LOSE ||
                 state == LiveGame::STATE_DISCONNECTED) {
                 break;
@@ -277,7 +278,7 @@ TEST_F(LiveGameE2ETest, NothingBeforeTheRevealHoldsTheAnswerWithoutDebugMode) {
     ASSERT_TRUE(runUntil([&] { return game != nullptr; })) << "no join";
     bool asked = false;
     for (int turn = 0; turn < 600; ++turn) {
-        const std::string& state = game->state();
+        LiveGame::State state = game->state();
         if (state == LiveGame::STATE_WIN || state == LiveGame::STATE_LOSE) {
             break;
         }

@@ -392,7 +392,7 @@ TEST_F(PrivateGameE2ETest, ThePrivateGameIsPlayedToTheEndPanelAndAPreviewIsRepla
     int rounds = 0;
     bool duelSeen = false;
     for (int turn = 0; turn < 800; ++turn) {
-        const std::string& state = game->state();
+        LiveGame::State state = game->state();
         if (state == LiveGame::STATE_WIN || state == LiveGame::STATE_LOSE ||
             state == LiveGame::STATE_DISCONNECTED) {
             break;

@@ -86,7 +86,7 @@ TEST_F(PublicGameE2ETest, AGuestPlaysToTheDuelAndTheResultsByTapsAndKeys) {
     bool missedInDuel = false, answeredThis = false, duelShown = false;
     std::string lastQuestion;
     for (int turn = 0; turn < 900 && !game->isEnded(); ++turn) {
-        const std::string s = game->state();
+        LiveGame::State s = game->state();
         const std::string question =
             std::to_string(game->round()) + "." + std::to_string(game->questOrder());
         if (question != lastQuestion) {

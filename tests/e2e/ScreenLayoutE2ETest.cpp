@@ -161,7 +161,7 @@ TEST_P(ScreenLayoutE2ETest, NoScreenOnTheWayThroughAGameIsCluttered) {
     std::string lastQuestion;
     auto first = [this](const std::string& moment) { return seen.count(moment) == 0; };
     for (int turn = 0; turn < 900 && !game->isEnded(); ++turn) {
-        const std::string s = game->state();
+        LiveGame::State s = game->state();
         const std::string question =
             std::to_string(game->round()) + "." + std::to_string(game->questOrder());
         if (question != lastQuestion) {

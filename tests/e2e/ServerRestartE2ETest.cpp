@@ -45,14 +45,14 @@ class ServerRestartE2ETest : public test::ApplicationTest {
     // Scripted steps of the game until `done`; each step waits for the state it brings.
     bool stepUntil(LiveGame* game, const std::function<bool()>& done) {
         for (int turn = 0; turn < 400 && !done(); ++turn) {
-            std::string before = game->state();
+            LiveGame::State before = game->state();
             control(R"({"gameSteps":1})");
             runUntil([&] { return game->state() != before; }, 30);
         }
         return done();
     }
     static bool over(LiveGame* game) {
-        const std::string& s = game->state();
+        LiveGame::State s = game->state();
         return s == LiveGame::STATE_WIN || s == LiveGame::STATE_LOSE ||
                s == LiveGame::STATE_END_GAME;
     }

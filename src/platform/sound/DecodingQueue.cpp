@@ -1,6 +1,8 @@
 #include "platform/sound/DecodingQueue.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <utility>
@@ -43,6 +45,9 @@ bool DecodingQueue::waitIdle(int timeoutMs) const {
 }
 
 void DecodingQueue::run() {
+    // The effects decode while the player waits on the screen: this thread, and the decoders
+    // it starts, give way to the frame thread on a busy machine.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
     std::unique_lock lock(m_);
     for (;;) {
         if (jobs_.empty() && busy_) {

@@ -92,7 +92,7 @@ GameView::GameView(LiveGame* game)
     AvatarRenderer::get().reset();
 
     if (game_) {
-        game_->onStateChanged.add([this](const std::string& s) { onStateChanged(s); }, time_);
+        game_->onStateChanged.add([this](LiveGame::State s) { onStateChanged(s); }, time_);
         game_->onMessageReceived.add(
             [this](const std::string& m, const PlayerPtr& p, std::optional<double> d,
                    const std::string& t) { onMessageReceived(m, p, d, t); },
@@ -276,68 +276,88 @@ std::shared_ptr<PupitreView> GameView::getPupitreView(std::int32_t userId) const
     return nullptr;
 }
 
-void GameView::onStateChanged(const std::string& state) {
+void GameView::onStateChanged(LiveGame::State state) {
     onSocialState(state);
     auto& sounds = rt::SoundManager::shared();
-    if (state == LiveGame::STATE_INITIALIZED) {
-        setAmbiance("DARK");
-        waitingMusic_ = sounds.playLoop("music_waiting", WAITING_MUSIC_VOLUME);
-        for (const auto& v : pupitres_) {
-            const PlayerPtr& p = v->pupitre()->player();
-            if (p && !p->isMe()) {
-                v->setVisible(true);
+    switch (state) {
+        case LiveGame::STATE_INITIALIZED:
+            setAmbiance("DARK");
+            waitingMusic_ = sounds.playLoop("music_waiting", WAITING_MUSIC_VOLUME);
+            for (const auto& v : pupitres_) {
+                const PlayerPtr& p = v->pupitre()->player();
+                if (p && !p->isMe()) {
+                    v->setVisible(true);
+                }
             }
-        }
-        if (auto label = HUDPlaylistName::instance()) {
-            label->setMode(game_->gameCode().empty() ? std::string() : Texts::get("PRIVATE_GAMES"));
-            if (const rt::Value& playlist = game_->playlist(); playlist.isObject()) {
-                label->setName(playlist["playlistLbl"].toString());
+            if (auto label = HUDPlaylistName::instance()) {
+                label->setMode(game_->gameCode().empty() ? std::string()
+                                                         : Texts::get("PRIVATE_GAMES"));
+                if (const rt::Value& playlist = game_->playlist(); playlist.isObject()) {
+                    label->setName(playlist["playlistLbl"].toString());
+                }
             }
-        }
-    } else if (state == LiveGame::STATE_READY) {
-        waitingMusic_.pause();
-        SFSBuddy::setStatus("playing_" + std::to_string(game_->round()));
-        TrackerAPI::trackPageview("play", "gameStart");
-        bind<rt::DisplayObject>("clipDebug")->setVisible(false);
-    } else if (state == LiveGame::STATE_WAITING_QUESTION) {
-        setAmbiance("DARK", 1000);
-    } else if (state == LiveGame::STATE_BUZZ_TIME) {
-        if (const auto& question = game_->currentExtract(); question && question->questType == 1) {
-            Updater::timer().addEventFromNow(
-                ARTIST_PICTURE_DELAY,
-                [this] { showTrackPicture("artist", ARTIST_PICTURE_SECONDS); }, &pictureToken_);
-        }
-        setAmbiance("NORMALE", 300);
-        messager_->hide();
-        questionBox_->resumeQuestion();
-    } else if (state == LiveGame::STATE_SQUARE_TIME) {
-        questionBox_->startSquareTime();
-    } else if (state == LiveGame::STATE_ANSWER_TIME) {
-        setAmbiance("NORMALE");
-        questionBox_->startAnswer();
-        cancelTrackPictures();
-    } else if (state == LiveGame::STATE_WAITING_RESULT) {
-        setAmbiance("DARK");
-        questionBox_->waitResult();
-    } else if (state == LiveGame::STATE_INACTIVE) {
-        setAmbiance("DARK");
-        questionBox_->setInactive();
-    } else if (state == LiveGame::STATE_REVEAL) {
-        setAmbiance("LIGHT");
-        questionBox_->reveal();
-        showTrackPicture("album", ALBUM_PICTURE_SECONDS);
-    } else if (state == LiveGame::STATE_NEXT_ROUND) {
-        initRound();
-    } else if (state == LiveGame::STATE_LOSE || state == LiveGame::STATE_WIN) {
-        onGameEnded();
-        setAmbiance("LIGHT");
-    } else if (state == LiveGame::STATE_QUALIF) {
-        setAmbiance("LIGHT");
-        sounds.play("applause_medium");
-    } else if (state == LiveGame::STATE_DISCONNECTED) {
-        setAmbiance("DARK");
-    } else if (state == LiveGame::STATE_CLOSED) {
-        dispose();
+            break;
+        case LiveGame::STATE_READY:
+            waitingMusic_.pause();
+            SFSBuddy::setStatus("playing_" + std::to_string(game_->round()));
+            TrackerAPI::trackPageview("play", "gameStart");
+            bind<rt::DisplayObject>("clipDebug")->setVisible(false);
+            break;
+        case LiveGame::STATE_WAITING_QUESTION:
+            setAmbiance("DARK", 1000);
+            break;
+        case LiveGame::STATE_BUZZ_TIME:
+            if (const auto& question = game_->currentExtract();
+                question && question->questType == 1) {
+                Updater::timer().addEventFromNow(
+                    ARTIST_PICTURE_DELAY,
+                    [this] { showTrackPicture("artist", ARTIST_PICTURE_SECONDS); }, &pictureToken_);
+            }
+            setAmbiance("NORMALE", 300);
+            messager_->hide();
+            questionBox_->resumeQuestion();
+            break;
+        case LiveGame::STATE_SQUARE_TIME:
+            questionBox_->startSquareTime();
+            break;
+        case LiveGame::STATE_ANSWER_TIME:
+            setAmbiance("NORMALE");
+            questionBox_->startAnswer();
+            cancelTrackPictures();
+            break;
+        case LiveGame::STATE_WAITING_RESULT:
+            setAmbiance("DARK");
+            questionBox_->waitResult();
+            break;
+        case LiveGame::STATE_INACTIVE:
+            setAmbiance("DARK");
+            questionBox_->setInactive();
+            break;
+        case LiveGame::STATE_REVEAL:
+            setAmbiance("LIGHT");
+            questionBox_->reveal();
+            showTrackPicture("album", ALBUM_PICTURE_SECONDS);
+            break;
+        case LiveGame::STATE_NEXT_ROUND:
+            initRound();
+            break;
+        case LiveGame::STATE_LOSE:
+        case LiveGame::STATE_WIN:
+            onGameEnded();
+            setAmbiance("LIGHT");
+            break;
+        case LiveGame::STATE_QUALIF:
+            setAmbiance("LIGHT");
+            sounds.play("applause_medium");
+            break;
+        case LiveGame::STATE_DISCONNECTED:
+            setAmbiance("DARK");
+            break;
+        case LiveGame::STATE_CLOSED:
+            dispose();
+            break;
+        default:
+            break;
     }
 }
 
@@ -345,7 +365,7 @@ void GameView::onChronoEvent(const std::string& event) {
     if (!game_ || event != GameChrono::EVENT_SECOND_TICK) {
         return;
     }
-    const std::string& state = game_->state();
+    LiveGame::State state = game_->state();
     bool asking = state == LiveGame::STATE_BUZZ_TIME || state == LiveGame::STATE_SQUARE_TIME;
     int left = game_->chrono()->secondLeft();
     if (left >= 1 && left <= 3 && (asking || state == LiveGame::STATE_INITIALIZED)) {
@@ -685,7 +705,7 @@ void GameView::buildSocialViews() {
                                 time_);
 }
 
-void GameView::onSocialState(const std::string& state) {
+void GameView::onSocialState(LiveGame::State state) {
     if (state == LiveGame::STATE_INITIALIZED || state == LiveGame::STATE_REVEAL) {
         chatBox_->activate();
     } else if (state == LiveGame::STATE_BUZZ_TIME || state == LiveGame::STATE_DISCONNECTED) {

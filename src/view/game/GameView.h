@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "classes/LiveGame.h"
 #include "classes/Player.h"
 #include "classes/Pupitre.h"
 #include "platform/core/Lifetime.h"
@@ -26,8 +27,6 @@
 #include "view/game/TrackPreviewScroller.h"
 
 namespace velto {
-
-class LiveGame;
 
 // The screen of one live game: its desks, question box, countdown and message banner in the
 // layers of its clip, following the live game's signals until the game closes.
@@ -85,7 +84,7 @@ class GameView : public rt::SymbolClip {
 
   private:
     explicit GameView(LiveGame* game);
-    void onStateChanged(const std::string& state);
+    void onStateChanged(LiveGame::State state);
     void onMessageReceived(const std::string& message, const PlayerPtr& player,
                            std::optional<double> duration, const std::string& type);
     void onQuestionInit();
@@ -110,7 +109,7 @@ class GameView : public rt::SymbolClip {
     // The chat box and the private-game board: made with the screen, opened and closed by
     // the game's phases, disposed with it.
     void buildSocialViews();
-    void onSocialState(const std::string& state);
+    void onSocialState(LiveGame::State state);
     void disposeSocialViews();
 
     LiveGame* game_;

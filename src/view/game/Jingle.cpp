@@ -50,14 +50,10 @@ void Jingle::play() {
         return;
     }
     double seconds = totalFrames() / std::max(1.0, Updater::applicationFPS());
-    std::weak_ptr<rt::DisplayObject> weak = weak_from_this();
-    rt::Tweener::toFrame(std::static_pointer_cast<Jingle>(shared_from_this()), totalFrames(),
+    rt::Tweener::toFrame(time_, std::static_pointer_cast<Jingle>(shared_from_this()), totalFrames(),
                          seconds)
         .ease(&rt::Easing::linear)
-        .onComplete([weak, this] {
-            if (!weak.lock() || disposed_) {
-                return;
-            }
+        .onComplete([this] {
             onComplete.dispatch();
             dispose();
         });
@@ -70,7 +66,7 @@ void Jingle::dispose() {
         return;
     }
     disposed_ = true;
-    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(this));
+    time_.end();
     stop();
     if (sound_.isPlaying()) {
         sound_.fadeTo(0, 500, true);

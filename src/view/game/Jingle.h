@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/Lifetime.h"
 #include "platform/core/Signal.h"
 #include "platform/display/Geometry.h"
 #include "platform/sound/SoundInstance.h"
@@ -39,6 +40,7 @@ class Jingle : public rt::SymbolClip {
     std::string soundName_;
     rt::SoundInstance sound_;
     bool disposed_ = false;
+    rt::Lifetime time_;
 };
 
 }  // namespace velto

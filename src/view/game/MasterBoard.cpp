@@ -179,8 +179,9 @@ void MasterBoard::onMasterStatus(std::int32_t userId, std::int32_t level) {
     if (Config::DEBUG() && forceLevelMax) {
         level = 3;
     }
-    std::string state = game ? game->state() : std::string();
-    if (state != LiveGame::STATE_INITIALIZED && state != LiveGame::STATE_CREATED) {
+    bool waiting = game && (game->state() == LiveGame::STATE_INITIALIZED ||
+                            game->state() == LiveGame::STATE_CREATED);
+    if (!waiting) {
         level = 0;
     }
     setLevel(level);

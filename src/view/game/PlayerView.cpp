@@ -245,7 +245,7 @@ bool PlayerView::atRestForQuestion() {
     if (!game) {
         return false;
     }
-    const std::string& s = game->state();
+    LiveGame::State s = game->state();
     return s == LiveGame::STATE_BUZZ_TIME || s == LiveGame::STATE_ANSWER_TIME ||
            s == LiveGame::STATE_INACTIVE;
 }

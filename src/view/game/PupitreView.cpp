@@ -272,59 +272,73 @@ void PupitreView::onStateChanged() {
     setVisible(true);
     setAlpha(1);
     buzzer_->setVisible(true);
-    const std::string& s = pupitre_->state();
+    Pupitre::State s = pupitre_->state();
     LiveGame* game = LiveGame::instance();
     int round = game ? game->round() : 0;
     auto& sounds = rt::SoundManager::shared();
-    if (s == Pupitre::STATE_INIT) {
-        activate();
-        clipLevel_->setVisible(true);
-        txtScore_->setText("");
-        oldScore_ = 0;
-        place(round == 2);
-    } else if (s == Pupitre::STATE_ACTIVE) {
-        activate();
-    } else if (s == Pupitre::STATE_SOFT_BUZZED) {
-        buzzer_->gotoAndStop("SOFT");
-        say();
-        sounds.play("buzzer_soft", isMine() ? 0.7 : 0.3);
-    } else if (s == Pupitre::STATE_BUZZED) {
-        bg_->gotoAndStop("BUZZED");
-        buzzer_->gotoAndStop("STRONG");
-        if (!isMine()) {
-            say(ChatToken::WRITING, ChatToken::TYPE_WRITING, 0);
+    switch (s) {
+        case Pupitre::STATE_INIT:
+            activate();
+            clipLevel_->setVisible(true);
+            txtScore_->setText("");
+            oldScore_ = 0;
+            place(round == 2);
+            break;
+        case Pupitre::STATE_ACTIVE:
+            activate();
+            break;
+        case Pupitre::STATE_SOFT_BUZZED:
+            buzzer_->gotoAndStop("SOFT");
+            say();
+            sounds.play("buzzer_soft", isMine() ? 0.7 : 0.3);
+            break;
+        case Pupitre::STATE_BUZZED:
+            bg_->gotoAndStop("BUZZED");
+            buzzer_->gotoAndStop("STRONG");
+            if (!isMine()) {
+                say(ChatToken::WRITING, ChatToken::TYPE_WRITING, 0);
+            }
+            sounds.play("buzzer_strong", isMine() ? 0.5 : 0.2);
+            showBuzzTime();
+            lightOn();
+            break;
+        case Pupitre::STATE_ANSWERED:
+            buzzer_->gotoAndStop("STRONG");
+            showBuzzTime();
+            break;
+        case Pupitre::STATE_CORRECT:
+            say(pupitre_->label, ChatToken::TYPE_CORRECT);
+            playerView_->very_happy();
+            bg_->gotoAndStop("CORRECT");
+            timeClip_->gotoAndStop("CORRECT");
+            break;
+        case Pupitre::STATE_WRONG:
+            if (!pupitre_->label.empty()) {
+                say(pupitre_->label, ChatToken::TYPE_WRONG);
+                bg_->gotoAndStop("WRONG");
+                timeClip_->gotoAndStop("WRONG");
+            }
+            break;
+        case Pupitre::STATE_QUALIFIED: {
+            lightOn();
+            auto mine = game ? game->myPupitre() : nullptr;
+            if (mine && mine->state() == Pupitre::STATE_DISQUALIFIED &&
+                (round == 1 || round == 2)) {
+                hideAway(false);
+            }
+            playerView_->very_happy();
+            avatarWaitIn(4000);
+            break;
         }
-        sounds.play("buzzer_strong", isMine() ? 0.5 : 0.2);
-        showBuzzTime();
-        lightOn();
-    } else if (s == Pupitre::STATE_ANSWERED) {
-        buzzer_->gotoAndStop("STRONG");
-        showBuzzTime();
-    } else if (s == Pupitre::STATE_CORRECT) {
-        say(pupitre_->label, ChatToken::TYPE_CORRECT);
-        playerView_->very_happy();
-        bg_->gotoAndStop("CORRECT");
-        timeClip_->gotoAndStop("CORRECT");
-    } else if (s == Pupitre::STATE_WRONG) {
-        if (!pupitre_->label.empty()) {
-            say(pupitre_->label, ChatToken::TYPE_WRONG);
-            bg_->gotoAndStop("WRONG");
-            timeClip_->gotoAndStop("WRONG");
-        }
-    } else if (s == Pupitre::STATE_QUALIFIED) {
-        lightOn();
-        auto mine = game ? game->myPupitre() : nullptr;
-        if (mine && mine->state() == Pupitre::STATE_DISQUALIFIED && (round == 1 || round == 2)) {
-            hideAway(false);
-        }
-        playerView_->very_happy();
-        avatarWaitIn(4000);
-    } else if (s == Pupitre::STATE_DISQUALIFIED) {
-        disable();
-        playerView_->cry();
-        if (round == 1 || round == 2) {
-            hideAway(true);
-        }
+        case Pupitre::STATE_DISQUALIFIED:
+            disable();
+            playerView_->cry();
+            if (round == 1 || round == 2) {
+                hideAway(true);
+            }
+            break;
+        default:
+            break;
     }
 }
 

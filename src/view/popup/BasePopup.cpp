@@ -27,7 +27,7 @@ void BasePopup::dispose() {
     disposed_ = true;
     unhookButtons();
     removeBackAction();
-    Updater::timer().clearEvents(this);
+    time_.end();
 }
 
 void BasePopup::hookButton(const std::shared_ptr<rt::MovieClip>& button,

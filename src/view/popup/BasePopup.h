@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "classes/popup/IPopup.h"
+#include "platform/core/Lifetime.h"
 #include "platform/display/MovieClip.h"
 #include "platform/symbols/SymbolClip.h"
 #include "platform/text/TextField.h"
@@ -43,6 +44,9 @@ class BasePopup : public rt::SymbolClip, public IPopup {
     void removeBackAction();
     // A finished text as HTML, the font shrunk to fit, centred vertically.
     static void showHtml(const std::shared_ptr<rt::TextField>& field, const std::string& html);
+
+    // What the popup schedules (tweens, delayed calls, timers) registers here: dispose ends it.
+    rt::Lifetime time_;
 
   private:
     ClosedSignal closed_;

@@ -65,7 +65,7 @@ PopupError::PopupError(const std::string& errorCode, std::optional<std::string> 
                     b->setVisible(true);
                 }
             },
-            this);
+            time_);
     }
 }
 

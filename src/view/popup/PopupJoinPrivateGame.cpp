@@ -187,16 +187,15 @@ void PopupJoinPrivateGame::onReply(const rt::Value& reply) {
 void PopupJoinPrivateGame::fail(const std::string& message, int code) {
     checking_ = false;
     TrackerAPI::trackEvent("play", "joinPrivateGame", "error", code);
-    std::weak_ptr<rt::DisplayObject> weak = weak_from_this();
-    auto announce = [weak, this, message] {
-        if (weak.lock() && open_) {
+    auto announce = [this, message] {
+        if (open_) {
             showFailure(message);
         }
     };
     if (message == "UNKNOWN_NSID") {
-        Updater::timer().addEventFromNow(UNKNOWN_DELAY_MS, announce);
+        Updater::timer().addEventFromNow(UNKNOWN_DELAY_MS, announce, time_);
     } else {
-        Updater::timer().addEventNextFrame(announce);
+        Updater::timer().addEventNextFrame(announce, time_);
     }
 }
 
@@ -209,7 +208,7 @@ void PopupJoinPrivateGame::showFailure(const std::string& message) {
 
 void PopupJoinPrivateGame::slideCode(double x) {
     for (const rt::DisplayObjectPtr& child : {rt::DisplayObjectPtr(txtCode_), bgCode_}) {
-        rt::Tweener::to(child, SLIDE_S, rt::prop::X, x);
+        rt::Tweener::to(time_, child, SLIDE_S, rt::prop::X, x);
     }
 }
 

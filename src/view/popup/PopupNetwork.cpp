@@ -15,7 +15,7 @@ std::shared_ptr<PopupNetwork> PopupNetwork::create() {
     auto popup = std::shared_ptr<PopupNetwork>(new PopupNetwork());
     popup->refresh();
     Updater::timer().addInterval(
-        REFRESH_MS, 0, [raw = popup.get()] { raw->refresh(); }, {}, popup.get());
+        REFRESH_MS, 0, [raw = popup.get()] { raw->refresh(); }, {}, popup->time_);
     return popup;
 }
 
@@ -46,8 +46,8 @@ void PopupNetwork::onOpening() {
 
 void PopupNetwork::onClosing() {
     BasePopup::onClosing();
-    Updater::timer().clearEvents(this);
-    rt::Tweener::killTweensOf(static_cast<const rt::Tweenable*>(signal_.get()));
+    // A closing popup neither refreshes nor blinks.
+    time_.end();
 }
 
 int PopupNetwork::levelOf(double health, const std::string& status, int frames) {
@@ -96,11 +96,10 @@ void PopupNetwork::blink(bool on) {
 }
 
 void PopupNetwork::fade(double alpha) {
-    std::weak_ptr<rt::DisplayObject> weak = weak_from_this();
-    rt::Tweener::to(signal_, BLINK_S, rt::prop::ALPHA, alpha)
+    rt::Tweener::to(time_, signal_, BLINK_S, rt::prop::ALPHA, alpha)
         .ease(&rt::Easing::linear)
-        .onComplete([weak, this, alpha] {
-            if (weak.lock() && blinking_) {
+        .onComplete([this, alpha] {
+            if (blinking_) {
                 fade(alpha < 1 ? 1 : BLINK_ALPHA);
             }
         });

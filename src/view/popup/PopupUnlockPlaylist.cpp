@@ -49,7 +49,6 @@ PopupUnlockPlaylist::PopupUnlockPlaylist(std::string playlistId, bool isPrivate)
 PopupUnlockPlaylist::~PopupUnlockPlaylist() {
     catalogue_.disconnect();
     profile_.disconnect();
-    Updater::timer().clearEvents(this);
 }
 
 const PricingOption* PopupUnlockPlaylist::option(int index) const {
@@ -143,7 +142,7 @@ void PopupUnlockPlaylist::onCatalogue() {
     bool tokens = paid_->cur == "TOKEN";
     Tools::setHtmlText(txtTitle_, tokens ? "POPUP_UNLOCK_DONE_TOKEN" : "POPUP_UNLOCK_DONE_COIN",
                        false, true, {rt::Value(paid_->amount)});
-    Updater::timer().addEventFromNow(CONFIRM_MS, start, this);
+    Updater::timer().addEventFromNow(CONFIRM_MS, start, time_);
 }
 
 void PopupUnlockPlaylist::closeByPlayer() {
@@ -163,7 +162,7 @@ void PopupUnlockPlaylist::onClosing() {
     }
     catalogue_.disconnect();
     profile_.disconnect();
-    Updater::timer().clearEvents(this);
+    time_.end();
 }
 
 }  // namespace velto

@@ -268,7 +268,7 @@ TEST_F(GameViewPhasesTest, EachStateSetsItsLightingAndPlaysItsSounds) {
     loadSilence("music_waiting");
     toBuzzTime(SQUARE_QUESTION);
     struct Step {
-        const char* state;
+        LiveGame::State state;
         const char* ambiance;
         bool waitingMusic;
         int applause;
@@ -310,7 +310,7 @@ TEST_F(GameViewPhasesTest, TheChatAndTheWaitingRoomFollowTheStates) {
     }
     toBuzzTime(SQUARE_QUESTION);
     struct Step {
-        const char* state;
+        LiveGame::State state;
         bool chatOpen;
     };
     const Step steps[] = {
@@ -339,7 +339,7 @@ TEST_F(GameViewPhasesTest, TheChatAndTheWaitingRoomFollowTheStates) {
 TEST_F(GameViewPhasesTest, TheCountdownTicksAndTimesOutByState) {
     toBuzzTime(SQUARE_QUESTION);
     struct Case {
-        const char* state;
+        LiveGame::State state;
         int ticks, timeouts;
     };
     const Case cases[] = {

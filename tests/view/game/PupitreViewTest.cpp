@@ -50,7 +50,7 @@ class PupitreViewTest : public test::GameScreenWorld {
 TEST_F(PupitreViewTest, EachDeskStateShowsAtAGlance) {
     toBuzzTime();
     struct Case {
-        const char* state;
+        Pupitre::State state;
         double buzzTime;
         const char* label;
         const char* bg;
@@ -590,8 +590,8 @@ TEST_F(PupitreViewTest, ADisposedDeskLeavesNothingScheduled) {
 TEST_F(PupitreViewTest, AfterAQualificationTheDesksStayFadeOrSink) {
     toBuzzTime();
     struct Case {
-        const char* mine;
-        const char* other;
+        Pupitre::State mine;
+        Pupitre::State other;
         bool stays;
         double sinks;
         bool light;
@@ -605,14 +605,15 @@ TEST_F(PupitreViewTest, AfterAQualificationTheDesksStayFadeOrSink) {
     auto mine = view->myPupitreView();
     auto other = desk(2001);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.mine) + " " + c.other);
+        SCOPED_TRACE(std::string(Pupitre::stateName(c.mine)) + " " +
+                     std::string(Pupitre::stateName(c.other)));
         mine->pupitre()->setState(Pupitre::STATE_ACTIVE);
         other->pupitre()->setState(Pupitre::STATE_ACTIVE);
         double y = other->y();
         mine->pupitre()->setState(c.mine);
         other->pupitre()->setState(c.other);
         EXPECT_EQ(other->playerView()->currentAnim(),
-                  std::string(c.other) == Pupitre::STATE_QUALIFIED ? "happy" : "wait");
+                  c.other == Pupitre::STATE_QUALIFIED ? "happy" : "wait");
         run(2900);
         EXPECT_TRUE(other->visible());
         EXPECT_EQ(other->alpha(), 1) << "the desks leave 3 s later";

@@ -240,7 +240,7 @@ TEST_F(QuestionBoxTest, TheTutorialTeachesABeginnerToBuzz) {
         bool shows;
     };
     auto noop = [] {};
-    auto state = [this](const char* s) { return [this, s] { game->setState(s); }; };
+    auto state = [this](LiveGame::State s) { return [this, s] { game->setState(s); }; };
     const Case cases[] = {
         {"a first game", R"({"nbGames":0})", 1, noop, true},
         {"a second game", R"({"nbGames":1})", 1, noop, false},
