@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "music/SoundLoader.h"
 #include "platform/sound/LibAv.h"
 #include "platform/sound/SoundManager.h"
 #include "support/ScriptedGameTest.h"
@@ -107,7 +108,10 @@ class Run : public test::ScriptedGameTest {
         return false;
     }
     // Settles what start-up left decoding or loading, so that a figure is the steady one.
-    void settle() { rest(90); }
+    void settle() {
+        SoundLoader::settle();
+        rest(90);
+    }
 };
 
 void print(const char* where, double target) {

@@ -1,9 +1,11 @@
 // Render time of an 800 x 480 frame: 300 display objects (252 shapes, 40 text fields, 6
 // bitmaps, 2 filtered shapes), drawn in full, with everything moving, and with one object
-// moving; and a glow drawn again. Each case draws the same primitives with hand-written cairo
-// in the same iterations (interleaved, so that a loaded machine slows both alike) and prints
-// the ratio to that reference beside its target. Run it pinned to one core in a Release build
-// (taskset -c N build-release/RenderBench --benchmark_repetitions=5) and compare medians.
+// moving (also among ten times as many, the others in still containers); and a glow drawn
+// again. Each case draws
+// the same primitives with hand-written cairo in the same iterations (interleaved, so that a loaded
+// machine slows both alike) and prints the ratio to that reference beside its target. Run it pinned
+// to one core in a Release build (taskset -c N build-release/RenderBench --benchmark_repetitions=5)
+// and compare medians.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <pango/pangocairo.h>
@@ -28,15 +30,32 @@ namespace {
 
 constexpr int W = 800, H = 480;
 
-enum class Kind { CIRCLE, ROUND_RECT, GRADIENT, TEXT, BITMAP, GLOW };
+enum class Kind { CIRCLE, ROUND_RECT, GRADIENT, TEXT, BITMAP, GLOW, DOT };
 
 struct Scene {
     rt::HeadlessHost host{W, H};
     std::vector<rt::DisplayObjectPtr> objects;
     std::vector<Kind> kinds;
     std::shared_ptr<rt::BitmapData> data = rt::BitmapData::create(64, 64, true, 0x8033CC33);
+    std::shared_ptr<rt::Sprite> group;
 
-    Scene() {
+    // The 300 objects, then `groups` containers of 300 still dots each over the whole screen.
+    explicit Scene(int groups = 0) {
+        build(0);
+        for (int g = 1; g <= groups; ++g) {
+            group = rt::Sprite::create();
+            host.stage().addChild(group);
+            for (int i = 0; i < 300; ++i) {
+                auto s = rt::Shape::create();
+                s->graphics().beginFill(colorOf(i));
+                s->graphics().drawRect(-1.5, -1.5, 3, 3);
+                s->graphics().endFill();
+                add(s, g * 1000 + i, Kind::DOT);
+            }
+        }
+        host.step();
+    }
+    void build(int spread) {
         for (int i = 0; i < 252; ++i) {
             auto s = rt::Shape::create();
             auto& g = s->graphics();
@@ -53,26 +72,28 @@ struct Scene {
                 g.drawRect(-20, -10, 40, 20);
             }
             g.endFill();
-            add(s, i, i % 3 == 0 ? Kind::CIRCLE : i % 3 == 1 ? Kind::ROUND_RECT : Kind::GRADIENT);
+            add(s, spread + i,
+                i % 3 == 0   ? Kind::CIRCLE
+                : i % 3 == 1 ? Kind::ROUND_RECT
+                             : Kind::GRADIENT);
         }
         for (int i = 0; i < 40; ++i) {
             auto t = rt::TextField::create();
             t->setWidth(120);
             t->setHeight(20);
             t->setText(label(i));
-            add(t, i * 7 + 3, Kind::TEXT);
+            add(t, spread + i * 7 + 3, Kind::TEXT);
         }
         for (int i = 0; i < 6; ++i) {
-            add(rt::Bitmap::create(data, true), i * 31 + 5, Kind::BITMAP);
+            add(rt::Bitmap::create(data, true), spread + i * 31 + 5, Kind::BITMAP);
         }
         for (int i = 0; i < 2; ++i) {
             auto s = rt::Shape::create();
             s->graphics().beginFill(0xFFE066);
             s->graphics().drawCircle(0, 0, 25);
             s->setFilters({rt::GlowFilter{0xFF8800, 1, 12, 12, 2, 2}});
-            add(s, i * 97 + 11, Kind::GLOW);
+            add(s, spread + i * 97 + 11, Kind::GLOW);
         }
-        host.step();
     }
     static std::uint32_t colorOf(int i) {
         return (0x102030u * std::uint32_t(i % 7 + 1)) & 0xFFFFFF;
@@ -80,7 +101,11 @@ struct Scene {
     static std::string label(int i) { return "Player " + std::to_string(i) + " 1250 pts"; }
     void add(rt::DisplayObjectPtr o, int seed, Kind kind) {
         o->setPosition(std::fmod(seed * 37.0, 780) + 10, std::fmod(seed * 53.0, 460) + 10);
-        host.stage().addChild(o);
+        if (group) {
+            group->addChild(o);
+        } else {
+            host.stage().addChild(o);
+        }
         objects.push_back(std::move(o));
         kinds.push_back(kind);
     }
@@ -115,7 +140,7 @@ struct Reference {
                 PangoLayout* l = pango_cairo_create_layout(cr);
                 pango_layout_set_font_description(l, font);
                 pango_layout_set_width(l, 116 * PANGO_SCALE);
-                pango_layout_set_text(l, Scene::label(int(layouts.size())).c_str(), -1);
+                pango_layout_set_text(l, Scene::label(int(layouts.size()) % 40).c_str(), -1);
                 layouts.push_back(l);
             }
         }
@@ -144,6 +169,8 @@ struct Reference {
                 return 91;
             case Kind::GLOW:
                 return 40;
+            case Kind::DOT:
+                return 3;
             default:
                 return 25;
         }
@@ -253,6 +280,11 @@ struct Reference {
                     rgb(cr, 0);
                     pango_cairo_show_layout(cr, layout);
                     break;
+                case Kind::DOT:
+                    rgb(cr, Scene::colorOf(int(i)));
+                    cairo_rectangle(cr, -1.5, -1.5, 3, 3);
+                    cairo_fill(cr);
+                    break;
                 case Kind::BITMAP:
                     cairo_set_source_surface(cr, bitmap, 0, 0);
                     cairo_rectangle(cr, 0, 0, 64, 64);
@@ -327,8 +359,11 @@ void BM_AnimatedFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_AnimatedFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// One circle moving among 300 objects, or among 3,000 (state.range(0)): the 300 and nine
+// containers of still dots.
 void BM_OneObjectMoving(benchmark::State& state) {
-    Scene scene;
+    const int groups = int(state.range(0)) / 300 - 1;
+    Scene scene(groups);
     Reference ref(scene);
     auto& mover = scene.objects[120];  // a circle in the middle of the crowd
     int frame = 0;
@@ -344,10 +379,12 @@ void BM_OneObjectMoving(benchmark::State& state) {
             box = {std::floor(box.x), std::floor(box.y), std::ceil(box.width) + 1,
                    std::ceil(box.height) + 1};
         },
-        [&] { scene.host.step(); }, [&] { ref.draw(scene, scene.data->surface(), &box); }, 2,
-        "one circle moving among 300 objects, against a redraw of its box");
+        [&] { scene.host.step(); }, [&] { ref.draw(scene, scene.data->surface(), &box); },
+        groups > 0 ? 1.5 : 2,
+        groups > 0 ? "one circle moving among 3,000 objects, against a redraw of its box"
+                   : "one circle moving among 300 objects, against a redraw of its box");
 }
-BENCHMARK(BM_OneObjectMoving)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneObjectMoving)->Arg(300)->Arg(3000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_GlowRedrawn(benchmark::State& state) {
     // One glowing circle turning (the glow must be made again each frame) on an empty stage.

@@ -363,6 +363,9 @@ void DisplayObject::invalidate() {
 void DisplayObject::touched() {
     ++version_;
     ++g_changeSerial;
+    for (DisplayObject* o = this; o && o->subtreeSerial_ != g_changeSerial; o = o->parent_) {
+        o->subtreeSerial_ = g_changeSerial;
+    }
 }
 
 std::uint64_t DisplayObject::changeSerial() {

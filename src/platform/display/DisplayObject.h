@@ -141,6 +141,9 @@ class DisplayObject : public EventDispatcher,
     // count of changes to what it draws in its own coordinates (not its position).
     std::uint64_t version() const { return version_; }
     std::uint64_t contentVersion() const { return contentVersion_; }
+    // The change serial of the latest change to this object or anything below it: a subtree
+    // whose serial stayed the same has not changed (bitmap pixels and masks aside).
+    std::uint64_t subtreeSerial() const { return subtreeSerial_; }
 
     // Tweenable: "x", "y", "scaleX", "scaleY", "rotation", "rotationX", "alpha", "width",
     // "height".
@@ -176,6 +179,7 @@ class DisplayObject : public EventDispatcher,
     double x_ = 0, y_ = 0, scaleX_ = 1, scaleY_ = 1, rotation_ = 0, rotationX_ = 0, alpha_ = 1;
     std::uint64_t version_ = 0;
     std::uint64_t contentVersion_ = 0;
+    std::uint64_t subtreeSerial_ = 0;
     BlendMode blendMode_ = BlendMode::NORMAL;
     bool visible_ = true;
     bool mouseEnabled_ = true;

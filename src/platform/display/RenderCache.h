@@ -31,6 +31,12 @@ struct DisplayObject::RenderCache {
         std::uint64_t contentVersion = 0;  // a change re-damages the whole subtree
         Rect own;                          // device bounds of the object's own pixels
         Rect subtree;                      // device bounds of everything it drew
+        // What a walk may skip it by: its subtree serial, where it was seen from (the parent's
+        // device matrix and alpha), and whether its subtree holds nothing that changes without
+        // a serial (bitmap pixels, a mask elsewhere, a perspective).
+        std::uint64_t serial = 0;
+        std::uint64_t from = 0;
+        bool still = false;
     } seen;
 
     // A picture in perspective: the flat picture it was made from and where it was made, so
@@ -44,6 +50,11 @@ struct DisplayObject::RenderCache {
         std::size_t bytes = 0;  // counted in cachedBytes() while kept
         bool whole = false;     // all of the picture worked out, not only what was drawn
     } projection;
+
+    // The subtree's key (without its mask) while its subtree serial stays `keySerial`.
+    std::uint64_t key = 0;
+    std::uint64_t keySerial = 0;
+    bool keyKept = false;
 
     // Layer bookkeeping: frames the subtree moved while its inside stayed the same.
     std::uint64_t layerKey = 0;

@@ -27,6 +27,32 @@ double area(const Rect& r) {
     return r.isEmpty() ? 0 : r.width * r.height;
 }
 
+std::uint64_t fromKey(const Matrix& parentDevice, double alpha) {
+    std::uint64_t h = HASH_SEED;
+    mixMatrix(h, parentDevice);
+    mixHash(h, alpha);
+    return h;
+}
+
+// What can change a subtree's pixels without a change serial: bitmap pixels, a mask that
+// moves elsewhere in the tree, a perspective from above.
+bool changesUnseen(const DisplayObject& o) {
+    if (o.mask() || !o.transformToParent().isAffine()) {
+        return true;
+    }
+    if (auto* b = castTo<Bitmap>(o); b && b->bitmapData()) {
+        return true;
+    }
+    if (auto* c = castTo<DisplayObjectContainer>(o)) {
+        for (auto& ch : c->children()) {
+            if (changesUnseen(*ch)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 DamageTracker::DamageTracker() : id_(nextTrackerId()) {}
@@ -76,6 +102,13 @@ const std::vector<Rect>& DamageTracker::collect(const Stage& stage, const Matrix
 Rect DamageTracker::visit(const DisplayObject& o, const Matrix& parentDevice, double alpha) {
     auto& seen = o.ensureRenderCache().seen;
     bool known = seen.tracker == id_ && seen.drawn;
+    const std::uint64_t from = fromKey(parentDevice, alpha);
+    // Nothing changed in it, it is seen as before, and nothing changed around it last frame
+    // (which could make it a layer): the walk would find what it found then.
+    if (known && seen.still && seen.serial == o.subtreeSerial() && seen.from == from &&
+        !changedLastFrame(seen.subtree)) {
+        return seen.subtree;
+    }
     double a = alpha * o.alpha();
     if (!o.visible() || o.isMask() || a <= 0) {
         if (known) {
@@ -117,6 +150,9 @@ Rect DamageTracker::visit(const DisplayObject& o, const Matrix& parentDevice, do
             damage(bounds);
         }
         seen = {id_, true, key, o.contentVersion(), bounds, bounds};
+        seen.serial = o.subtreeSerial();
+        seen.from = from;
+        seen.still = !projected && !changesUnseen(o);
         return bounds;
     }
 
@@ -155,9 +191,16 @@ Rect DamageTracker::visit(const DisplayObject& o, const Matrix& parentDevice, do
         rc.layerX = dev.tx;
         rc.layerY = dev.ty;
     }
+    bool still = !o.mask();
+    if (auto* b = castTo<Bitmap>(o); b && b->bitmapData()) {
+        still = false;
+    }
     if (kids) {
         for (auto& ch : c->children()) {
             all = all.united(visit(*ch, dev, a));
+            const auto& child = ch->renderCache()->seen;
+            // A hidden child changes only through a serial; a skipped one is still.
+            still = still && (!child.drawn || child.still);
         }
     }
     if (relayered && known) {
@@ -177,6 +220,9 @@ Rect DamageTracker::visit(const DisplayObject& o, const Matrix& parentDevice, do
         damage(own);
     }
     seen = {id_, true, key, o.contentVersion(), own, all};
+    seen.serial = o.subtreeSerial();
+    seen.from = from;
+    seen.still = still;
     return all;
 }
 

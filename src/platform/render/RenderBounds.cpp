@@ -19,16 +19,18 @@ int childCount(const DisplayObject& o) {
     return (c ? c->numChildren() : 0) + (o.contentBounds().isEmpty() ? 0 : 1);
 }
 
-void mixSubtree(std::uint64_t& h, const DisplayObject& o, bool root) {
+// `serialOnly` ends false when a bitmap's pixels, which change without a serial, count.
+void mixSubtree(std::uint64_t& h, const DisplayObject& o, bool root, bool& serialOnly) {
     mixHash(h, root ? o.contentVersion() : o.version());
     mixHash(h, std::uint64_t(reinterpret_cast<std::uintptr_t>(&o)));
     if (auto* b = castTo<Bitmap>(o); b && b->bitmapData()) {
         mixHash(h, b->bitmapData()->version());
         mixHash(h, std::uint64_t(reinterpret_cast<std::uintptr_t>(b->bitmapData().get())));
+        serialOnly = false;
     }
     if (auto* c = castTo<DisplayObjectContainer>(o)) {
         for (auto& ch : c->children()) {
-            mixSubtree(h, *ch, false);
+            mixSubtree(h, *ch, false, serialOnly);
         }
     }
 }
@@ -110,11 +112,24 @@ bool drawsAsGroup(const DisplayObject& o, double alpha) {
 }
 
 std::uint64_t subtreeKey(const DisplayObject& o, bool withMask) {
-    std::uint64_t h = HASH_SEED;
-    mixSubtree(h, o, true);
+    // The subtree's own part is kept while its serial stays: walking thousands of still
+    // objects for it each frame would cost more than drawing what changed.
+    auto& rc = o.ensureRenderCache();
+    std::uint64_t h;
+    if (rc.keyKept && rc.keySerial == o.subtreeSerial()) {
+        h = rc.key;
+    } else {
+        h = HASH_SEED;
+        bool serialOnly = true;
+        mixSubtree(h, o, true, serialOnly);
+        rc.keyKept = serialOnly;
+        rc.keySerial = o.subtreeSerial();
+        rc.key = h;
+    }
     if (auto m = withMask ? o.mask() : nullptr) {
         // The mask is drawn in the object's space: where it stands relative to it counts.
-        mixSubtree(h, *m, false);
+        bool serialOnly = true;
+        mixSubtree(h, *m, false, serialOnly);
         Matrix3 rel = m->concatenatedTransform().then(o.concatenatedTransform().inverted());
         for (double v : rel.m) {
             mixHash(h, v);

@@ -119,11 +119,12 @@ std::string AacDecoder::run(const Read& read, const Seek& seek, const Sink& sink
     std::vector<float> out;
     std::size_t made = 0;
     bool stopped = false;
+    bool mono = true;
     auto emit = [&] {
         if (!out.empty()) {
             std::size_t frames = out.size() / SoundData::CHANNELS;
             made += frames;
-            stopped = stopped || !sink(out.data(), frames);
+            stopped = stopped || !sink(out.data(), frames, mono);
             out.clear();
         }
     };
@@ -136,6 +137,7 @@ std::string AacDecoder::run(const Read& read, const Seek& seek, const Sink& sink
             if (rc < 0) {
                 return describe(av, "damaged AAC audio", rc);
             }
+            mono = mono && d.frame->ch_layout.nb_channels == 1;
             if (!resampler.setInput(d.frame->sample_rate, d.frame->ch_layout.nb_channels,
                                     d.frame->format) ||
                 !resampler.convert(d.frame->extended_data, d.frame->nb_samples, out)) {

@@ -17,8 +17,9 @@ class AacDecoder {
     // Moves to `offset` (from the start); -1 when it cannot. With `sizeQuery` true it answers
     // the total size instead, or -1 when not known yet.
     using Seek = std::function<std::int64_t(std::int64_t offset, bool sizeQuery)>;
-    // Takes decoded stereo frames at SoundData::RATE; false stops decoding.
-    using Sink = std::function<bool(const float* stereo, std::size_t frames)>;
+    // Takes decoded stereo frames at SoundData::RATE, both sides alike when the stream is
+    // `mono`; false stops decoding.
+    using Sink = std::function<bool(const float* stereo, std::size_t frames, bool mono)>;
 
     // Decodes the whole stream; "" on success, else what went wrong. A stream that ends well
     // before the duration its container declares is reported as truncated.

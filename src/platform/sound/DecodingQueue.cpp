@@ -51,12 +51,16 @@ void DecodingQueue::run() {
     std::unique_lock lock(m_);
     for (;;) {
         if (jobs_.empty() && busy_) {
-            busy_ = false;
-            idle_.notify_all();
-            // What the decoders held while they worked is given back, not kept mapped.
+            // What the decoders held while they worked is given back, not kept mapped, before
+            // the queue says it is idle.
             lock.unlock();
             malloc_trim(0);
             lock.lock();
+            if (jobs_.empty()) {
+                busy_ = false;
+                idle_.notify_all();
+            }
+            continue;
         }
         cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
         if (stopping_) {

@@ -195,8 +195,8 @@ std::int64_t StreamDecoder::seek(std::int64_t offset, bool sizeQuery) {
 std::string StreamDecoder::runM4a() {
     return AacDecoder::run([this](std::uint8_t* b, int n) { return read(b, n); },
                            [this](std::int64_t o, bool q) { return seek(o, q); },
-                           [this](const float* stereo, std::size_t frames) {
-                               append(stereo, frames);
+                           [this](const float* stereo, std::size_t frames, bool mono) {
+                               append(stereo, frames, mono);
                                std::lock_guard lock(m_);
                                return !stopping_;
                            });
