@@ -65,8 +65,10 @@ bool RealtimeServer::start(int port) {
     addr.sin_port = htons(static_cast<std::uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
+    // A backlog as deep as the system allows: a flood of connections fills a short one, and a
+    // player's connection over it waits a second or more for a retry.
     if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(listenFd_, 64) != 0 || !setNonBlocking(listenFd_) ||
+        listen(listenFd_, SOMAXCONN) != 0 || !setNonBlocking(listenFd_) ||
         getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
         pipe2(wakeFds_, O_CLOEXEC | O_NONBLOCK) != 0) {
         ::close(listenFd_);

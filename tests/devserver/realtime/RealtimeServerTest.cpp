@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -298,6 +300,53 @@ TEST(RealtimeServerDeadlines, AFullServerRefusesOnlyWhenFullOfPlayers) {
     EXPECT_EQ(late.readMessage(), "") << "closed after the refusal";
     first.send(sys("roundTrip", "", 1));
     EXPECT_NE(readUntil(first, "roundTripRes"), "");
+    server.stop();
+}
+
+// Thousands of sockets that say nothing and hundreds that drip a message a byte at a time take
+// no player's place: the server makes room among them, and a player who comes meanwhile logs in
+// and is answered between their drips (the clock stands still: no deadline helps).
+TEST(RealtimeServerDeadlines, ThousandsOfIdleAndDrippingPeersLeaveAPlayerPlaying) {
+    constexpr int IDLE = 2000;
+    constexpr int DRIPPING = 300;
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    ASSERT_GE(files.rlim_cur, rlim_t{IDLE + DRIPPING + 1024}) << "too few descriptors";
+
+    std::atomic<double> clock{0};
+    EchoZone zone;
+    devserver::RealtimeServer server{zone};
+    server.setClock([&clock] { return clock.load(); });
+    ASSERT_TRUE(server.start(0));
+    std::vector<std::unique_ptr<RawPeer>> idle, dripping;
+    for (int i = 0; i < IDLE; ++i) {
+        idle.push_back(std::make_unique<RawPeer>(server.port()));
+        ASSERT_TRUE(idle.back()->connected());
+    }
+    for (int i = 0; i < DRIPPING; ++i) {
+        dripping.push_back(std::make_unique<RawPeer>(server.port()));
+        ASSERT_TRUE(dripping.back()->connected());
+    }
+    const std::string check = sys("verChk", "<ver v='161' />");
+    auto drip = [&](std::size_t at) {
+        for (auto& p : dripping) {
+            p->send(check.substr(at, 1));
+        }
+    };
+    drip(0);
+    RawPeer player(server.port());
+    handshakeAndLogin(player, "ok");
+    // Up to the message's last byte, its end never sent.
+    for (std::size_t at = 1; at + 1 < check.size(); ++at) {
+        drip(at);
+        if (at % 8 == 0) {
+            player.send(sys("roundTrip", "", 1));
+            ASSERT_NE(readUntil(player, "roundTripRes"), "") << "byte " << at;
+        }
+    }
     server.stop();
 }
 
