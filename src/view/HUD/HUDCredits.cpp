@@ -56,7 +56,7 @@ void HUDCredits::update() {
     bool known = me && me->infoLoaded;
     tf_->setText(known ? std::to_string(me->nbTokens) : "");
     EventTimer& timer = Updater::timer();
-    timer.clearEvents(&ticks_);
+    countdownTime_.end();
     tick();
     if (!known || me->dtNextToken <= 0 || !countdownOn_) {
         // Switched off while it showed: the count takes the middle again.
@@ -73,12 +73,12 @@ void HUDCredits::update() {
     auto whole = static_cast<std::int32_t>(std::floor(seconds));
     if (whole >= 1) {
         timer.addInterval(
-            1000, whole, [this] { tick(); }, [this] { onCountDownComplete(); }, &ticks_);
+            1000, whole, [this] { tick(); }, [this] { onCountDownComplete(); }, countdownTime_);
     } else {
         // A repeat count of 0 would tick for ever: the last fraction of a second ends in one
         // completion when the token is due, so that the tokens are refreshed once.
         timer.addEventFromNow(
-            seconds * 1000, [this] { onCountDownComplete(); }, &ticks_);
+            seconds * 1000, [this] { onCountDownComplete(); }, countdownTime_);
     }
 }
 

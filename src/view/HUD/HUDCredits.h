@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/Lifetime.h"
 #include "view/HUD/HUDWidget.h"
 
 namespace velto {
@@ -38,8 +39,8 @@ class HUDCredits : public HUDWidget {
     std::shared_ptr<rt::TextField> tf_, tfH_, tfM_, tfS_;
     std::shared_ptr<rt::MovieClip> countDown_;
     bool countdownOn_ = true;
-    // The tag of the countdown's events on the scheduler.
-    int ticks_ = 0;
+    // Holds the countdown's events: ended on each new schedule and with the widget.
+    rt::Lifetime countdownTime_;
 };
 
 }  // namespace velto
