@@ -28,10 +28,10 @@ cmake --build "$dir" -j "$jobs"
 if [ -z "$label" ]; then
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 else
-  # The window test loads the system's display drivers, which leak on unload where no
-  # suppression can name them: it runs here without the leak check.
+  # The window tests load the system's display drivers, which leak on unload where no
+  # suppression can name them: they run here without the leak check.
   # shellcheck disable=SC2086
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 $label -E '^SdlHost'
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 $label -E '^SdlHost|QuitSignalsEndTheClient'
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
-    ctest --test-dir "$dir" --output-on-failure --timeout 300 -R '^SdlHost'
+    ctest --test-dir "$dir" --output-on-failure --timeout 300 -R '^SdlHost|QuitSignalsEndTheClient'
 fi
