@@ -144,7 +144,8 @@ GetInfoReply GetInfoReply::read(const pugi::xml_document& reply) {
         ln.seconds = number(n, "SECONDS", 0);
         ln.title = n.attribute("TITLE").value();
         ln.message = n.attribute("MESSAGE").value();
-        ln.id = static_cast<int>(number(n, "ID", 0));
+        // Cut and wrapped at 32 bits, as every integer the server sends is read.
+        ln.id = rt::Value(number(n, "ID", 0)).toInt();
         ln.button = attr(n, "BUTTON");
         ln.extra = attr(n, "EXTRA");
         r.localNotifications.push_back(std::move(ln));

@@ -63,5 +63,15 @@ TEST(GetInfoReplyTest, ReadsWhatTheHomePageActsOn) {
     }
 }
 
+TEST(GetInfoReplyTest, NotificationIdsOutOfRangeWrapAsTheServersIntegers) {
+    auto r = readText(R"(<GET_INFO OK="Y"><LOCAL_NOTIFS>)"
+                      R"(<NOTIF ID="1e115"/><NOTIF ID="4294967297"/><NOTIF ID="-nan"/>)"
+                      R"(</LOCAL_NOTIFS></GET_INFO>)");
+    ASSERT_EQ(r.localNotifications.size(), 3u);
+    EXPECT_EQ(r.localNotifications[0].id, 0);
+    EXPECT_EQ(r.localNotifications[1].id, 1);
+    EXPECT_EQ(r.localNotifications[2].id, 0);
+}
+
 }  // namespace
 }  // namespace velto
